@@ -1,0 +1,37 @@
+#include "datamodule.h"
+#include "guard.h"
+#include "mainwindow.h"
+#include "setup.h"
+
+#include <QApplication>
+
+namespace {
+// Last line of defence: an exception that escapes an event handler still goes
+// to the error hook instead of ending the program.
+class KorvelApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool result = false;
+        runGuarded([&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+};
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    KorvelApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("korvel"));
+    app.setOrganizationName(QStringLiteral("Korvel"));
+    ResetSetup();
+    TDataModule1 dm;
+    setDataModule1(&dm);
+    TForm1 form(&dm);
+    ErrorHook::install([&form](const QString &text) { form.ApplicationEvents1Exception(text); });
+    form.show();
+    const int rc = app.exec();
+    ErrorHook::install({});
+    return rc;
+}

@@ -1,0 +1,306 @@
+#include "mainwindow.h"
+
+#include "datagrid.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "directoryedit.h"
+#include "errors.h"
+#include "guard.h"
+#include "helpers.h"
+#include "messages.h"
+#include "serverpaths.h"
+#include "settingsstore.h"
+#include "setup.h"
+#include "shell.h"
+#include "tabletab.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *makeButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QWidget *makeFrame(const QString &name, const QString &note, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    auto *l = new QVBoxLayout(w);
+    auto *label = new QLabel(note, w);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: #808080;"));
+    l->addWidget(label);
+    return w;
+}
+}  // namespace
+
+TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("Form1"));
+    // FormCreate: the caption carries the program's own file version.
+    setWindowTitle(QStringLiteral("Korvel编辑器V") +
+                   GetExeVersion(QCoreApplication::applicationFilePath()) +
+                   QStringLiteral("  Vantor引擎SQL专用"));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+    setCentralWidget(central);
+
+    buildTopBar();
+    layout->addWidget(GroupBox16);
+    buildMenu();
+    buildTabs();
+    layout->addWidget(PageControl1, 1);
+    buildPopupMenu();
+
+    m_statusText = new QLabel(this);
+    m_statusText->setObjectName(QStringLiteral("StatusText"));
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(m_statusText, 1);
+
+    resize(1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - rect().center());
+    }
+    Messages::setParentWidget(this);
+}
+
+TForm1::~TForm1()
+{
+    if (Messages::parentWidget() == this)
+        Messages::setParentWidget(nullptr);
+}
+
+void TForm1::buildTopBar()
+{
+    GroupBox16 = new QGroupBox(this);
+    GroupBox16->setObjectName(QStringLiteral("GroupBox16"));
+    auto *row = new QHBoxLayout(GroupBox16);
+    row->setContentsMargins(6, 4, 6, 4);
+    Label1 = new QLabel(QStringLiteral("版本路径："), GroupBox16);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    JvDirectoryEdit1 = new DirectoryEdit(GroupBox16);
+    JvDirectoryEdit1->setObjectName(QStringLiteral("JvDirectoryEdit1"));
+    JvDirectoryEdit1->setMinimumWidth(420);
+    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("打开文件"), GroupBox16);
+    Button25 = makeButton(QStringLiteral("Button25"), QStringLiteral("计算器"), GroupBox16);
+    Button26 = makeButton(QStringLiteral("Button26"), QStringLiteral("执行SQL语句"), GroupBox16);
+    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("导入数据"), GroupBox16);
+    Button2 = makeButton(QStringLiteral("Button2"), QStringLiteral("导出数据"), GroupBox16);
+    row->addWidget(Label1);
+    row->addWidget(JvDirectoryEdit1, 1);
+    for (QPushButton *b : {Button3, Button25, Button26, Button1, Button2})
+        row->addWidget(b);
+
+    connect(JvDirectoryEdit1, &QLineEdit::textChanged, this,
+            guarded([this] { JvDirectoryEdit1Change(); }));
+    connect(JvDirectoryEdit1, &DirectoryEdit::beforeDialog, this,
+            guarded([this] { JvDirectoryEdit1BeforeDialog(); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button25, &QPushButton::clicked, this, guarded([this] { Button25Click(); }));
+    // interchange: Button1 (import), Button2 (export), Button26 (SQL console)
+}
+
+void TForm1::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *fileMenu = bar->addMenu(QStringLiteral("打开文件"));
+    fileMenu->setObjectName(QStringLiteral("N1"));
+    N2 = fileMenu->addAction(QStringLiteral("选择指定数据库"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N2, &QAction::triggered, this, guarded([this] { N2Click(); }));
+}
+
+void TForm1::buildTabs()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    itemTab = new ItemTab(m_dm, PageControl1);
+    itemTab->setObjectName(QStringLiteral("TabSheet1"));
+    monsterTab = new MonsterTab(m_dm, PageControl1);
+    monsterTab->setObjectName(QStringLiteral("TabSheet2"));
+    skillTab = new SkillTab(m_dm, PageControl1);
+    skillTab->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(itemTab, QStringLiteral("物品数据库"));
+    PageControl1->addTab(monsterTab, QStringLiteral("怪物数据库"));
+    PageControl1->addTab(skillTab, QStringLiteral("技能数据库"));
+
+    // drop-rate tab
+    dropRateTab = makeFrame(QStringLiteral("TabSheet4"), QStringLiteral("爆率设置"), PageControl1);
+    PageControl1->addTab(dropRateTab, QStringLiteral("爆率设置"));
+    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet5"), QStringLiteral("套装修改"), PageControl1),
+                         QStringLiteral("套装修改"));
+    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet6"), QStringLiteral("快速打开"), PageControl1),
+                         QStringLiteral("快速打开"));
+    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet7"), QStringLiteral("更新日志"), PageControl1),
+                         QStringLiteral("更新日志"));
+    PageControl1->setCurrentIndex(0);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { runGuarded([&] { PageControl1Change(index); }); });
+}
+
+void TForm1::buildPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    f1 = PopupMenu1->addAction(QStringLiteral("复制添加该行数据(&F1)"));
+    f1->setObjectName(QStringLiteral("f1"));
+    N8 = PopupMenu1->addAction(QStringLiteral("批量增减数据"));
+    N8->setObjectName(QStringLiteral("N8"));
+    N13 = PopupMenu1->addAction(QStringLiteral("关键字替换"));
+    N13->setObjectName(QStringLiteral("N13"));
+    // table operations: f1 (row copy), N8 (batch fill), N13 (keyword replace)
+    for (int i = 0; i < 3; ++i) {
+        TableTab *tab = tableTab(i);
+        connect(tab->grid(), &DataGrid::contextMenuRequested, this,
+                [this](const QPoint &pos) { PopupMenu1->popup(pos); });
+    }
+}
+
+TableTab *TForm1::tableTab(int index) const
+{
+    switch (index) {
+    case 0: return itemTab;
+    case 1: return monsterTab;
+    case 2: return skillTab;
+    default: return nullptr;
+    }
+}
+
+TableTab *TForm1::activeTableTab() const { return tableTab(PageControl1->currentIndex()); }
+
+void TForm1::showEvent(QShowEvent *ev)
+{
+    QMainWindow::showEvent(ev);
+    if (!m_shown) {
+        m_shown = true;
+        runGuarded([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow()
+{
+    StartupGuard() = true;
+    // The guard must not outlive start-up even when opening the database fails:
+    // the display toggles would otherwise stay dead until the next start.
+    struct GuardReset {
+        ~GuardReset() { StartupGuard() = false; }
+    } guardReset;
+
+    LoadSetup();
+    JvDirectoryEdit1->setText(Setup().Path);  // Mode is 0: the change does nothing
+    for (int i = 0; i < 3; ++i)
+        tableTab(i)->loadToggles();
+    JvDirectoryEdit1->setText(Setup().Path);
+    OpenGameDB();
+}
+
+void TForm1::OpenGameDB()
+{
+    const QString root = JvDirectoryEdit1->text();
+    if (root.isEmpty())
+        return;
+    TSetup &s = Setup();
+    s.Mode = 1;
+    m_dm->closeMainViews();
+    const QString file = ServerPaths::gameDatabase(root);
+    if (!QFileInfo(file).isFile())
+        return;
+    s.Path = root;
+    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
+    m_dm->openDatabase(file);
+    m_dm->openMainViews();
+    const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
+    for (int i = 0; i < 3; ++i)
+        if (flags[i])
+            tableTab(i)->startCaptions();
+}
+
+void TForm1::resetTableFilters()
+{
+    for (int i = 0; i < 3; ++i)
+        tableTab(i)->resetSearch();
+    Setup().FieldSeach.clear();
+    if (m_dm->UniStdItems.isActive())
+        m_dm->UniStdItems.clearFilter();
+    emit tableFiltersReset();
+}
+
+void TForm1::OpenDialog()
+{
+    const QString chosen = FileDialogs::getOpenFileName(
+        this, QStringLiteral("选择指定数据库"), Setup().Path, QStringLiteral("VantorSQLite(*.db)"));
+    if (chosen.isEmpty())
+        return;
+    const QString current = m_dm->UniConnection1.fileName();
+    if (!current.isEmpty() &&
+        QFileInfo(chosen).absoluteFilePath().compare(QFileInfo(current).absoluteFilePath(),
+                                                      Qt::CaseInsensitive) == 0)
+        return;
+    resetTableFilters();
+    m_dm->UniStdItems.close();
+    m_dm->UniMonster.close();
+    m_dm->UniMagic.close();
+    m_dm->UniConnection1.close();
+    m_dm->UniConnection1.open(chosen);
+    m_dm->UniStdItems.open();
+    m_dm->UniMonster.open();
+    m_dm->UniMagic.open();
+}
+
+void TForm1::JvDirectoryEdit1Change()
+{
+    if (Setup().Mode != 1)
+        return;
+    resetTableFilters();
+    OpenGameDB();
+}
+
+void TForm1::JvDirectoryEdit1BeforeDialog() { JvDirectoryEdit1->setToolTip(JvDirectoryEdit1->text()); }
+
+void TForm1::PageControl1Change(int index)
+{
+    Q_UNUSED(index);
+    // drop-rate tab: re-query the monster list when entered
+}
+
+bool TForm1::FormCloseQuery() { return true; }
+
+void TForm1::closeEvent(QCloseEvent *ev)
+{
+    bool mayClose = true;
+    runGuarded([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        ev->accept();
+    else
+        ev->ignore();
+}
+
+void TForm1::Button25Click() { Shell::instance().startCalculator(); }
+
+void TForm1::ApplicationEvents1Exception(const QString &text)
+{
+    m_statusText->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_statusText->setText(text);
+    m_statusText->setToolTip(text);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// TForm1: the main window. It composes the top bar, the menu and the seven
+// tabs, opens the game database (OpenGameDB, OpenDialog), reacts to the
+// server-root field and shows every unhandled error in its status bar.
+#include <QMainWindow>
+
+class DirectoryEdit;
+class ItemTab;
+class MonsterTab;
+class SkillTab;
+class TableTab;
+class TDataModule1;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(TDataModule1 *dm, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    void FormShow();
+    void OpenGameDB();
+    void OpenDialog();
+    void JvDirectoryEdit1Change();
+    void JvDirectoryEdit1BeforeDialog();
+    void PageControl1Change(int index);
+    bool FormCloseQuery();
+    void N2Click() { OpenDialog(); }
+    void Button3Click() { OpenDialog(); }
+    void Button25Click();
+    // The error hook: the text goes to the status bar.
+    void ApplicationEvents1Exception(const QString &text);
+
+    TDataModule1 *dataModule() const { return m_dm; }
+    QTabWidget *pageControl() const { return PageControl1; }
+    TableTab *tableTab(int index) const;  // 0..2, nullptr otherwise
+    TableTab *activeTableTab() const;
+    QMenu *popupMenu() const { return PopupMenu1; }
+
+    // Resets the filters of the table tabs: search texts and item categories.
+    void resetTableFilters();
+
+signals:
+    // Emitted by resetTableFilters() so the category side bar can untick its boxes.
+    void tableFiltersReset();
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    void closeEvent(QCloseEvent *ev) override;
+
+private:
+    void buildTopBar();
+    void buildMenu();
+    void buildTabs();
+    void buildPopupMenu();
+
+    TDataModule1 *m_dm;
+    bool m_shown = false;
+
+    QGroupBox *GroupBox16 = nullptr;
+    QLabel *Label1 = nullptr;
+    DirectoryEdit *JvDirectoryEdit1 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button25 = nullptr;
+    QPushButton *Button26 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QAction *N2 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    ItemTab *itemTab = nullptr;
+    MonsterTab *monsterTab = nullptr;
+    SkillTab *skillTab = nullptr;
+    QWidget *dropRateTab = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *f1 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N13 = nullptr;
+    QLabel *m_statusText = nullptr;
+};

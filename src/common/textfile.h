@@ -1,0 +1,41 @@
+#pragma once
+// A text file of the game server: read with byte-order-mark detection (UTF-8,
+// UTF-16 LE/BE, otherwise the 8-bit code page, GBK unless KORVEL_CODEPAGE names
+// another), split at CR LF, CR or LF; written back in the encoding it was read
+// with, lines joined with CR LF, through QSaveFile so a crash or a full disk never
+// leaves a half-written file.
+#include <QString>
+#include <QStringList>
+
+class TextFile {
+public:
+    enum class Encoding { CodePage, Utf8Bom, Utf16LE, Utf16BE };
+
+    QStringList lines;
+    Encoding encoding = Encoding::CodePage;
+    // True when the file ended with a line break (kept so an unchanged save is byte-exact).
+    bool finalLineBreak = false;
+
+    // Throws AppError when the file cannot be opened or its bytes do not decode
+    // without loss in the detected encoding.
+    static TextFile read(const QString &path);
+    // Same rules, from bytes already in memory.
+    static TextFile fromBytes(const QByteArray &bytes);
+
+    QByteArray toBytes() const;  // throws AppError if a character cannot be encoded
+    // Writes atomically; throws AppError (file unchanged) on an unencodable
+    // character or a write failure.
+    void write(const QString &path) const;
+
+    QString text() const;  // lines joined with "\r\n"
+
+    // The 8-bit code page's name ("GBK" by default, KORVEL_CODEPAGE otherwise).
+    static QByteArray codePageName();
+    // Encode/decode in the code page; throw AppError on a lossy conversion.
+    static QByteArray encodeCodePage(const QString &text);
+    static QString decodeCodePage(const QByteArray &bytes);
+    // Writes lines in the code page without a mark, CR LF between lines and no
+    // final break (exports, reports, the suit list); atomic; throws AppError.
+    static void writeCodePageLines(const QString &path, const QStringList &lines,
+                                   bool finalLineBreak = false);
+};

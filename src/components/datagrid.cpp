@@ -1,0 +1,404 @@
+#include "datagrid.h"
+
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "guard.h"
+#include "twolevelheader.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kRowHeight = 22;
+constexpr int kColumnWidth = 90;
+
+void setupView(QTableView *v, TwoLevelHeader *header)
+{
+    v->setHorizontalHeader(header);
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    v->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setDefaultSectionSize(kColumnWidth);
+    header->setResizeContentsPrecision(16);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectItems);
+    v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                       QAbstractItemView::AnyKeyPressed);
+    v->setWordWrap(false);
+    v->setAlternatingRowColors(true);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+}  // namespace
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+
+    m_searchPanel = new QWidget(this);
+    auto *sp = new QHBoxLayout(m_searchPanel);
+    sp->setContentsMargins(2, 2, 2, 0);
+    auto *searchLabel = new QLabel(QStringLiteral("搜索："), m_searchPanel);
+    m_search = new QLineEdit(m_searchPanel);
+    m_search->setClearButtonEnabled(true);
+    m_search->setPlaceholderText(QStringLiteral("输入文字即时过滤"));
+    m_search->setMaximumWidth(320);
+    sp->addWidget(searchLabel);
+    sp->addWidget(m_search);
+    sp->addStretch(1);
+    outer->addWidget(m_searchPanel);
+
+    auto *views = new QHBoxLayout;
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(0);
+    m_frozen = new QTableView(this);
+    m_main = new QTableView(this);
+    m_frozenHeader = new TwoLevelHeader(m_frozen);
+    m_mainHeader = new TwoLevelHeader(m_main);
+    setupView(m_frozen, m_frozenHeader);
+    setupView(m_main, m_mainHeader);
+    m_frozen->setObjectName(QStringLiteral("frozenView"));
+    m_main->setObjectName(QStringLiteral("mainView"));
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_main->verticalHeader()->hide();
+    m_frozen->hide();
+    views->addWidget(m_frozen);
+    views->addWidget(m_main, 1);
+    outer->addLayout(views, 1);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summary"));
+    m_summary->hide();
+    outer->addWidget(m_summary);
+
+    m_empty = new QLabel(m_main->viewport());
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #808080;"));
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_main->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this] { applyFrozen(); });
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        runGuarded([&] {
+            if (m_ds && m_ds->isActive())
+                m_ds->setSearchText(text);
+        });
+        updateSummary();
+        emit searchTextChanged(text);
+    });
+
+    for (QTableView *v : {m_frozen, m_main}) {
+        v->viewport()->installEventFilter(this);
+        v->installEventFilter(this);
+        connect(v, &QTableView::clicked, this, &DataGrid::cellClicked);
+        connect(v, &QTableView::doubleClicked, this, &DataGrid::cellDoubleClicked);
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint &p) {
+            emit contextMenuRequested(v->viewport()->mapToGlobal(p));
+        });
+    }
+    updateEmptyText();
+}
+
+DataGrid::~DataGrid() = default;
+
+QItemSelectionModel *DataGrid::selectionModel() const { return m_main->selectionModel(); }
+
+void DataGrid::setDataset(Dataset *ds)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    delete m_model;
+    m_model = new DatasetModel(ds, this);
+    m_main->setModel(m_model);
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(m_main->selectionModel());
+    connect(m_main->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &DataGrid::onCurrentChanged);
+
+    connect(ds, &Dataset::columnsChanged, this, &DataGrid::syncColumns);
+    connect(ds, &Dataset::activeChanged, this, [this](bool active) {
+        syncColumns();
+        if (!active && !m_search->text().isEmpty()) {
+            // a closed view keeps no search; the box is cleared by whoever reopens
+        }
+        updateEmptyText();
+    });
+    connect(ds, &Dataset::rowsReset, this, [this] {
+        syncCurrentFromDataset();
+        updateEmptyText();
+        updateSummary();
+    });
+    connect(ds, &Dataset::rowInserted, this, [this] {
+        updateEmptyText();
+        updateSummary();
+    });
+    connect(ds, &Dataset::currentChanged, this, [this] { syncCurrentFromDataset(); });
+    syncColumns();
+    updateEmptyText();
+}
+
+void DataGrid::setFrozenCols(int n)
+{
+    m_frozenCols = n;
+    syncColumns();
+}
+
+void DataGrid::setEmptyText(const QString &text)
+{
+    m_empty->setText(text);
+    updateEmptyText();
+}
+
+QString DataGrid::emptyText() const { return m_empty->text(); }
+
+void DataGrid::setReadOnly(bool ro)
+{
+    const auto triggers = ro ? QAbstractItemView::NoEditTriggers
+                             : (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    m_main->setEditTriggers(triggers);
+    m_frozen->setEditTriggers(triggers);
+    if (m_model)
+        m_model->setReadOnly(ro);
+}
+
+void DataGrid::setRowCheckBoxes(bool on)
+{
+    if (m_model)
+        m_model->setRowCheckBoxes(on);
+}
+
+void DataGrid::syncColumns()
+{
+    if (!m_ds || !m_model)
+        return;
+    const int n = m_ds->columnCount();
+    int frozenSeen = 0;
+    for (int c = 0; c < n; ++c) {
+        const bool visible = m_ds->column(c).visible;
+        const bool frozen = visible && frozenSeen < m_frozenCols;
+        if (frozen)
+            ++frozenSeen;
+        m_frozen->setColumnHidden(c, !frozen);
+        m_main->setColumnHidden(c, !visible || frozen);
+    }
+    // Two-level titles need a taller header; the views size it from the minimum height.
+    for (TwoLevelHeader *h : {m_mainHeader, m_frozenHeader}) {
+        h->setMinimumHeight(h->sizeHint().height());
+        h->setMaximumHeight(h->sizeHint().height());
+        h->viewport()->update();
+    }
+    applyFrozen();
+}
+
+void DataGrid::applyFrozen()
+{
+    if (!m_model)
+        return;
+    int width = 0;
+    bool any = false;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!m_frozen->isColumnHidden(c)) {
+            width += m_frozen->columnWidth(c);
+            any = true;
+        }
+    }
+    if (!any) {
+        m_frozen->hide();
+        m_main->verticalHeader()->show();
+        return;
+    }
+    m_main->verticalHeader()->hide();
+    m_frozen->verticalHeader()->show();
+    width += m_frozen->verticalHeader()->sizeHint().width() + 2 * m_frozen->frameWidth();
+    m_frozen->setFixedWidth(width);
+    m_frozen->show();
+}
+
+QString DataGrid::searchText() const { return m_search->text(); }
+
+void DataGrid::setSearchText(const QString &text)
+{
+    if (m_search->text() == text) {
+        // keep the dataset in step even when the box already shows the text
+        if (m_ds && m_ds->isActive() && m_ds->searchText() != text)
+            m_ds->setSearchText(text);
+        return;
+    }
+    m_search->setText(text);  // textChanged applies it to the dataset
+}
+
+void DataGrid::setSearchPanelVisible(bool on) { m_searchPanel->setVisible(on); }
+
+void DataGrid::setSummaryVisible(bool on)
+{
+    m_summary->setVisible(on);
+    updateSummary();
+}
+
+bool DataGrid::summaryVisible() const { return !m_summary->isHidden(); }
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_model)
+        return rows;
+    const auto sel = m_main->selectionModel()->selection();
+    for (const QItemSelectionRange &r : sel)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QModelIndexList DataGrid::selectedCells() const
+{
+    if (!m_model)
+        return {};
+    QModelIndexList cells = m_main->selectionModel()->selectedIndexes();
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+int DataGrid::currentColumn() const
+{
+    if (!m_model)
+        return -1;
+    const QModelIndex i = m_main->selectionModel()->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void DataGrid::setCurrentCell(int row, int column)
+{
+    if (!m_model)
+        return;
+    const QModelIndex i = m_model->index(row, column);
+    if (!i.isValid())
+        return;
+    m_main->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    QTableView *v = m_frozen->isColumnHidden(column) ? m_main : m_frozen;
+    v->scrollTo(i);
+}
+
+void DataGrid::beginUpdate()
+{
+    if (m_updateDepth++ == 0) {
+        m_main->setUpdatesEnabled(false);
+        m_frozen->setUpdatesEnabled(false);
+    }
+}
+
+void DataGrid::endUpdate()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0) {
+        m_main->setUpdatesEnabled(true);
+        m_frozen->setUpdatesEnabled(true);
+        updateEmptyText();
+        updateSummary();
+    }
+}
+
+void DataGrid::updateEmptyText()
+{
+    const bool empty = !m_model || m_model->rowCount() == 0;
+    m_empty->setVisible(empty && !m_empty->text().isEmpty());
+    m_empty->setGeometry(m_main->viewport()->rect());
+}
+
+void DataGrid::updateSummary()
+{
+    if (m_summary->isHidden())
+        return;
+    const int n = (m_ds && m_ds->isActive()) ? m_ds->recordCount() : 0;
+    m_summary->setText(QStringLiteral("记录数：%1").arg(n));
+}
+
+void DataGrid::resizeEvent(QResizeEvent *ev)
+{
+    QWidget::resizeEvent(ev);
+    updateEmptyText();
+}
+
+void DataGrid::syncCurrentFromDataset()
+{
+    if (!m_ds || !m_model || m_syncing)
+        return;
+    const int row = m_ds->recNo();
+    QItemSelectionModel *sm = m_main->selectionModel();
+    const QModelIndex cur = sm->currentIndex();
+    if (row < 0) {
+        return;
+    }
+    if (cur.isValid() && cur.row() == row)
+        return;
+    int col = cur.isValid() ? cur.column() : -1;
+    if (col < 0) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!m_main->isColumnHidden(c) || !m_frozen->isColumnHidden(c)) {
+                col = c;
+                break;
+            }
+    }
+    if (col < 0)
+        return;
+    m_syncing = true;
+    sm->setCurrentIndex(m_model->index(row, col), QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+    QTableView *v = m_frozen->isColumnHidden(col) ? m_main : m_frozen;
+    v->scrollTo(m_model->index(row, col));
+}
+
+void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
+{
+    if (m_syncing || !m_ds || !current.isValid() || !m_ds->isActive())
+        return;
+    if (current.row() == m_ds->recNo())
+        return;
+    const bool ok = runGuarded([&] { m_ds->moveTo(current.row()); });
+    if (!ok) {
+        // The pending row could not be written: stay on it so nothing typed is lost.
+        QMetaObject::invokeMethod(this, [this] {
+            m_syncing = false;
+            const int row = m_ds ? m_ds->recNo() : -1;
+            if (row >= 0) {
+                m_syncing = true;
+                const int col = qMax(0, currentColumn());
+                m_main->selectionModel()->setCurrentIndex(m_model->index(row, col),
+                                                          QItemSelectionModel::ClearAndSelect);
+                m_syncing = false;
+            }
+        }, Qt::QueuedConnection);
+    }
+}
+
+bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() == QEvent::Wheel &&
+        (obj == m_main->viewport() || obj == m_frozen->viewport())) {
+        QMetaObject::invokeMethod(this, &DataGrid::wheelScrolled, Qt::QueuedConnection);
+    } else if (ev->type() == QEvent::KeyRelease && (obj == m_main || obj == m_frozen)) {
+        const int key = static_cast<QKeyEvent *>(ev)->key();
+        QMetaObject::invokeMethod(this, [this, key] { emit keyReleased(key); }, Qt::QueuedConnection);
+    } else if (ev->type() == QEvent::Resize && obj == m_main->viewport()) {
+        updateEmptyText();
+    }
+    return QWidget::eventFilter(obj, ev);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// TDataModule1: the one connection and the named table views, alive for the run.
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+#include "dataset.h"
+#include "gamedatabase.h"
+
+// A caption worker: Start() runs its body on a thread of its own, which hands
+// the caption update to the user-interface thread and waits until it has run.
+// Start() while running does nothing.
+class CaptionWorker : public QThread {
+    Q_OBJECT
+public:
+    CaptionWorker(const QString &name, QObject *parent = nullptr);
+    // The update to run on the user-interface thread.
+    void setUpdate(std::function<void()> update) { m_update = std::move(update); }
+    void Start();
+    bool running() const { return m_running; }
+    void requestStop() { m_stop = true; }
+
+signals:
+    void runUpdate();  // queued to the UI thread; the worker waits on it
+
+protected:
+    void run() override;
+
+private:
+    std::function<void()> m_update;
+    bool m_running = false;  // read and written on the UI thread only
+    std::atomic_bool m_stop{false};
+};
+
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule1(QObject *parent = nullptr);
+    ~TDataModule1() override;
+
+    GameDatabase UniConnection1;
+    Dataset UniStdItems{"UniStdItems"};   // select * from item
+    Dataset UniMonster{"UniMonster"};     // select * from monster
+    Dataset UniMagic{"UniMagic"};         // select * from skill
+    Dataset UniMonster1{"UniMonster1"};   // select * from monster (drop-rate tab list)
+    Dataset UniQuery1{"UniQuery1"};       // select * from monster (drop-file maintenance)
+    Dataset MemQuery{"MemQuery"};         // select SkillID,SkillName from skill
+    Dataset SuitesSkillQuery1{"SuitesSkillQuery1"};
+
+    CaptionWorker BMDThread1{"BMDThread1"};
+    CaptionWorker BMDThread2{"BMDThread2"};
+    CaptionWorker BMDThread3{"BMDThread3"};
+
+    // The four main views, in their open/close order.
+    QList<Dataset *> mainViews();
+    void closeMainViews();
+    void openMainViews();  // throws AppError
+
+    // Opens the connection on a file (closing the views first). Throws AppError.
+    void openDatabase(const QString &file);
+};
+
+// The one data module of the process (created by the main window's start-up).
+TDataModule1 *DataModule1();
+void setDataModule1(TDataModule1 *dm);

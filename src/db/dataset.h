@@ -1,0 +1,201 @@
+#pragma once
+// Dataset: one table view, for the game tables (backed by the database) and
+// for in-memory tables (the suit list) alike.
+//
+// It holds its whole result (fetch-all) in typed per-column storage, the column
+// list, a current row and a state (inactive, browse, edit, insert). Two filters
+// narrow the rows it shows: the filter expression (FilterExpression, switched on
+// and off with setFiltered) and the grid's search text. Row numbers in this API
+// are positions among the shown rows unless a name says "physical".
+//
+// A database-backed Dataset writes each posted row to its table at once,
+// locating it by rowid, with values bound in their field type; an in-memory one
+// keeps rows only. Moving to another row while editing posts first (so a failed
+// post keeps the row where it is, in edit state).
+#include "fieldtype.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class GameDatabase;
+class FilterExpression;
+
+struct DatasetColumn {
+    QString name;
+    QString declaredType;
+    FieldType type = FieldType::Text;
+    QString title;        // display label; empty shows the name
+    bool visible = true;  // hidden columns stay in the data, the grids do not show them
+    QString displayLabel() const { return title.isEmpty() ? name : title; }
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = qint64;  // stable for a row while the dataset stays open
+
+    explicit Dataset(const QString &objectName, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // ---- source -------------------------------------------------------------
+    // Database-backed on a whole table: "select * from <table>" (plus its rowid).
+    void setTable(GameDatabase *db, const QString &table);
+    // Database-backed on any select; read-only unless it is a whole table.
+    void setQuery(GameDatabase *db, const QString &selectSql);
+    // In memory: rows only, with these columns.
+    void setMemoryColumns(const QVector<DatasetColumn> &columns);
+    QString tableName() const { return m_table; }
+    QString sql() const { return m_sql; }
+    GameDatabase *database() const { return m_db; }
+    bool isMemory() const { return m_db == nullptr; }
+
+    // ---- open / close -------------------------------------------------------
+    void open();   // throws AppError; fetches every row
+    void close();  // cancels a pending edit
+    // Re-reads the rows, keeping filters and, where it still exists, the current row.
+    void refresh();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool canModify() const;
+
+    // ---- columns ------------------------------------------------------------
+    int columnCount() const { return int(m_columns.size()); }
+    const DatasetColumn &column(int c) const { return m_columns[c]; }
+    // Index of a column by name without regard to case; -1 when missing.
+    int columnIndex(const QString &name) const;
+    void setColumnTitle(int c, const QString &title);
+    void setColumnVisible(int c, bool visible);
+
+    // ---- shown rows and the cursor ------------------------------------------
+    int recordCount() const { return int(m_shown.size()); }
+    int recNo() const { return m_cur; }  // -1 when no row is shown
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);  // clamps into range
+    Bookmark bookmark() const;  // of the current row; -1 when none
+    bool gotoBookmark(Bookmark b);  // false when the row is not shown (or gone)
+    bool bookmarkValid(Bookmark b) const;
+
+    // ---- values -------------------------------------------------------------
+    // The current row (the edit buffer while editing).
+    QVariant value(int c) const;
+    QVariant value(const QString &name) const;  // throws AppError for an unknown column
+    QString text(int c) const;  // display text ("" for NULL)
+    // Any shown row, as stored (not the edit buffer).
+    QVariant valueAt(int row, int c) const;
+    QString textAt(int row, int c) const;
+    bool isNullAt(int row, int c) const;
+
+    // ---- editing ------------------------------------------------------------
+    void edit();    // browse → edit on the current row
+    void append();  // → insert: an empty row after the last shown row
+    // Sets a field of the edit buffer; enters edit mode from browse. Converts
+    // text to the field type; throws AppError for a value the field cannot hold.
+    void setValue(int c, const QVariant &v);
+    void setValue(const QString &name, const QVariant &v);
+    // Writes the row (database: one UPDATE/INSERT, at once). On an engine error
+    // throws AppError with the engine's text and stays in edit/insert state.
+    void post();
+    void cancel();
+    void checkBrowseMode();  // posts a pending edit
+    // Deletes the current row (database: DELETE at once).
+    void deleteRow();
+    // Whether the edit buffer differs from the stored row.
+    bool modified() const { return m_modified; }
+
+    // ---- filters ------------------------------------------------------------
+    // Stores the text; parses it now when filtering is on (throws AppError on a bad expression).
+    void setFilter(const QString &expression);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);  // throws AppError on a bad expression
+    bool filtered() const { return m_filtered; }
+    // Set the expression and switch filtering on; clearFilter: off and empty.
+    void applyFilter(const QString &expression);
+    void clearFilter();
+    // The grid's search text: a row is shown when any visible column's text contains
+    // it, without regard to case. Empty: no search filter.
+    void setSearchText(const QString &text);
+    QString searchText() const { return m_search; }
+
+    // ---- controls -----------------------------------------------------------
+    // While disabled (nesting counts), no change signals are sent; enabling sends one reset.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- bulk access (operations that write many rows in one transaction) ----
+    int physicalCount() const { return int(m_rowIds.size()); }
+    int physicalRow(int row) const { return m_shown[row]; }
+    qint64 rowId(int physical) const { return m_rowIds[physical]; }
+    QVariant storedValue(int physical, int c) const;
+    // Puts a value into the stored row without writing it anywhere (the caller
+    // has written it to the database itself). Does not re-filter.
+    void setStoredValue(int physical, int c, const QVariant &v);
+    // Re-applies both filters to all rows (after bulk changes), keeping the current row when shown.
+    void refilter();
+    // Converts v to what field type t stores; throws AppError when it cannot hold it.
+    static QVariant coerce(const DatasetColumn &col, const QVariant &v);
+
+signals:
+    void activeChanged(bool active);
+    void rowsReset();                 // shown rows changed wholesale (open, filter, refresh, delete)
+    void rowChanged(int row);         // values of one shown row changed
+    void rowInserted(int row);
+    void currentChanged(int row);
+    void stateChanged(Dataset::State state);
+    void columnsChanged();            // titles or visibility
+
+private:
+    struct ColumnStore;
+    class RowView;
+
+    void loadFrom(class SqlStatement &st, bool withRowId);
+    void clearData();
+    void rebuildShown(bool keepCurrent);
+    bool rowMatches(int physical) const;
+    void setCurrent(int row);
+    void setState(State s);
+    void emitReset();
+    QVariant cell(int physical, int c) const;
+    void putCell(int physical, int c, const QVariant &v);
+    int appendPhysical();
+    void removePhysical(int physical);
+    void compileFilter();
+
+    QString m_table;
+    QString m_sql;
+    GameDatabase *m_db = nullptr;
+    bool m_writable = false;
+    QVector<DatasetColumn> m_columns;
+    std::vector<std::unique_ptr<ColumnStore>> m_store;
+    std::vector<qint64> m_rowIds;        // database rowid (or a counter in memory)
+    std::vector<Bookmark> m_bookmarks;   // per physical row
+    Bookmark m_nextBookmark = 1;
+    std::vector<int> m_shown;            // physical rows that pass the filters
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    State m_state = State::Inactive;
+    QVector<QVariant> m_buffer;          // edit/insert buffer
+    std::vector<bool> m_bufferTouched;
+    bool m_modified = false;
+    int m_insertPhysical = -1;
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<FilterExpression> m_filterExpr;
+    QString m_search;
+    int m_disableCount = 0;
+    bool m_pendingReset = false;
+    qint64 m_memoryRowCounter = 1;
+};

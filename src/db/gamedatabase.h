@@ -1,0 +1,122 @@
+#pragma once
+// The one connection to the game database. This class and SqlStatement (both in
+// gamedatabase.cpp) are the only callers of the SQLite C API. The server owns the file: it is opened
+// without creating it, with a 5 s busy timeout, and journal mode, synchronous
+// and page size are left alone. Only bulk operations open a transaction.
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement. Bind by 1-based index; step() returns true while a row is ready.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3 *db, const QString &sql);  // throws AppError with the engine's text
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    void bindNull(int i);
+    void bindInt64(int i, qint64 v);
+    void bindDouble(int i, double v);
+    void bindText(int i, const QString &v);
+    void bindBlob(int i, const QByteArray &v);
+    // Binds by QVariant type: null → NULL, integral → int64, double → real,
+    // QByteArray → blob, else text.
+    void bind(int i, const QVariant &v);
+    void bindAll(const QVector<QVariant> &values);
+
+    bool step();   // throws AppError on an engine error
+    void reset();  // reset and clear bindings
+    void execute();  // step() to the end
+
+    int columnCount() const;
+    QString columnName(int c) const;
+    QString columnDeclType(int c) const;  // empty for expressions
+    int columnKind(int c) const;           // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    bool isNull(int c) const;
+    qint64 int64(int c) const;
+    double real(int c) const;
+    QString text(int c) const;
+    QByteArray blob(int c) const;
+    QVariant value(int c) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+class GameDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit GameDatabase(QObject *parent = nullptr);
+    ~GameDatabase() override;
+
+    // Opens an existing file read-write; never creates one. Throws AppError with
+    // the engine's text ("unable to open database file", "file is not a database").
+    // The open also reads the schema, so a non-database file fails here, not later.
+    void open(const QString &file);
+    // The same, read-only (the backup of a database no connection holds).
+    void openReadOnly(const QString &file);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString fileName() const { return m_file; }  // as given to open()
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs SQL text of one or more statements; throws AppError with the engine's text.
+    void exec(const QString &sql);
+    // Runs one statement with bound values, returns the number of changed rows.
+    int execute(const QString &sql, const QVector<QVariant> &params = {});
+    // The first column of the first row (null QVariant when there is no row).
+    QVariant scalar(const QString &sql, const QVector<QVariant> &params = {});
+    std::unique_ptr<SqlStatement> prepare(const QString &sql);
+    qint64 lastInsertRowId() const;
+    QString lastError() const;
+    // How long a statement waits for a lock the server holds before failing
+    // with "database is locked" (5000 ms unless changed; tests shorten it).
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
+    // The declared column names and types of a table, in table order.
+    struct ColumnInfo {
+        QString name;
+        QString declaredType;
+    };
+    QVector<ColumnInfo> tableColumns(const QString &table);
+
+    // The copy made by the online backup API, checked with PRAGMA quick_check.
+    // Throws AppError when the copy cannot be made or fails the check.
+    void backupTo(const QString &targetFile);
+
+signals:
+    void opened();
+    void aboutToClose();  // prepared statements kept by others must go now
+    void closed();
+
+private:
+    void openWithFlags(const QString &file, int flags);
+
+    sqlite3 *m_db = nullptr;
+    QString m_file;
+    int m_busyTimeoutMs = 5000;
+};
+
+// BEGIN IMMEDIATE … COMMIT for a bulk operation; rolls back on destruction
+// unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(GameDatabase &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    GameDatabase &m_db;
+    bool m_done = false;
+};

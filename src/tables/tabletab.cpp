@@ -1,0 +1,228 @@
+#include "tabletab.h"
+
+#include "datagrid.h"
+#include "datamodule.h"
+#include "guard.h"
+#include "settingsstore.h"
+#include "setup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+struct TabNames {
+    const char *grid;
+    const char *language;
+    const char *classBox;
+    const char *classText;
+    const char *sort;
+    const char *sortText;
+    const char *drCombo;
+    const char *drButton;
+    int frozen;
+};
+
+const TabNames &namesOf(GameTable t)
+{
+    static const TabNames item{"DBGridEh1", "CheckBox21", "ItemClass", "隐藏物品Class字段",
+                               "Sort", "排序物品", "DRComboBox1", "DRStdItems", 4};
+    static const TabNames monster{"DBGridEh2", "CheckBox22", "MonClass", "隐藏怪物Class字段",
+                                  "Button11", "排序怪物", "DRComboBox2", "DRMonster", 4};
+    static const TabNames skill{"DBGridEh3", "CheckBox23", "SkillClass", "隐藏技能Class字段",
+                                "SortMagic", "排序技能", "DRComboBox3", "DRMagic", 6};
+    switch (t) {
+    case GameTable::Item: return item;
+    case GameTable::Monster: return monster;
+    case GameTable::Skill: return skill;
+    }
+    return item;
+}
+}  // namespace
+
+TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
+    : QWidget(parent), m_table(table), m_dm(dm)
+{
+    const TabNames &n = namesOf(table);
+    switch (table) {
+    case GameTable::Item:
+        m_view = &dm->UniStdItems;
+        m_worker = &dm->BMDThread1;
+        break;
+    case GameTable::Monster:
+        m_view = &dm->UniMonster;
+        m_worker = &dm->BMDThread2;
+        break;
+    case GameTable::Skill:
+        m_view = &dm->UniMagic;
+        m_worker = &dm->BMDThread3;
+        break;
+    }
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
+
+    m_topRow = new QHBoxLayout;
+    m_language = new QCheckBox(QStringLiteral("显示中文"), this);
+    m_language->setObjectName(QString::fromLatin1(n.language));
+    m_topRow->addWidget(m_language);
+    m_sort = new QPushButton(QString::fromUtf8(n.sortText), this);
+    m_sort->setObjectName(QString::fromLatin1(n.sort));
+    outer->addLayout(m_topRow);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QString::fromLatin1(n.grid));
+    m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) + QStringLiteral("_SearchEdit"));
+    m_grid->setDataset(m_view);
+    m_grid->setFrozenCols(n.frozen);
+    m_grid->setEmptyText(QStringLiteral("暂无数据"));
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->addWidget(m_grid);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setChildrenCollapsible(false);
+    outer->addWidget(m_splitter, 1);
+
+    m_bottomRow = new QHBoxLayout;
+    m_class = new QCheckBox(QString::fromUtf8(n.classText), this);
+    m_class->setObjectName(QString::fromLatin1(n.classBox));
+    m_bottomRow->addWidget(m_class);
+    m_navigatorSlot = new QHBoxLayout;
+    m_bottomRow->addLayout(m_navigatorSlot);
+    m_bottomRow->addStretch(1);
+    m_drCombo = new QComboBox(this);
+    m_drCombo->setObjectName(QString::fromLatin1(n.drCombo));
+    m_drButton = new QPushButton(QStringLiteral("开始过滤"), this);
+    m_drButton->setObjectName(QString::fromLatin1(n.drButton));
+    m_bottomRow->addWidget(m_drCombo);
+    m_bottomRow->addWidget(m_drButton);
+    outer->addLayout(m_bottomRow);
+
+    // The worker hands this update to the UI thread and waits for it.
+    m_worker->setUpdate([this] { runGuarded([this] { captionUpdate(); }); });
+
+    connect(m_language, &QCheckBox::clicked, this, guarded([this] { languageClick(); }));
+    connect(m_class, &QCheckBox::clicked, this, guarded([this] { classClick(); }));
+    connect(m_view, &Dataset::activeChanged, this, [this](bool active) {
+        if (active)
+            runGuarded([this] { applyColumnLayout(); });
+    });
+}
+
+bool &TableTab::languageFlag() const
+{
+    TSetup &s = Setup();
+    switch (m_table) {
+    case GameTable::Item: return s.ItemLanguage;
+    case GameTable::Monster: return s.MonLanguage;
+    case GameTable::Skill: return s.SkillLanguage;
+    }
+    return s.ItemLanguage;
+}
+
+bool &TableTab::classFlag() const
+{
+    TSetup &s = Setup();
+    switch (m_table) {
+    case GameTable::Item: return s.ItemClass;
+    case GameTable::Monster: return s.MonClass;
+    case GameTable::Skill: return s.SkillClass;
+    }
+    return s.ItemClass;
+}
+
+QString TableTab::languageKey() const
+{
+    switch (m_table) {
+    case GameTable::Item: return QStringLiteral("ItemLanguage");
+    case GameTable::Monster: return QStringLiteral("MonLanguage");
+    case GameTable::Skill: return QStringLiteral("SkillLanguage");
+    }
+    return {};
+}
+
+QString TableTab::classKey() const
+{
+    switch (m_table) {
+    case GameTable::Item: return QStringLiteral("ItemClass");
+    case GameTable::Monster: return QStringLiteral("MonClass");
+    case GameTable::Skill: return QStringLiteral("SkillClass");
+    }
+    return {};
+}
+
+void TableTab::loadToggles()
+{
+    m_class->setChecked(classFlag());
+    m_language->setChecked(languageFlag());
+}
+
+void TableTab::captionUpdate()
+{
+    m_grid->beginUpdate();
+    Captions::apply(*m_view, m_table, m_language->isChecked());
+    m_grid->endUpdate();
+    m_grid->syncColumns();
+}
+
+void TableTab::startCaptions() { m_worker->Start(); }
+
+void TableTab::applyColumnLayout()
+{
+    if (classFlag())
+        Captions::hideClassColumns(*m_view, true);
+}
+
+void TableTab::resetSearch() { m_grid->setSearchText(QString()); }
+
+void TableTab::languageClick()
+{
+    if (StartupGuard())
+        return;
+    languageFlag() = m_language->isChecked();
+    SettingsStore::RegWriteBool(SettingsStore::keyPath(), languageKey(), languageFlag());
+    startCaptions();
+}
+
+void TableTab::classClick()
+{
+    if (StartupGuard())
+        return;
+    classFlag() = m_class->isChecked();
+    SettingsStore::RegWriteBool(SettingsStore::keyPath(), classKey(), classFlag());
+    if (m_view->isActive())
+        Captions::hideClassColumns(*m_view, classFlag());
+}
+
+ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, dm, parent)
+{
+    CheckBox20 = new QCheckBox(QStringLiteral("显示侧边栏"), this);
+    CheckBox20->setObjectName(QStringLiteral("CheckBox20"));
+    Button4 = new QPushButton(QStringLiteral("显示全部"), this);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    m_topRow->addWidget(CheckBox20);
+    m_topRow->addWidget(Button4);
+    m_topRow->addWidget(m_sort);
+    m_topRow->addStretch(1);
+    m_drCombo->addItems({QStringLiteral("重复物品名字"), QStringLiteral("重复双击触发")});
+}
+
+MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Monster, dm, parent)
+{
+    m_topRow->addWidget(m_sort);
+    m_topRow->addStretch(1);
+    m_drCombo->addItems(
+        {QStringLiteral("仅显示人型怪"), QStringLiteral("重复怪物名字"), QStringLiteral("怪物过滤0血")});
+}
+
+SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
+{
+    m_topRow->addWidget(m_sort);
+    m_topRow->addStretch(1);
+    m_drCombo->addItems({QStringLiteral("重复技能名字"), QStringLiteral("重复技能ID")});
+}
