@@ -26,7 +26,7 @@ public:
     void openInEditor(const QString &file) override { calls.append({"editor", file}); }
     void explore(const QString &folder) override { calls.append({"explore", folder}); }
     void openExternally(const QString &path) override { calls.append({"open", path}); }
-    void startCalculator() override { calls.append({"calc", {}}); }
+    void startCalculator() override { calls.append(Call{"calc", {}}); }
 };
 
 class ScopedRecordingShell : public RecordingShell {
