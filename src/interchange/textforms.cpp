@@ -1,0 +1,376 @@
+#include "textforms.h"
+
+#include "dataset.h"
+#include "errors.h"
+#include "messages.h"
+
+namespace {
+
+const TableInfo kTables[] = {
+    {TableKind::Item, "item", "Item", 0, "Item_", "item_", QStringLiteral("物品"), 47,
+     QStringLiteral("您导入的文本非标准品DBC物品数据文本！"),
+     QStringLiteral("物品BDE数据库导入错误")},
+    {TableKind::Monster, "monster", "monster", 200000, "Mon_", "mon_", QStringLiteral("怪物"), 29,
+     QStringLiteral("您导入的文本非标准DBC怪物数据文本！"),
+     QStringLiteral("怪物BDE数据库导入错误")},
+    {TableKind::Skill, "skill", "skill", 100000, "Skill_", "Skill_", QStringLiteral("技能"), 47,
+     QStringLiteral("您导入的文本非标准DBC技能数据文本！"),
+     QStringLiteral("技能BDE数据库导入错误")},
+};
+
+inline bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+
+// Appends columns first..last (inclusive) to a layout.
+void addRange(std::vector<int> &layout, int first, int last) {
+    for (int c = first; c <= last; ++c)
+        layout.push_back(c);
+}
+
+std::vector<int> makeItemLayout() {
+    std::vector<int> l;
+    l.push_back(0);
+    l.push_back(3);
+    addRange(l, 4, 25);
+    l.push_back(-1);
+    addRange(l, 27, 28);
+    l.push_back(-1);
+    l.push_back(-1);
+    l.push_back(34);
+    addRange(l, 31, 32);
+    addRange(l, 35, 40);
+    l.push_back(30);
+    l.push_back(29);
+    addRange(l, 41, 44);
+    l.push_back(46);
+    l.push_back(55);
+    return l;
+}
+
+std::vector<int> makeMonsterLayout() {
+    std::vector<int> l;
+    addRange(l, 3, 12);
+    l.push_back(14);
+    addRange(l, 16, 18);
+    l.push_back(20);
+    addRange(l, 22, 34);
+    return l;
+}
+
+std::vector<int> makeSkillLayout() {
+    std::vector<int> l;
+    l.push_back(3);
+    addRange(l, 5, 14);
+    addRange(l, 33, 63);
+    addRange(l, 15, 17);
+    l.push_back(4);
+    return l;
+}
+
+// One step of a DBC row builder: what goes into one column, in the order stored.
+struct Step {
+    enum Kind { Number, Prefix, Fixed, Raw, ZeroIfEmpty, NullIfEmpty } kind;
+    int column;
+    int token = -1;
+    const char *fixed = nullptr;
+};
+
+void zeroRange(std::vector<Step> &s, int firstColumn, int lastColumn, int firstToken) {
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        s.push_back({Step::ZeroIfEmpty, c, firstToken + (c - firstColumn)});
+}
+void fixedRange(std::vector<Step> &s, int firstColumn, int lastColumn, const char *text) {
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        s.push_back({Step::Fixed, c, -1, text});
+}
+
+std::vector<Step> makeItemSteps() {
+    std::vector<Step> s;
+    s.push_back({Step::Number, 0});
+    s.push_back({Step::Prefix, 1});
+    s.push_back({Step::Fixed, 2, -1, "item"});
+    s.push_back({Step::Raw, 3, 1});
+    zeroRange(s, 4, 25, 2);
+    s.push_back({Step::Fixed, 26, -1, "0"});
+    zeroRange(s, 27, 28, 25);
+    s.push_back({Step::ZeroIfEmpty, 29, 39});
+    s.push_back({Step::ZeroIfEmpty, 30, 38});
+    zeroRange(s, 31, 32, 30);
+    s.push_back({Step::Fixed, 33, -1, "0"});
+    s.push_back({Step::ZeroIfEmpty, 34, 29});
+    zeroRange(s, 35, 40, 32);
+    zeroRange(s, 41, 44, 40);
+    s.push_back({Step::Fixed, 45, -1, "0"});
+    s.push_back({Step::ZeroIfEmpty, 46, 44});
+    fixedRange(s, 47, 54, "0");
+    s.push_back({Step::Raw, 55, 45});
+    return s;
+}
+
+std::vector<Step> makeMonsterSteps() {
+    std::vector<Step> s;
+    s.push_back({Step::Number, 0});
+    s.push_back({Step::Prefix, 1});
+    s.push_back({Step::Fixed, 2, -1, "monster"});
+    s.push_back({Step::Raw, 3, 0});
+    zeroRange(s, 4, 12, 1);
+    // The export writes only the first of each of these pairs; the second
+    // column gets the same value back.
+    s.push_back({Step::ZeroIfEmpty, 13, 9});
+    s.push_back({Step::ZeroIfEmpty, 14, 10});
+    s.push_back({Step::ZeroIfEmpty, 15, 10});
+    zeroRange(s, 16, 17, 11);
+    s.push_back({Step::ZeroIfEmpty, 18, 13});
+    s.push_back({Step::ZeroIfEmpty, 19, 13});
+    s.push_back({Step::ZeroIfEmpty, 20, 14});
+    s.push_back({Step::ZeroIfEmpty, 21, 14});
+    zeroRange(s, 22, 34, 15);
+    fixedRange(s, 35, 51, "0");
+    return s;
+}
+
+std::vector<Step> makeSkillSteps() {
+    std::vector<Step> s;
+    s.push_back({Step::Number, 0});
+    s.push_back({Step::Prefix, 1});
+    s.push_back({Step::Fixed, 2, -1, ""});
+    s.push_back({Step::Raw, 3, 0});
+    s.push_back({Step::NullIfEmpty, 4, 45});
+    zeroRange(s, 5, 14, 1);
+    zeroRange(s, 15, 17, 42);
+    s.push_back({Step::Fixed, 18, -1, "10"});
+    s.push_back({Step::Fixed, 19, -1, "10"});
+    s.push_back({Step::Fixed, 20, -1, "99"});
+    s.push_back({Step::Fixed, 21, -1, "2"});
+    fixedRange(s, 22, 31, "0");
+    s.push_back({Step::Fixed, 32, -1, "1"});
+    zeroRange(s, 33, 63, 11);
+    s.push_back({Step::Fixed, 64, -1, "none"});
+    s.push_back({Step::Fixed, 65, -1, "0"});
+    s.push_back({Step::Fixed, 66, -1, "normal"});
+    fixedRange(s, 67, 69, "");
+    return s;
+}
+
+const std::vector<Step> &stepsOf(TableKind kind) {
+    static const std::vector<Step> item = makeItemSteps();
+    static const std::vector<Step> monster = makeMonsterSteps();
+    static const std::vector<Step> skill = makeSkillSteps();
+    switch (kind) {
+    case TableKind::Item: return item;
+    case TableKind::Monster: return monster;
+    case TableKind::Skill: break;
+    }
+    return skill;
+}
+
+}  // namespace
+
+const TableInfo &tableInfo(TableKind kind) { return kTables[int(kind)]; }
+
+QStringList SplitTokens(QStringView line, QChar delimiter) {
+    QStringList tokens;
+    // A NUL ends the line, as it always has for these texts.
+    qsizetype n = line.indexOf(QChar(0));
+    if (n < 0)
+        n = line.size();
+    const QChar quote = u'"';
+    qsizetype p = 0;
+    auto skipBlanks = [&] {
+        while (p < n && isBlank(line[p]))
+            ++p;
+    };
+    skipBlanks();
+    while (p < n) {
+        if (line[p] == quote) {
+            QString token;
+            ++p;
+            while (p < n) {
+                if (line[p] == quote) {
+                    if (p + 1 < n && line[p + 1] == quote) {
+                        token += quote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;  // the closing quote
+                    break;
+                }
+                token += line[p];
+                ++p;
+            }
+            tokens.append(token);
+        } else {
+            const qsizetype start = p;
+            while (p < n && line[p] != delimiter && line[p].unicode() > 32)
+                ++p;
+            tokens.append(line.mid(start, p - start).toString());
+        }
+        skipBlanks();
+        if (p < n && line[p] == delimiter) {
+            if (p == n - 1)
+                tokens.append(QString());
+            ++p;
+            skipBlanks();
+        }
+    }
+    return tokens;
+}
+
+bool IsHeadingTokens(const QStringList &tokens) {
+    for (const QString &t : tokens)
+        if (t.compare(QLatin1String("ClassID"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QChar ImportDelimiter(const QStringList &lines) {
+    // The first ',' of the lines joined by CR LF, without building the joined text.
+    qsizetype offset = 0;
+    for (const QString &line : lines) {
+        if (offset >= 29)
+            break;
+        const qsizetype i = line.indexOf(u',');
+        if (i >= 0)
+            return offset + i < 29 ? QChar(u',') : QChar(u';');
+        offset += line.size() + 2;
+    }
+    return u';';
+}
+
+QString NullData(const QString &Str) { return Str.isEmpty() ? QString(QChar(0)) : Str; }
+
+bool isDbcFirstLine(const QString &Str, TableKind table) {
+    return SplitTokens(Str, u';').size() == tableInfo(table).dbcParts;
+}
+
+bool CheckBDEStr(const QString &Str, const TableKind *table) {
+    if (!table)
+        return false;
+    if (isDbcFirstLine(Str, *table))
+        return true;
+    Messages::instance().information(tableInfo(*table).notDbcMessage);
+    return false;
+}
+
+const std::vector<int> &dbcExportLayout(TableKind kind) {
+    static const std::vector<int> item = makeItemLayout();
+    static const std::vector<int> monster = makeMonsterLayout();
+    static const std::vector<int> skill = makeSkillLayout();
+    switch (kind) {
+    case TableKind::Item: return item;
+    case TableKind::Monster: return monster;
+    case TableKind::Skill: break;
+    }
+    return skill;
+}
+
+void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep) {
+    for (int c = 2; c < columnCount; ++c) {
+        if (c > 2)
+            out += sep;
+        out += cell(c);
+    }
+}
+
+void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QString &head,
+                    const QString &tail) {
+    out += head;
+    if (nameColumn >= 0)
+        out += cell(nameColumn);
+    out += tail;
+}
+
+void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep) {
+    for (int column : dbcExportLayout(kind)) {
+        if (column < 0)
+            out += u'0';
+        else
+            out += cell(column);
+        out += sep;
+    }
+}
+
+int nameColumnOf(const QStringList &columnNames) {
+    for (int c = 0; c < columnNames.size(); ++c)
+        if (columnNames[c].compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
+            || columnNames[c].compare(QLatin1String("SkillName"), Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery) {
+    if (Mode < 0 || Mode > 2)
+        throw AppError(QStringLiteral("未知的DBC数据类型：%1").arg(Mode));
+    const int columns = OutQuery.columnCount();
+    QString line;
+    appendDbcLine(
+        line, TableKind(Mode),
+        [&](int c) {
+            if (c >= columns)
+                throw AppError(QStringLiteral("数据表没有第 %1 列").arg(c));
+            return OutQuery.text(c);
+        },
+        Deli);
+    return line;
+}
+
+bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery) {
+    const TableInfo &info = tableInfo(kind);
+    try {
+        for (const Step &s : stepsOf(kind)) {
+            switch (s.kind) {
+            case Step::Number:
+                IntoQuery.setNumber(s.column, Idx);
+                break;
+            case Step::Prefix:
+                IntoQuery.setText(s.column, QLatin1String(info.dbcPrefix) + QString::number(Idx));
+                break;
+            case Step::Fixed:
+                IntoQuery.setText(s.column, QString::fromLatin1(s.fixed));
+                break;
+            case Step::Raw:
+            case Step::ZeroIfEmpty:
+            case Step::NullIfEmpty: {
+                if (s.token >= tokens.size())
+                    return false;  // too few values: the row keeps what it has so far
+                const QString &t = tokens[s.token];
+                if (s.kind == Step::Raw)
+                    IntoQuery.setText(s.column, t);
+                else if (s.kind == Step::ZeroIfEmpty)
+                    IntoQuery.setText(s.column, t.isEmpty() ? QStringLiteral("0") : t);
+                else
+                    IntoQuery.setText(s.column, NullData(t));
+                break;
+            }
+            }
+        }
+    } catch (const AppError &) {
+        return false;
+    }
+    return true;
+}
+
+bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+    return buildDbcRow(TableKind::Item, Idx, SplitTokens(Str, u';'), IntoQuery);
+}
+bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+    return buildDbcRow(TableKind::Monster, Idx, SplitTokens(Str, u';'), IntoQuery);
+}
+bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+    return buildDbcRow(TableKind::Skill, Idx, SplitTokens(Str, u';'), IntoQuery);
+}
+
+void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
+                   int skillTypeColumn, RowSink &IntoQuery) {
+    IntoQuery.setNumber(0, Idx);
+    IntoQuery.setText(1, prefix + QString::number(Idx));
+    for (int j = 2; j < columnCount; ++j) {
+        if (j - 2 >= tokens.size())
+            break;
+        const QString &t = tokens[j - 2];
+        try {
+            IntoQuery.setText(j, j == skillTypeColumn ? NullData(t) : t);
+        } catch (const AppError &) {
+            // Refused (text in a number column): dropped, the column keeps its value.
+        }
+    }
+}

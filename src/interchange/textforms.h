@@ -1,0 +1,110 @@
+#pragma once
+// The text forms of table rows that export writes and import reads back:
+//  - SQLite text: the values from column 2 to the last, joined by a separator;
+//  - name list: head text + the row's name + tail text;
+//  - DBC text: a fixed selection and order of columns per table, each value
+//    followed by the separator (so a DBC line ends with one).
+// Plus the import's token rule, heading and delimiter tests and the DBC row
+// builders. Pure logic: no widgets; CheckBDEStr shows its box through Messages.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <vector>
+
+class Dataset;
+
+// The three game tables; the numbers are the DBC mode of DBCData.
+enum class TableKind { Item = 0, Monster = 1, Skill = 2 };
+
+struct TableInfo {
+    TableKind kind;
+    const char *table;        // "item", "monster", "skill"
+    const char *emptyTable;   // the name the import empties: "Item", "monster", "skill"
+    qint64 firstNumber;       // ClassID of the first row of an emptied table
+    const char *sqlitePrefix; // ClassName prefix of SQLite-text imports
+    const char *dbcPrefix;    // ClassName prefix of DBC imports
+    QString baseFileName;     // export file: 物品, 怪物, 技能
+    int dbcParts;             // parts of a DBC line split at its separator (values + 1)
+    QString notDbcMessage;    // CheckBDEStr's message
+    QString rowErrorMessage;  // a DBC line the row builder could not complete
+};
+const TableInfo &tableInfo(TableKind kind);
+
+// ---- tokens ----------------------------------------------------------------
+
+// Splits a line into tokens: blanks and control characters (codes 1..32) around
+// tokens are skipped; a token starting with '"' runs to the next single '"' ("" inside
+// stands for one '"'); any other token runs to the delimiter or the next character
+// with a code of 32 or less. Two delimiters in a row give an empty token, a
+// delimiter that is the line's last character gives a final empty token, an empty
+// line gives none. A NUL character ends the line.
+QStringList SplitTokens(QStringView line, QChar delimiter);
+
+// A line is a heading when one of its tokens is "ClassID" in any letter case.
+bool IsHeadingTokens(const QStringList &tokens);
+
+// The delimiter of pasted SQLite text: ',' when the text (lines joined by CR LF)
+// has a ',' among its first 29 characters, otherwise ';'.
+QChar ImportDelimiter(const QStringList &lines);
+
+// The text itself, or a text of the one character with code 0 when it is empty
+// (what SkillType holds for "no type").
+QString NullData(const QString &Str);
+
+// DBC first-line test: the line split at ';' must give 47 (item, skill) or 29
+// (monster) tokens. On a mismatch shows the table's message; with no table
+// (nullptr) fails without a message.
+bool CheckBDEStr(const QString &Str, const TableKind *table);
+// The test without the message.
+bool isDbcFirstLine(const QString &Str, TableKind table);
+
+// ---- export line builders ---------------------------------------------------
+
+// Reads the text form of a cell ("" for null) of the row being written.
+using CellText = std::function<QString(int column)>;
+
+// DBC layout for the export: per DBC position the table column it carries, or
+// -1 for the fixed text "0".
+const std::vector<int> &dbcExportLayout(TableKind kind);
+
+// Appends the row's SQLite text (columns 2..columnCount-1) to out.
+void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep);
+// Appends head + name + tail, the name being the first column called "Name" or
+// "SkillName" (any case); nameColumn < 0 writes an empty name.
+void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QString &head,
+                    const QString &tail);
+// Appends the DBC line: each value followed by sep.
+void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep);
+// The column the name list reads, -1 when the table has none.
+int nameColumnOf(const QStringList &columnNames);
+
+// The DBC line of the dataset's current row (Mode: 0 item, 1 monster, 2 skill).
+QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery);
+
+// ---- import row builders ----------------------------------------------------
+
+// The new row an import fills. set() throws AppError when the column cannot hold
+// the text (or does not exist); the column then keeps its value.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void setNumber(int column, qint64 value) = 0;
+    virtual void setText(int column, const QString &text) = 0;
+};
+
+// Fill the new row from a DBC line with row number Idx. Each stops at the first
+// column it cannot store (too few tokens, a refused value) and returns false;
+// the columns stored before it keep their values.
+bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
+bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
+bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
+// The same on tokens already split at ';'.
+bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery);
+
+// Fill the new row from SQLite-text tokens: column 0 the number, column 1 the
+// prefix + number, column j >= 2 token j-2 while there are tokens. A token a
+// column refuses is dropped (the column keeps its value, the next column still
+// takes the next token). skillTypeColumn (>= 0 for skill) receives NullData(token).
+void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
+                   int skillTypeColumn, RowSink &IntoQuery);
