@@ -1,0 +1,317 @@
+#include "changerate.h"
+
+#include "dropfile.h"
+#include "errors.h"
+#include "helpers.h"
+#include "serverpaths.h"
+#include "textfile.h"
+
+#include <QFileInfo>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinRate = 1;
+constexpr int kMaxRate = 1000000;
+// Longer texts are not split at all (the shared SplitFirst rule).
+constexpr qsizetype kSplitLimit = 20479;
+
+inline bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u' ' || c == u'\t';
+}
+
+// SplitFirst with the separators "/", blank and TAB, without copying: the
+// token, and the rest after the one separator that ended it.
+void splitFirst(QStringView s, QStringView &token, QStringView &rest)
+{
+    token = {};
+    rest = {};
+    const qsizetype n = s.size();
+    if (n == 0 || n >= kSplitLimit)
+        return;
+    qsizetype i = 0;
+    while (i < n && isSeparator(s[i]))
+        ++i;
+    if (i == n)
+        return;
+    qsizetype j = i;
+    while (j < n && !isSeparator(s[j]))
+        ++j;
+    token = s.mid(i, j - i);
+    if (j < n)
+        rest = s.mid(j + 1);
+}
+
+// An optional sign and decimal digits that fit in 32 bits.
+bool parseInt32(QStringView s, int &value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        i = 1;
+    }
+    if (i == s.size())
+        return false;
+    qint64 acc = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        acc = acc * 10 + (c - u'0');
+        if (acc > qint64(2147483648LL))
+            return false;
+    }
+    if (negative)
+        acc = -acc;
+    if (acc > 2147483647LL)
+        return false;
+    value = int(acc);
+    return true;
+}
+
+// A decimal number with "." as the separator and an optional exponent; no
+// infinities, no NaN, nothing that overflows a double.
+bool parseReal(QStringView s, double &value)
+{
+    char buf[64];
+    qsizetype n = s.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    qsizetype start = 0;
+    if (s[0] == u'+') {
+        if (n == 1 || s[1] == u'+' || s[1] == u'-')
+            return false;
+        start = 1;
+    }
+    int len = 0;
+    for (qsizetype i = start; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'-' ||
+              c == u'+'))
+            return false;
+        buf[len++] = char(c);
+    }
+    const auto res = std::from_chars(buf, buf + len, value, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == buf + len && std::isfinite(value);
+}
+
+bool isMarker(QStringView d)
+{
+    return d == u"99999998" || d == u"99999999";
+}
+
+// Only blanks and control characters.
+bool isBlank(QStringView line)
+{
+    for (QChar c : line) {
+        if (c.unicode() > u' ')
+            return false;
+    }
+    return true;
+}
+
+// The operation on the denominator text; false when it does not parse.
+bool applyOperation(QStringView d, const RateAdjustment &adj, double &x)
+{
+    const double v = adj.operand;
+    switch (adj.op) {
+    case RateOp::Add:
+    case RateOp::Subtract: {
+        int di = 0;
+        if (!parseInt32(d, di))
+            return false;
+        x = adj.op == RateOp::Add ? double(di) + v : double(di) - v;
+        return true;
+    }
+    case RateOp::Multiply:
+    case RateOp::Divide: {
+        double dr = 0;
+        if (!parseReal(d, dr))
+            return false;
+        x = adj.op == RateOp::Multiply ? dr * v : dr / v;
+        return true;
+    }
+    case RateOp::Set: {
+        // The rate itself is replaced, but a token that is no rate at all is
+        // text of the line and must not vanish.
+        double dr = 0;
+        if (!parseReal(d, dr))
+            return false;
+        x = v;
+        return true;
+    }
+    }
+    return false;
+}
+
+QString fileFailure(const QString &label, const QString &path, const QString &why)
+{
+    return label + QStringLiteral(": 文件读写失败  ") + why + QStringLiteral("  所在路径：") + path;
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// The shared body of ChangeRate (root given: includes are followed) and
+// ChangeCallRate (root null: include lines stay as they are).
+void adjustFile(const QString *root, const QString &label, const QString &path,
+                const RateAdjustment &adj, AdjustResult &result)
+{
+    if (!isFile(path))
+        return;
+    TextFile file;
+    try {
+        file = TextFile::read(path);
+    } catch (const AppError &e) {
+        result.errors.append(fileFailure(label, path, e.text()));
+        ++result.filesFailed;
+        return;
+    }
+    const QString kind = root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
+    auto report = [&](int lineNo, const QString &line, const QString &what) {
+        result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what + line +
+                             QStringLiteral("  所在路径：") + path);
+    };
+
+    QString rewritten;
+    for (qsizetype i = 0; i < file.lines.size(); ++i) {
+        const QString &line = file.lines.at(i);
+        if (isBlank(line) || line.front() == u';')
+            continue;
+        if (DropFile::isIncludeLine(line)) {
+            if (root && adj.includeCalls) {
+                const QString inc = DropFile::includePath(line);
+                const QString resolved = DropFile::resolveInclude(*root, inc);
+                if (DropFile::isInsideDropFolder(*root, resolved))
+                    ChangeCallRate(DropFile::includeCaption(inc), resolved, adj, result);
+                else if (!inc.isEmpty())
+                    report(int(i + 1), line, QStringLiteral("行 Call路径超出爆率目录  "));
+            }
+            continue;
+        }
+        switch (AdjustRateLine(line, adj, rewritten)) {
+        case RateLineOutcome::Rewritten:
+            file.lines[i] = rewritten;
+            break;
+        case RateLineOutcome::Kept:
+            break;
+        case RateLineOutcome::Error:
+            report(int(i + 1), line, kind);
+            break;
+        }
+    }
+
+    // Every line ends with CR LF afterwards, the last one too.
+    file.finalLineBreak = !file.lines.isEmpty();
+    try {
+        file.write(path);
+        ++result.filesWritten;
+    } catch (const AppError &e) {
+        result.errors.append(fileFailure(label, path, e.text()));
+        ++result.filesFailed;
+    }
+}
+
+void checkRun(const QString &root, const RateAdjustment &adj)
+{
+    if (!(adj.operand > 0) || !std::isfinite(adj.operand))
+        throw AppError(QStringLiteral("调整爆率为0，无法进行调整"));
+    const QString folder = ServerPaths::monItemsFolder(root);
+    if (!QFileInfo(folder).isDir())
+        throw AppError(QStringLiteral("爆率目录不存在：") + folder);
+}
+
+}  // namespace
+
+RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
+{
+    QStringView numerator, rest, d, itemPart;
+    splitFirst(line, numerator, rest);
+    splitFirst(rest, d, itemPart);
+    if (isMarker(d))
+        return RateLineOutcome::Kept;
+
+    // The numerator is rewritten as 1; a first token that is no number is not a
+    // numerator, and dropping it (or an empty item part) would lose the line's text.
+    double ignored = 0;
+    if (!parseReal(numerator, ignored) || isBlank(itemPart))
+        return RateLineOutcome::Error;
+
+    int newRate = 0;
+    if (adj.rangeOnly) {
+        int di = 0;
+        if (!parseInt32(d, di))
+            return RateLineOutcome::Error;
+        if (di >= adj.lower && di <= adj.upper) {
+            double x = 0;
+            if (!applyOperation(d, adj, x))
+                return RateLineOutcome::Error;
+            newRate = RoundClamp(x, kMinRate, kMaxRate);
+        } else {
+            newRate = di;
+        }
+    } else {
+        double x = 0;
+        if (!applyOperation(d, adj, x))
+            return RateLineOutcome::Error;
+        newRate = RoundClamp(x, kMinRate, kMaxRate);
+    }
+
+    out.clear();
+    out.reserve(itemPart.size() + 12);
+    out.append(u"1/");
+    out.append(QString::number(newRate));
+    out.append(u'\t');
+    out.append(itemPart);
+    return RateLineOutcome::Rewritten;
+}
+
+void ChangeRate(const QString &root, const QString &label, const QString &path,
+                const RateAdjustment &adj, AdjustResult &result)
+{
+    adjustFile(&root, label, path, adj, result);
+}
+
+void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
+                    AdjustResult &result)
+{
+    adjustFile(nullptr, label, path, adj, result);
+}
+
+AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,
+                             const RateAdjustment &adj, const AdjustProgress &progress)
+{
+    checkRun(root, adj);
+    AdjustResult result;
+    const int total = int(monsterNames.size());
+    for (int i = 0; i < total; ++i) {
+        const QString &name = monsterNames.at(i);
+        ChangeRate(root, DropFile::mainFileName(name), DropFile::mainFilePath(root, name), adj,
+                   result);
+        if (progress)
+            progress(i + 1, total);
+    }
+    return result;
+}
+
+AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
+                            const AdjustProgress &progress)
+{
+    checkRun(root, adj);
+    const QString folder = ServerPaths::monItemsFolder(root);
+    QStringList names;
+    ListFileNames(names, folder, QStringLiteral("*.txt"), 1);
+    AdjustResult result;
+    const int total = int(names.size());
+    for (int i = 0; i < total; ++i) {
+        ChangeRate(root, names.at(i), folder + names.at(i), adj, result);
+        if (progress)
+            progress(i + 1, total);
+    }
+    return result;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Rescaling the rates of drop-rate files.
+//
+// A rate line reads "<numerator>/<denominator> <item part>": the first two
+// tokens are split off at "/", blank or TAB (SplitFirst rules), the rest is the
+// item part. Adjusting rewrites the line as "1/" + D' + TAB + item part, where
+// D' comes from the denominator by the chosen operation, rounded half to even
+// and kept within 1..1000000. Denominators 99999998 and 99999999 mark lines
+// the server treats specially; they are never touched. A line that cannot be
+// interpreted stays exactly as it was and is reported, and so does a line that
+// would lose text: no item part, or a first or second token that is not a number
+// (also when the rate is set outright).
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+enum class RateOp { Add = 0, Subtract = 1, Multiply = 2, Divide = 3, Set = 4 };
+
+struct RateAdjustment {
+    RateOp op = RateOp::Add;
+    double operand = 0;       // v; must be above 0 for a run
+    int lower = 2;            // range bounds, inclusive
+    int upper = 2;
+    bool rangeOnly = false;   // only denominators within lower..upper change
+    bool includeCalls = false;  // also adjust the files that "#CALL" lines include
+};
+
+enum class RateLineOutcome { Rewritten, Kept, Error };
+
+// Adjusts one rate line (neither ignorable nor an include line). On Rewritten,
+// out holds the new line; on Kept (a marker) and Error the line stays as it is.
+RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out);
+
+// The outcome of a run over many files.
+struct AdjustResult {
+    QStringList errors;    // the lines of the report "爆率错误.txt"
+    int filesWritten = 0;  // main and included files rewritten (an include counts per line)
+    int filesFailed = 0;   // files that could not be read, decoded or written
+};
+
+// Adjusts one main drop file: label names it in error lines, path is its full
+// path. Include lines are followed at once when adj.includeCalls is set. A
+// missing file is skipped silently; a file that cannot be read or written is
+// left as it was and reported in result.errors.
+void ChangeRate(const QString &root, const QString &label, const QString &path,
+                const RateAdjustment &adj, AdjustResult &result);
+// The same for an included file: include lines in it are never followed.
+void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
+                    AdjustResult &result);
+
+// Called after every main file: (files done, files in the run).
+using AdjustProgress = std::function<void(int done, int total)>;
+
+// "调整当前"/"调整全部" without the window: adjusts the main drop file of every
+// monster named. Throws AppError when the operand is not above 0 or the
+// drop-rate folder does not exist.
+AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,
+                             const RateAdjustment &adj, const AdjustProgress &progress = {});
+// Every "*.txt" directly in the drop-rate folder as a main file (the label is
+// the file name). Same refusals as AdjustDropFiles.
+AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
+                            const AdjustProgress &progress = {});
+
+// The error report's file name.
+inline constexpr char16_t kRateErrorReport[] = u"爆率错误.txt";

@@ -1,0 +1,115 @@
+#include "droprateeditor.h"
+
+#include "maintenance.h"
+
+#include <QFileInfo>
+
+namespace {
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+}  // namespace
+
+bool DropRateEditor::boundToMainFile() const
+{
+    return isBound() && !m_shownMonster.isEmpty() &&
+           m_boundPath == DropFile::mainFilePath(m_root, m_shownMonster);
+}
+
+void DropRateEditor::clear()
+{
+    m_shownMonster.clear();
+    m_boundPath.clear();
+    m_encoding = TextFile::Encoding::CodePage;
+    m_nodeMap.clear();
+    m_nodes.clear();
+}
+
+bool DropRateEditor::load(const QString &path, QString &text)
+{
+    if (!isFile(path))
+        return false;
+    const TextFile file = TextFile::read(path);
+    text = editorText(file);
+    m_boundPath = path;
+    m_encoding = file.encoding;
+    return true;
+}
+
+bool DropRateEditor::selectMonster(const QString &name, QString &text)
+{
+    clear();
+    text.clear();
+    if (!load(DropFile::mainFilePath(m_root, name), text))
+        return false;
+    m_shownMonster = name;
+    rebuildTree(MemoLines(text));
+    return true;
+}
+
+bool DropRateEditor::showNode(const QString &key, QString &text)
+{
+    const auto it = m_nodeMap.constFind(key);
+    return it != m_nodeMap.constEnd() && load(*it, text);
+}
+
+bool DropRateEditor::store(const QString &text)
+{
+    if (!isBound())
+        return false;
+    fileFromEditorText(text, m_encoding).write(m_boundPath);
+    // While an included file is shown the tree keeps showing the main file and
+    // its includes: rebuilding it from the included file's lines would hang that
+    // file's own includes under the main file.
+    if (!boundToMainFile())
+        return false;
+    rebuildTree(MemoLines(text));
+    return true;
+}
+
+QString DropRateEditor::reload()
+{
+    QString text;
+    if (isBound() && !load(m_boundPath, text))
+        text.clear();
+    return text;
+}
+
+void DropRateEditor::rebuildTree(const QStringList &lines)
+{
+    const QString mainPath = DropFile::mainFilePath(m_root, m_shownMonster);
+    m_nodes = DropFile::buildIncludeTree(lines, DropFile::mainFileName(m_shownMonster), mainPath,
+                                         m_root);
+    m_nodeMap.clear();
+    for (const DropFile::TreeNode &node : std::as_const(m_nodes)) {
+        if (!node.path.isEmpty())
+            m_nodeMap.insert(node.key, node.path);
+    }
+}
+
+QString DropRateEditor::editorText(const TextFile &file)
+{
+    QString text = file.lines.join(u'\n');
+    if (file.finalLineBreak && !file.lines.isEmpty())
+        text += u'\n';
+    return text;
+}
+
+TextFile DropRateEditor::fileFromEditorText(const QString &text, TextFile::Encoding encoding)
+{
+    TextFile file;
+    file.encoding = encoding;
+    QString t = text;
+    // A soft line break typed in the editor is a line break in the file.
+    t.replace(QChar::ParagraphSeparator, u'\n');
+    t.replace(QChar::LineSeparator, u'\n');
+    if (!t.isEmpty()) {
+        file.lines = t.split(u'\n');
+        if (t.endsWith(u'\n')) {
+            file.lines.removeLast();
+            file.finalLineBreak = true;
+        }
+    }
+    return file;
+}

@@ -1,0 +1,235 @@
+#include "maintenance.h"
+
+#include "dropfile.h"
+#include "errors.h"
+#include "helpers.h"
+#include "serverpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+bool isFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// A zero-byte file, written like every other file through QSaveFile.
+bool createEmptyFile(const QString &path)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.commit();
+}
+
+// The lines of a file for finding its includes. A file that does not decode
+// without loss is still scanned (with replacement characters) rather than
+// treated as including nothing: a file it names must not be deleted.
+QStringList scanLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    try {
+        return TextFile::fromBytes(bytes).lines;
+    } catch (const AppError &) {
+    }
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        text = dec.decode(bytes.mid(2));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        text = dec.decode(bytes.mid(2));
+    } else {
+        QStringDecoder dec(TextFile::codePageName().constData());
+        text = dec.isValid() ? QString(dec.decode(bytes)) : QString::fromLatin1(bytes);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text.split(u'\n');
+}
+
+// Upper-cased names of the files directly in the drop-rate folder that the
+// given main files include.
+QSet<QString> includedTopLevelNames(const QString &root, const QStringList &mainFiles)
+{
+    QSet<QString> names;
+    const QString folder = QDir::cleanPath(ServerPaths::monItemsFolder(root));
+    for (const QString &path : mainFiles) {
+        if (!isFile(path))
+            continue;
+        for (const QString &line : scanLines(path)) {
+            if (!DropFile::isIncludeLine(line))
+                continue;
+            const QString inc = DropFile::includePath(line);
+            if (inc.isEmpty())
+                continue;
+            const QFileInfo resolved(QDir::cleanPath(DropFile::resolveInclude(root, inc)));
+            // Compared without regard to case: keeping one file too many is harmless.
+            if (QString::compare(resolved.path(), folder, Qt::CaseInsensitive) == 0)
+                names.insert(DropFile::asciiUpper(resolved.fileName()));
+        }
+    }
+    return names;
+}
+
+QString failureText(const QString &what)
+{
+    return what.isEmpty() ? QString() : QStringLiteral("  ") + what;
+}
+
+}  // namespace
+
+CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &monsterNames)
+{
+    CreateEmptyResult result;
+    for (const QString &name : monsterNames) {
+        if (name.trimmed().isEmpty() || DropFile::IsDropFileExcluded(name))
+            continue;
+        const QString path = DropFile::mainFilePath(root, name);
+        if (QFileInfo::exists(path))
+            continue;
+        if (createEmptyFile(path))
+            ++result.created;
+        else
+            result.report.append(QStringLiteral("怪物名字：") + name +
+                                 QStringLiteral("  创建失败！名字为空或该包含无法创建字符"));
+    }
+    return result;
+}
+
+DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList &monsterNames)
+{
+    DeleteOrphansResult result;
+    const QString folder = ServerPaths::monItemsFolder(root);
+    QStringList files;
+    if (QFileInfo(folder).isDir())
+        ListFileNames(files, folder, QStringLiteral("*.txt"), 1);
+    if (files.isEmpty())
+        return result;
+
+    QSet<QString> expected;
+    QStringList mainFiles;
+    expected.reserve(monsterNames.size());
+    for (const QString &name : monsterNames) {
+        expected.insert(DropFile::asciiUpper(DropFile::mainFileName(name)));
+        mainFiles.append(DropFile::mainFilePath(root, name));
+    }
+    const QSet<QString> included = includedTopLevelNames(root, mainFiles);
+
+    for (const QString &file : files) {
+        const QString upper = DropFile::asciiUpper(file);
+        if (expected.contains(upper))
+            continue;
+        if (included.contains(upper)) {
+            result.keptIncluded.append(file);
+            continue;
+        }
+        const QString path = folder + file;
+        if (isFile(path) && QFile::remove(path))
+            ++result.deleted;
+    }
+    return result;
+}
+
+QStringList MemoLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    t.replace(QChar::ParagraphSeparator, u'\n');
+    QStringList lines = t.split(u'\n');
+    if (t.endsWith(u'\n'))
+        lines.removeLast();
+    return lines;
+}
+
+TextFile::Encoding SniffEncoding(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return TextFile::Encoding::CodePage;
+    const QByteArray head = f.read(3);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return TextFile::Encoding::Utf8Bom;
+    if (head.startsWith("\xFF\xFE"))
+        return TextFile::Encoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return TextFile::Encoding::Utf16BE;
+    return TextFile::Encoding::CodePage;
+}
+
+BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
+                                 const QStringList &nameLines, BatchAddMode mode)
+{
+    BatchAddResult result;
+    result.total = int(nameLines.size());
+    for (const QString &line : nameLines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString path = DropFile::mainFilePath(root, line);
+        const bool exists = isFile(path);
+        if (mode == BatchAddMode::CreateOnly && (exists || QFileInfo::exists(path)))
+            continue;
+        QString failure;
+        try {
+            TextFile file;
+            if (mode == BatchAddMode::Append && exists) {
+                file = TextFile::read(path);
+                file.lines += content;
+            } else {
+                file.encoding = (mode == BatchAddMode::Overwrite && exists)
+                                    ? SniffEncoding(path)
+                                    : TextFile::Encoding::CodePage;
+                file.lines = content;
+            }
+            file.finalLineBreak = !file.lines.isEmpty();
+            file.write(path);
+            ++result.successes;
+            continue;
+        } catch (const AppError &e) {
+            failure = e.text();
+        }
+        switch (mode) {
+        case BatchAddMode::Append:
+            result.report.append(QStringLiteral("追加数据：") + line + QStringLiteral("   失败！！") +
+                                 path + failureText(failure));
+            break;
+        case BatchAddMode::Overwrite:
+            result.report.append(QStringLiteral("覆盖数据：") + line + QStringLiteral("   失败！！") +
+                                 failureText(failure));
+            break;
+        case BatchAddMode::CreateOnly:
+            result.report.append(QStringLiteral("新增数据：") + line + QStringLiteral("   失败！！") +
+                                 failureText(failure));
+            break;
+        }
+    }
+    result.failures = ClampInt(result.total - result.successes, 0, 999999999);
+    return result;
+}
+
+QString WriteDropReport(const QString &fileName, const QStringList &lines)
+{
+    const QString path = ServerPaths::reportFolder() + fileName;
+    TextFile report;
+    report.lines = lines;
+    report.finalLineBreak = !lines.isEmpty();
+    try {
+        TextFile::encodeCodePage(lines.join(u'\n'));
+    } catch (const AppError &) {
+        report.encoding = TextFile::Encoding::Utf8Bom;
+    }
+    report.write(path);
+    return path;
+}

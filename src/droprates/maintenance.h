@@ -1,0 +1,62 @@
+#pragma once
+// Keeping the drop-rate folder in step with the monster table: empty files for
+// monsters without one, removal of files that belong to no monster, and one
+// block of drop lines written into many monsters' files at once. Plus the
+// report files of the bulk operations.
+#include <QString>
+#include <QStringList>
+
+#include "textfile.h"
+
+struct CreateEmptyResult {
+    int created = 0;
+    QStringList report;  // lines of "创建错误.txt"
+};
+
+// An empty (zero-byte) main drop file for every named monster that has none.
+// Blank names and the castle and guard monsters are skipped.
+CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &monsterNames);
+
+struct DeleteOrphansResult {
+    int deleted = 0;
+    QStringList keptIncluded;  // file names kept only because a monster's file includes them
+};
+
+// Deletes every "*.txt" directly in the drop-rate folder whose name (without
+// regard to ASCII case) is no monster's file name, except files that some
+// monster's main file includes with "#CALL". monsterNames must be the whole
+// monster table.
+DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList &monsterNames);
+
+enum class BatchAddMode { Append = 0, Overwrite = 1, CreateOnly = 2 };
+
+struct BatchAddResult {
+    int total = 0;      // name lines, blank ones included
+    int successes = 0;  // files written
+    int failures = 0;   // total - successes, within 0..999999999
+    QStringList report; // lines of "批量添加爆率错误.txt"
+};
+
+// Writes content (the lines, each followed by CR LF) into the main drop file of
+// every non-blank name line, taken untrimmed. Append keeps an existing file's
+// encoding; new files are written in the 8-bit code page; overwrite keeps the
+// encoding the existing file's byte-order mark names. A line the encoding
+// cannot hold refuses that file (left as it was) and is reported.
+BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
+                                 const QStringList &nameLines, BatchAddMode mode);
+
+// The lines of a memo's text the way the list of lines counts them: a final
+// line break does not start another line, and an empty text has no lines.
+QStringList MemoLines(const QString &text);
+
+// The encoding a file's byte-order mark names (the code page without one).
+TextFile::Encoding SniffEncoding(const QString &path);
+
+// Writes a report (one entry a line, CR LF after each) into the report folder,
+// replacing an earlier one, in the 8-bit code page; when an entry cannot be
+// encoded there, the whole report is written as UTF-8 with a byte-order mark
+// instead of losing it. Returns the full path. Throws AppError.
+QString WriteDropReport(const QString &fileName, const QStringList &lines);
+
+inline constexpr char16_t kCreateErrorReport[] = u"创建错误.txt";
+inline constexpr char16_t kBatchAddErrorReport[] = u"批量添加爆率错误.txt";

@@ -1,0 +1,301 @@
+// Rate adjustment: the rewritten form of every kind of line, and whole runs
+// over files in the three encodings with includes, errors and failures.
+#include "changerate.h"
+#include "dropfile.h"
+#include "errors.h"
+#include "fixture.h"
+#include "serverpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+Q_DECLARE_METATYPE(RateLineOutcome)
+
+class TestChangeRate : public QObject {
+    Q_OBJECT
+private slots:
+    void rateLine_data();
+    void rateLine();
+
+    void fileKeepsEverythingButRateLines();
+    void encodingsSurviveARun_data();
+    void encodingsSurviveARun();
+    void includesAreAdjustedOncePerIncludeLine();
+    void includesAreNotFollowedWhenSwitchedOff();
+    void errorLinesNameLabelLineAndPath();
+    void undecodableFileIsReportedAndOthersGoOn();
+    void unwritableFileIsReportedAndOthersGoOn();
+    void runsAreRefused();
+    void wholeFolderAndProgress();
+};
+
+namespace {
+RateAdjustment adj(RateOp op, double v, bool rangeOnly = false, int lo = 2, int hi = 2)
+{
+    RateAdjustment a;
+    a.op = op;
+    a.operand = v;
+    a.rangeOnly = rangeOnly;
+    a.lower = lo;
+    a.upper = hi;
+    return a;
+}
+
+const QString kMon = QStringLiteral("Mir200/Envir/MonItems/");
+}  // namespace
+
+void TestChangeRate::rateLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<RateAdjustment>("a");
+    QTest::addColumn<RateLineOutcome>("outcome");
+    QTest::addColumn<QString>("result");
+    const auto R = RateLineOutcome::Rewritten;
+    const auto K = RateLineOutcome::Kept;
+    const auto E = RateLineOutcome::Error;
+
+    QTest::newRow("numerator reset, TAB after rate") << "2/100 祝福油" << adj(RateOp::Multiply, 1.5) << R << "1/150\t祝福油";
+    QTest::newRow("add") << "1/100 金币" << adj(RateOp::Add, 20) << R << "1/120\t金币";
+    QTest::newRow("add fraction half to even down") << "1/100 a" << adj(RateOp::Add, 0.5) << R << "1/100\ta";
+    QTest::newRow("add fraction half to even up") << "1/101 a" << adj(RateOp::Add, 0.5) << R << "1/102\ta";
+    QTest::newRow("divide 5 by 2 gives 2") << "1/5 a" << adj(RateOp::Divide, 2) << R << "1/2\ta";
+    QTest::newRow("divide 7 by 2 gives 4") << "1/7 a" << adj(RateOp::Divide, 2) << R << "1/4\ta";
+    QTest::newRow("subtract below 1 gives 1") << "1/3 a" << adj(RateOp::Subtract, 5) << R << "1/1\ta";
+    QTest::newRow("negative rate subtracted gives 1") << "1/-5 a" << adj(RateOp::Add, 1) << R << "1/1\ta";
+    QTest::newRow("multiply above 1000000 gives 1000000") << "1/900000 a" << adj(RateOp::Multiply, 2) << R << "1/1000000\ta";
+    QTest::newRow("multiply reads a decimal rate") << "1/100.5 a" << adj(RateOp::Multiply, 2) << R << "1/201\ta";
+    QTest::newRow("multiply reads an exponent") << "1/1e3 a" << adj(RateOp::Multiply, 1) << R << "1/1000\ta";
+    QTest::newRow("multiply beyond 32 bits") << "1/5000000000 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
+    QTest::newRow("set") << "3/77 a b c" << adj(RateOp::Set, 7) << R << "1/7\ta b c";
+    QTest::newRow("set rounds the operand") << "1/77 a" << adj(RateOp::Set, 2.5) << R << "1/2\ta";
+    QTest::newRow("TAB separators") << "1\t100\titem" << adj(RateOp::Multiply, 2) << R << "1/200\titem";
+    QTest::newRow("blank separators") << "1 100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
+    QTest::newRow("several spaces: one consumed") << "1/100   item" << adj(RateOp::Add, 1) << R << "1/101\t  item";
+    QTest::newRow("leading blanks skipped") << "  1/100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
+    QTest::newRow("doubled slash") << "1//100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
+    QTest::newRow("text after item kept") << "1/10 金币 1000 #tag" << adj(RateOp::Add, 1) << R << "1/11\t金币 1000 #tag";
+    QTest::newRow("signed rate") << "1/+10 a" << adj(RateOp::Add, 1) << R << "1/11\ta";
+
+    QTest::newRow("marker 99999999") << "1/99999999 a" << adj(RateOp::Multiply, 2) << K << "";
+    QTest::newRow("marker 99999998 under set") << "1/99999998 a" << adj(RateOp::Set, 5) << K << "";
+    QTest::newRow("marker compared as text") << "1/099999999 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
+
+    QTest::newRow("range: inside") << "1/30 a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/60\ta";
+    QTest::newRow("range: bounds inclusive") << "1/50 a" << adj(RateOp::Add, 1, true, 1, 50) << R << "1/51\ta";
+    QTest::newRow("range: outside still normalised") << "2/100  a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/100\t a";
+    QTest::newRow("range: outside keeps its value unclamped") << "1/0 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/0\ta";
+    QTest::newRow("range: written in plain digits") << "1/+007 a" << adj(RateOp::Add, 5, true, 10, 50) << R << "1/7\ta";
+    QTest::newRow("range: lower above upper adjusts nothing") << "1/30 a" << adj(RateOp::Set, 9, true, 50, 1) << R << "1/30\ta";
+    QTest::newRow("range: set inside") << "1/2 a" << adj(RateOp::Set, 9, true) << R << "1/9\ta";
+    QTest::newRow("range: fractional rate is an error") << "1/2.5 a" << adj(RateOp::Multiply, 2, true, 1, 50) << E << "";
+
+    QTest::newRow("add needs an integer") << "1/100.5 a" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("add beyond 32 bits") << "1/2147483648 a" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("add at 32 bits") << "1/2147483647 a" << adj(RateOp::Add, 1) << R << "1/1000000\ta";
+    QTest::newRow("rate not a number") << "1/abc a" << adj(RateOp::Multiply, 2) << E << "";
+    QTest::newRow("multiply rejects inf") << "1/inf a" << adj(RateOp::Multiply, 2) << E << "";
+    QTest::newRow("decimal comma") << "1/1,5 a" << adj(RateOp::Multiply, 2) << E << "";
+    // Nothing is ever dropped: no item part, or a first token that is not a number.
+    QTest::newRow("set on a bare item name") << "金币" << adj(RateOp::Set, 5) << E << "";
+    QTest::newRow("no item part") << "1/100" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("blank item part") << "1/100 \t " << adj(RateOp::Set, 1) << E << "";
+    QTest::newRow("word before the rate") << "#CHILD 1/10 RANDOM" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("set on a word as rate") << "1 金币 100" << adj(RateOp::Set, 5) << E << "";
+    QTest::newRow("blank before semicolon") << " ;note here" << adj(RateOp::Set, 5) << E << "";
+    QTest::newRow("blank before #CALL") << " #CALL [a.txt]" << adj(RateOp::Set, 5) << E << "";
+    QTest::newRow("too long to split") << "1/10 " + QString(20479, u'x') << adj(RateOp::Add, 1) << E << "";
+}
+
+void TestChangeRate::rateLine()
+{
+    QFETCH(QString, line);
+    QFETCH(RateAdjustment, a);
+    QFETCH(RateLineOutcome, outcome);
+    QFETCH(QString, result);
+    QString out = QStringLiteral("untouched");
+    QCOMPARE(AdjustRateLine(line, a, out), outcome);
+    if (outcome == RateLineOutcome::Rewritten)
+        QCOMPARE(out, result);
+}
+
+void TestChangeRate::fileKeepsEverythingButRateLines()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt",
+                   "; comment 1/100 x\n\n   \n#CALL [B.txt]\n1/99999999 keep\n2/100 \xBD\xF0\xB1\xD2\r\n1/50\titem");
+    tree.writeFile(kMon + "B.txt", "1/100 b\r\n");
+    AdjustResult r;
+    ChangeRate(tree.root(), "A.txt", DropFile::mainFilePath(tree.root(), "A"), adj(RateOp::Add, 1), r);
+    QCOMPARE(tree.readFile(kMon + "A.txt"),
+             QByteArray("; comment 1/100 x\r\n\r\n   \r\n#CALL [B.txt]\r\n1/99999999 keep\r\n"
+                        "1/101\t\xBD\xF0\xB1\xD2\r\n1/51\titem\r\n"));
+    QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/100 b\r\n"));
+    QVERIFY(r.errors.isEmpty());
+    QCOMPARE(r.filesWritten, 1);
+
+    // An empty file stays empty; a file with nothing to adjust is still rewritten with CR LF.
+    tree.writeFile(kMon + "E.txt", "");
+    tree.writeFile(kMon + "C.txt", ";x");
+    ChangeRate(tree.root(), "E.txt", DropFile::mainFilePath(tree.root(), "E"), adj(RateOp::Add, 1), r);
+    ChangeRate(tree.root(), "C.txt", DropFile::mainFilePath(tree.root(), "C"), adj(RateOp::Add, 1), r);
+    QCOMPARE(tree.readFile(kMon + "E.txt"), QByteArray());
+    QCOMPARE(tree.readFile(kMon + "C.txt"), QByteArray(";x\r\n"));
+}
+
+void TestChangeRate::encodingsSurviveARun_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    auto u16 = [](const QString &s) {
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    QTest::newRow("GBK") << QByteArray("1/10 \xD7\xA3\xB8\xA3\xD3\xCD\r\n")
+                         << QByteArray("1/20\t\xD7\xA3\xB8\xA3\xD3\xCD\r\n");
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") + QString("1/10 祝福油").toUtf8()
+                               << QByteArray("\xEF\xBB\xBF") + QString("1/20\t祝福油\r\n").toUtf8();
+    QTest::newRow("UTF-16 LE") << u16("1/10 祝福油\r\n;注") << u16("1/20\t祝福油\r\n;注\r\n");
+}
+
+void TestChangeRate::encodingsSurviveARun()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "怪.txt", before);
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"怪"}, adj(RateOp::Multiply, 2));
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(tree.readFile(kMon + "怪.txt"), after);
+}
+
+void TestChangeRate::includesAreAdjustedOncePerIncludeLine()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "#CALL [common.txt]\r\n1/10 a\r\n#call [\\common.txt] second\r\n");
+    tree.writeFile(kMon + "B.txt", "#CALL [common.txt]\r\n");
+    tree.writeFile(kMon + "common.txt", "1/10 c\r\n#CALL [deeper.txt]\r\n");
+    tree.writeFile(kMon + "deeper.txt", "1/10 d\r\n");
+    RateAdjustment a = adj(RateOp::Multiply, 2);
+    a.includeCalls = true;
+    AdjustResult r = AdjustDropFiles(tree.root(), {"A", "B"}, a);
+    QVERIFY(r.errors.isEmpty());
+    QCOMPARE(r.filesWritten, 5);
+    QCOMPARE(tree.readFile(kMon + "A.txt"), QByteArray("#CALL [common.txt]\r\n1/20\ta\r\n#call [\\common.txt] second\r\n"));
+    QCOMPARE(tree.readFile(kMon + "common.txt"), QByteArray("1/80\tc\r\n#CALL [deeper.txt]\r\n"));
+    QCOMPARE(tree.readFile(kMon + "deeper.txt"), QByteArray("1/10 d\r\n"));
+}
+
+void TestChangeRate::includesAreNotFollowedWhenSwitchedOff()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "#CALL [common.txt]\r\n");
+    tree.writeFile(kMon + "common.txt", "1/10 c\r\n");
+    AdjustDropFiles(tree.root(), {"A"}, adj(RateOp::Multiply, 2));
+    QCOMPARE(tree.readFile(kMon + "common.txt"), QByteArray("1/10 c\r\n"));
+}
+
+void TestChangeRate::errorLinesNameLabelLineAndPath()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A-B.txt", ";c\r\n1/x bad\r\n#CALL [inc.txt]\r\n#CALL [..\\..\\Config.ini]\r\n#CALL [nowhere.txt]\r\n");
+    tree.writeFile(kMon + "inc.txt", "\r\n\r\n\xBD\xF0\xB1\xD2\r\n");  // 金币 in GBK
+    tree.writeFile("Mir200/Config.ini", "1/10 x\r\n");
+    RateAdjustment a = adj(RateOp::Set, 3);
+    a.includeCalls = true;
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A\\B"}, a);
+    const QString mainPath = DropFile::mainFilePath(tree.root(), "A\\B");
+    const QString incPath = DropFile::resolveInclude(tree.root(), "inc.txt");
+    QCOMPARE(r.errors, QStringList({
+        "A-B.txt: 第2行 爆率错误  1/x bad  所在路径：" + mainPath,
+        "inc.txt: 第3行 Call爆率错误  金币  所在路径：" + incPath,
+        "A-B.txt: 第4行 Call路径超出爆率目录  #CALL [..\\..\\Config.ini]  所在路径：" + mainPath,
+    }));
+    QCOMPARE(tree.readFile("Mir200/Config.ini"), QByteArray("1/10 x\r\n"));
+    QCOMPARE(tree.readFile(kMon + "inc.txt"), QByteArray("\r\n\r\n\xBD\xF0\xB1\xD2\r\n"));
+    QCOMPARE(r.filesFailed, 0);
+}
+
+void TestChangeRate::undecodableFileIsReportedAndOthersGoOn()
+{
+    ServerTree tree = ServerTree::empty();
+    const QByteArray bad("1/10 \x81\r\n");  // a GBK lead byte without its trail byte
+    tree.writeFile(kMon + "A.txt", bad);
+    tree.writeFile(kMon + "B.txt", "1/10 b\r\n");
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A", "B"}, adj(RateOp::Add, 1));
+    QCOMPARE(tree.readFile(kMon + "A.txt"), bad);
+    QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/11\tb\r\n"));
+    QCOMPARE(r.filesFailed, 1);
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY(r.errors.first().startsWith("A.txt: 文件读写失败  "));
+    QVERIFY(r.errors.first().endsWith("所在路径：" + DropFile::mainFilePath(tree.root(), "A")));
+}
+
+void TestChangeRate::unwritableFileIsReportedAndOthersGoOn()
+{
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+#endif
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "B.txt", "1/10 b\r\n");
+    tree.writeFile("Mir200/Envir/MonItems/sub/A.txt", "1/10 a\r\n");
+    tree.writeFile(kMon + "main.txt", "#CALL [sub\\A.txt]\r\n");
+    const QString sub = tree.monItems() + "/sub";
+    QVERIFY(QFile::setPermissions(sub, QFile::ReadOwner | QFile::ExeOwner));
+    RateAdjustment a = adj(RateOp::Add, 1);
+    a.includeCalls = true;
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"main", "B"}, a);
+    QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(r.filesFailed, 1);
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/sub/A.txt"), QByteArray("1/10 a\r\n"));
+    QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/11\tb\r\n"));
+}
+
+void TestChangeRate::runsAreRefused()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "1/10 a\r\n");
+    for (double v : {0.0, -1.0}) {
+        try {
+            AdjustDropFiles(tree.root(), {"A"}, adj(RateOp::Add, v));
+            QFAIL("a run without an operand above 0 must be refused");
+        } catch (const AppError &e) {
+            QCOMPARE(e.text(), QStringLiteral("调整爆率为0，无法进行调整"));
+        }
+    }
+    QCOMPARE(tree.readFile(kMon + "A.txt"), QByteArray("1/10 a\r\n"));
+    ServerTree empty = ServerTree::empty();
+    QVERIFY_THROWS_EXCEPTION(AppError, AdjustDropFiles(empty.root(), {"A"}, adj(RateOp::Add, 1)));
+    QVERIFY_THROWS_EXCEPTION(AppError, AdjustAllFiles(empty.root(), adj(RateOp::Add, 1)));
+}
+
+void TestChangeRate::wholeFolderAndProgress()
+{
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "1/10 a\r\n");
+    tree.writeFile(kMon + "B.txt", "1/20 b\r\n");
+    tree.writeFile("Mir200/Envir/MonItems/sub/C.txt", "1/30 c\r\n");
+    QList<int> seen;
+    const AdjustResult r = AdjustAllFiles(tree.root(), adj(RateOp::Divide, 10),
+                                          [&](int done, int total) { seen << done * 10 + total; });
+    QCOMPARE(seen, QList<int>({12, 22}));
+    QCOMPARE(r.filesWritten, 2);
+    QCOMPARE(tree.readFile(kMon + "A.txt"), QByteArray("1/1\ta\r\n"));
+    QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/2\tb\r\n"));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/sub/C.txt"), QByteArray("1/30 c\r\n"));
+
+    // Monsters without a file are skipped without a report.
+    seen.clear();
+    const AdjustResult r2 = AdjustDropFiles(tree.root(), {"nobody", "A"}, adj(RateOp::Add, 1),
+                                            [&](int done, int total) { seen << done * 10 + total; });
+    QCOMPARE(seen, QList<int>({12, 22}));
+    QVERIFY(r2.errors.isEmpty());
+    QCOMPARE(r2.filesWritten, 1);
+}
+
+QTEST_GUILESS_MAIN(TestChangeRate)
+#include "test_changerate.moc"

@@ -1,0 +1,257 @@
+// The drop-rate file format: paths, include lines, the include tree, the
+// exclusion set, and what the editor binds to and writes.
+#include "dropfile.h"
+#include "droprateeditor.h"
+#include "errors.h"
+#include "fixture.h"
+#include "serverpaths.h"
+
+#include <QDir>
+#include <QTest>
+
+using DropFile::TreeNode;
+
+class TestDropFile : public QObject {
+    Q_OBJECT
+private slots:
+    void mainFilePathKeepsNamesInTheFolder();
+    void includeTree_data();
+    void includeTree();
+    void elevenIncludesGiveKey101();
+    void exclusionSet_data();
+    void exclusionSet();
+
+    void unchangedSaveIsByteExact_data();
+    void unchangedSaveIsByteExact();
+    void loneLineFeedsBecomeCrLf();
+    void monsterWithoutFileUnbindsTheEditor();
+    void undecodableFileUnbindsTheEditor();
+    void includedFileShownAndStoredKeepsTheMainTree();
+    void unencodableTextIsRefusedAndFileKept();
+};
+
+void TestDropFile::mainFilePathKeepsNamesInTheFolder()
+{
+    const QString root = QStringLiteral("/srv/mir");
+    const QString folder = ServerPaths::monItemsFolder(root);
+    QCOMPARE(DropFile::mainFilePath(root, QStringLiteral("骷髅\\王")), folder + "骷髅-王.txt");
+    QCOMPARE(DropFile::mainFilePath(root, QStringLiteral("../../etc/x")),
+             folder + "..-..-etc-x.txt");
+    QCOMPARE(DropFile::mainFileName(QStringLiteral("A\\B")), QStringLiteral("A-B.txt"));
+    // A trailing separator on the root names the same file.
+    QCOMPARE(DropFile::mainFilePath(root + "/", QStringLiteral("鹿")),
+             DropFile::mainFilePath(root, QStringLiteral("鹿")));
+}
+
+// Each expected node: "key|caption|path relative to the drop-rate folder",
+// where "-" stands for a node that opens no file and "MAIN" for the main file.
+void TestDropFile::includeTree_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("nodes");
+
+    QTest::newRow("no lines: root alone") << QStringList{} << QStringList{"00|怪.txt|MAIN"};
+    QTest::newRow("only comments and empty lines: no node")
+        << QStringList{";注释", "", ";#CALL [a.txt]"} << QStringList{};
+    QTest::newRow("a rate line: root alone") << QStringList{"1/10 金币"} << QStringList{"00|怪.txt|MAIN"};
+    QTest::newRow("a line of blanks counts as a line") << QStringList{"  "} << QStringList{"00|怪.txt|MAIN"};
+    QTest::newRow("duplicates give two children")
+        << QStringList{"#CALL [common.txt]", "1/10 金币", "#CALL [common.txt]"}
+        << QStringList{"00|怪.txt|MAIN", "01|common.txt|common.txt", "11|common.txt|common.txt"};
+    QTest::newRow("lower and mixed case keyword")
+        << QStringList{"#call [a.txt]", "#CaLl[b.txt] tail"}
+        << QStringList{"00|怪.txt|MAIN", "01|a.txt|a.txt", "11|b.txt|b.txt"};
+    QTest::newRow("blank before keyword or semicolon: plain lines")
+        << QStringList{" #CALL [a.txt]", " ;x"} << QStringList{"00|怪.txt|MAIN"};
+    QTest::newRow("leading backslash doubles the separator")
+        << QStringList{"#CALL [\\sub\\boss.txt]"}
+        << QStringList{"00|怪.txt|MAIN", "01|boss.txt|/sub/boss.txt"};
+    QTest::newRow("path not trimmed") << QStringList{"#CALL [ a.txt]"}
+                                      << QStringList{"00|怪.txt|MAIN", "01| a.txt| a.txt"};
+    QTest::newRow("no brackets: empty caption, no file")
+        << QStringList{"#CALL common.txt"} << QStringList{"00|怪.txt|MAIN", "01||-"};
+    QTest::newRow("open bracket only") << QStringList{"#CALL [common.txt"}
+                                       << QStringList{"00|怪.txt|MAIN", "01||-"};
+    QTest::newRow("drive colon cuts the caption")
+        << QStringList{"#CALL [sub:x.txt]"} << QStringList{"00|怪.txt|MAIN", "01|x.txt|sub:x.txt"};
+    QTest::newRow("outside the folder: node without a file")
+        << QStringList{"#CALL [..\\..\\Config.ini]"} << QStringList{"00|怪.txt|MAIN", "01|Config.ini|-"};
+}
+
+void TestDropFile::includeTree()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, nodes);
+    const QString root = QStringLiteral("/srv/mir");
+    const QString folder = ServerPaths::monItemsFolder(root);
+    const QString mainPath = DropFile::mainFilePath(root, QStringLiteral("怪"));
+    QStringList got;
+    for (const TreeNode &n : DropFile::buildIncludeTree(lines, QStringLiteral("怪.txt"), mainPath, root)) {
+        QString path = n.path.isEmpty() ? QStringLiteral("-")
+                       : n.path == mainPath ? QStringLiteral("MAIN")
+                                            : n.path.mid(folder.size());
+        path.replace(QDir::separator(), u'/');
+        got << n.key + "|" + n.caption + "|" + path;
+        QCOMPARE(n.level, n.key == "00" ? 0 : 1);
+    }
+    QCOMPARE(got, nodes);
+}
+
+void TestDropFile::elevenIncludesGiveKey101()
+{
+    QStringList lines;
+    for (int i = 0; i < 11; ++i)
+        lines << QStringLiteral("#CALL [f%1.txt]").arg(i);
+    const auto nodes = DropFile::buildIncludeTree(lines, "m.txt", "/m.txt", "/srv");
+    QCOMPARE(nodes.size(), 12);
+    QCOMPARE(nodes.at(2).key, QStringLiteral("11"));
+    QCOMPARE(nodes.at(11).key, QStringLiteral("101"));
+    QCOMPARE(nodes.at(11).caption, QStringLiteral("f10.txt"));
+}
+
+void TestDropFile::exclusionSet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("excluded");
+    for (const char *n : {"MainDoor", "maindoor", "MAINDOOR", "LeftWall", "centerwall", "RightWall",
+                          "城门", "左城墙", "中城墙", "右城墙", "带刀护卫", "卫士"})
+        QTest::newRow(n) << QString::fromUtf8(n) << true;
+    for (const char *n : {"Maindoor2", " MainDoor", "城门 ", "卫士1", "", "Wall"})
+        QTest::newRow(n) << QString::fromUtf8(n) << false;
+}
+
+void TestDropFile::exclusionSet()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, excluded);
+    QCOMPARE(DropFile::IsDropFileExcluded(name), excluded);
+    QCOMPARE(DropFile::dropFileExclusionSet().size(), 10);
+}
+
+namespace {
+const QByteArray kGbkLines = QByteArray("1/10 \xBD\xF0\xB1\xD2\r\n;\xB9\xD6\xCE\xEF\r\n#CALL [common.txt]\r\n");
+
+QByteArray utf16le(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+void writeDrop(const ServerTree &tree, const QString &file, const QByteArray &bytes)
+{
+    tree.writeFile(QStringLiteral("Mir200/Envir/MonItems/") + file, bytes);
+}
+}  // namespace
+
+void TestDropFile::unchangedSaveIsByteExact_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("GBK") << kGbkLines;
+    QTest::newRow("GBK without final break") << kGbkLines.chopped(2);
+    QTest::newRow("UTF-8 with BOM")
+        << QByteArray("\xEF\xBB\xBF") + QString("1/10 金币\r\n;怪物\r\n\r\n").toUtf8();
+    QTest::newRow("UTF-16 LE with BOM")
+        << QByteArray("\xFF\xFE", 2) + utf16le(QStringLiteral("1/10 金币\r\n#call [a.txt]"));
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("one line break") << QByteArray("\r\n");
+}
+
+void TestDropFile::unchangedSaveIsByteExact()
+{
+    QFETCH(QByteArray, bytes);
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "怪物.txt", bytes);
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster(QStringLiteral("怪物"), text));
+    QVERIFY(ed.boundToMainFile());
+    ed.store(text);
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/怪物.txt"), bytes);
+}
+
+void TestDropFile::loneLineFeedsBecomeCrLf()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "m.txt", "a\nb\rc");
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("m", text));
+    QCOMPARE(text, QStringLiteral("a\nb\nc"));
+    ed.store(text + "d");
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/m.txt"), QByteArray("a\r\nb\r\ncd"));
+}
+
+void TestDropFile::monsterWithoutFileUnbindsTheEditor()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", "1/10 x\r\n");
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("A", text));
+    QVERIFY(ed.isBound());
+    QVERIFY(!ed.selectMonster("B", text));
+    QVERIFY(!ed.isBound());
+    QVERIFY(ed.shownMonster().isEmpty());
+    QVERIFY(ed.nodes().isEmpty());
+    QVERIFY(!ed.store("typed"));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/A.txt"), QByteArray("1/10 x\r\n"));
+    QVERIFY(!QFile::exists(tree.monItems() + "/B.txt"));
+}
+
+void TestDropFile::undecodableFileUnbindsTheEditor()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", "1/10 x\r\n");
+    writeDrop(tree, "Bad.txt", "1/10 \x81\r\n");  // a lead byte without its trail byte
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("A", text));
+    QVERIFY_THROWS_EXCEPTION(AppError, ed.selectMonster("Bad", text));
+    QVERIFY(!ed.isBound());
+    QVERIFY(!ed.store("typed"));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/A.txt"), QByteArray("1/10 x\r\n"));
+}
+
+void TestDropFile::includedFileShownAndStoredKeepsTheMainTree()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", "#CALL [common.txt]\r\n#CALL [gone.txt]\r\n");
+    writeDrop(tree, "common.txt", "1/5 x\r\n");
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("A", text));
+    QCOMPARE(ed.nodes().size(), 3);
+    QVERIFY(!ed.showNode("11", text));  // missing file: nothing changes
+    QVERIFY(ed.boundToMainFile());
+    QVERIFY(ed.showNode("01", text));
+    QCOMPARE(text, QStringLiteral("1/5 x\n"));
+    QVERIFY(!ed.boundToMainFile());
+    QVERIFY(!ed.store("#CALL [other.txt]\n1/6 x\n"));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/common.txt"), QByteArray("#CALL [other.txt]\r\n1/6 x\r\n"));
+    QCOMPARE(ed.nodes().size(), 3);
+    QCOMPARE(ed.nodes().at(1).caption, QStringLiteral("common.txt"));
+    QVERIFY(ed.showNode("00", text));
+    QVERIFY(ed.store("1/1 y"));
+    QCOMPARE(ed.nodes().size(), 1);
+    QVERIFY(ed.nodeMap().contains("00") && !ed.nodeMap().contains("01"));
+}
+
+void TestDropFile::unencodableTextIsRefusedAndFileKept()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", kGbkLines);
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("A", text));
+    QVERIFY_THROWS_EXCEPTION(AppError, ed.store(text + QStringLiteral("1/2 \U0001F600")));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/A.txt"), kGbkLines);
+    QVERIFY(ed.isBound());  // still the same file: the next keystroke may succeed
+}
+
+QTEST_GUILESS_MAIN(TestDropFile)
+#include "test_dropfile.moc"
