@@ -25,6 +25,7 @@
 
 class GameDatabase;
 class FilterExpression;
+class SqlStatement;
 
 struct DatasetColumn {
     QString name;
@@ -84,6 +85,7 @@ public:
     void prior();
     void moveTo(int row);  // clamps into range
     Bookmark bookmark() const;  // of the current row; -1 when none
+    Bookmark bookmarkAt(int row) const;  // of a shown row; -1 out of range
     bool gotoBookmark(Bookmark b);  // false when the row is not shown (or gone)
     bool bookmarkValid(Bookmark b) const;
 
@@ -159,30 +161,57 @@ signals:
 private:
     struct ColumnStore;
     class RowView;
+    struct Search;
+    struct Statements;
+    struct Loaded;
 
-    void loadFrom(class SqlStatement &st, bool withRowId);
+    Loaded load();
+    void adopt(Loaded &loaded);
     void clearData();
     void rebuildShown(bool keepCurrent);
-    bool rowMatches(int physical) const;
+    bool rowMatches(int physical, RowView &view, const Search *search) const;
+    bool searchMatches(int physical, const Search &search) const;
     void setCurrent(int row);
     void setState(State s);
-    void emitReset();
+    std::unique_ptr<FilterExpression> parseFilter(const QString &text) const;
+    void recompileAfterLoad();
     QVariant cell(int physical, int c) const;
     void putCell(int physical, int c, const QVariant &v);
     int appendPhysical();
     void removePhysical(int physical);
-    void compileFilter();
+    int shownIndexOf(int physical) const;
+    void requireActive() const;
+    void requireModifiable() const;
+    void requireColumn(int c) const;
+    SqlStatement &statement(const std::vector<int> &key, const QString &sql);
+    void dropStatements();
+    void postEdit();
+    void postInsert();
+    QString quotedTable() const;
+
+    // Change signals go through these: while controls are disabled they only
+    // note that something changed.
+    bool quiet();
+    void notifyReset();
+    void notifyRowChanged(int row);
+    void notifyRowInserted(int row);
+    void notifyCurrent();
+    void notifyState();
+    void notifyActive();
+    void notifyColumns();
 
     QString m_table;
     QString m_sql;
+    QString m_selectSql;                 // what open() runs (with the rowid for a table)
     GameDatabase *m_db = nullptr;
+    QMetaObject::Connection m_dbClosing;
     bool m_writable = false;
     QVector<DatasetColumn> m_columns;
     std::vector<std::unique_ptr<ColumnStore>> m_store;
     std::vector<qint64> m_rowIds;        // database rowid (or a counter in memory)
     std::vector<Bookmark> m_bookmarks;   // per physical row
     Bookmark m_nextBookmark = 1;
-    std::vector<int> m_shown;            // physical rows that pass the filters
+    std::vector<int> m_shown;            // physical rows that pass the filters, ascending
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -191,11 +220,16 @@ private:
     std::vector<bool> m_bufferTouched;
     bool m_modified = false;
     int m_insertPhysical = -1;
+    int m_beforeInsertCur = -1;
     QString m_filterText;
     bool m_filtered = false;
     std::unique_ptr<FilterExpression> m_filterExpr;
     QString m_search;
     int m_disableCount = 0;
     bool m_pendingReset = false;
+    bool m_pendingColumns = false;
+    bool m_activeAtDisable = false;
+    State m_stateAtDisable = State::Inactive;
     qint64 m_memoryRowCounter = 1;
+    std::unique_ptr<Statements> m_statements;
 };

@@ -12,9 +12,9 @@
 
 class FilterExpression {
 public:
-    // Reads column c of the row being tested. Numeric columns: *isNull, *number;
-    // text columns: *text. The resolver gives the column index of a name (-1: unknown)
-    // and whether the column is numeric.
+    // Reads column c of the row being tested: isNull for any column, number for
+    // numeric columns, text for text columns. The resolver gives the column index
+    // of a name (-1: unknown) and whether the column is numeric.
     struct Row {
         virtual ~Row() = default;
         virtual bool isNull(int c) const = 0;

@@ -15,6 +15,9 @@ struct sqlite3_stmt;
 // A prepared statement. Bind by 1-based index; step() returns true while a row is ready.
 class SqlStatement {
 public:
+    // What columnKind() returns (the engine's storage classes).
+    enum Kind { Integer = 1, Float = 2, Text = 3, Blob = 4, Null = 5 };
+
     SqlStatement(sqlite3 *db, const QString &sql);  // throws AppError with the engine's text
     ~SqlStatement();
     SqlStatement(const SqlStatement &) = delete;
@@ -76,6 +79,7 @@ public:
     QVariant scalar(const QString &sql, const QVector<QVariant> &params = {});
     std::unique_ptr<SqlStatement> prepare(const QString &sql);
     qint64 lastInsertRowId() const;
+    int changes() const;  // rows changed by the last statement
     QString lastError() const;
     // How long a statement waits for a lock the server holds before failing
     // with "database is locked" (5000 ms unless changed; tests shorten it).

@@ -1,0 +1,108 @@
+#include "backup.h"
+
+#include "clock.h"
+#include "datamodule.h"
+#include "errors.h"
+#include "gamedatabase.h"
+#include "serverpaths.h"
+#include "setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kBackupFileName = QStringLiteral("DataTable_HeroDB.db");
+
+[[noreturn]] void fail(const QString &reason)
+{
+    throw AppError(QStringLiteral("备份数据库失败：") + reason);
+}
+
+}  // namespace
+
+QString BackupPrefix(int reason)
+{
+    switch (reason) {
+    case BackupManual: return QStringLiteral("手动_");
+    case BackupAuto: return QStringLiteral("自动_");
+    case BackupImport: return QStringLiteral("导入_");
+    case BackupReplace: return QStringLiteral("替换_");
+    case BackupSort: return QStringLiteral("排序_");
+    case BackupGenerate: return QStringLiteral("生成_");
+    case BackupConvert: return QStringLiteral("转换_");
+    case BackupKeyword: return QStringLiteral("关键字_");
+    case BackupSql: return QStringLiteral("SQL执行_");
+    default: return QString();
+    }
+}
+
+QString BackupFolderName(int reason)
+{
+    return BackupPrefix(reason) + Clock::now().toString(QStringLiteral("yyyy年MM月dd日HH时mm分ss秒"));
+}
+
+QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
+{
+    // The copy comes from the database the connection holds (a file chosen
+    // with "选择指定数据库" included), through the engine's online backup, so
+    // a server writing at the same moment cannot leave a torn copy.
+    GameDatabase fromFile;
+    GameDatabase *source = db && db->isOpen() ? db : nullptr;
+    if (!source) {
+        if (serverRoot.isEmpty())
+            return QString();
+        const QString file = ServerPaths::gameDatabase(serverRoot);
+        if (!QFileInfo(file).isFile())
+            return QString();
+        try {
+            fromFile.openReadOnly(file);
+        } catch (const AppError &e) {
+            fail(e.text());
+        }
+        source = &fromFile;
+    }
+    // Without a server root there is no backup area; copying to the root of the
+    // drive instead (what an empty root would name) helps nobody.
+    if (serverRoot.isEmpty())
+        fail(QStringLiteral("没有设置服务器目录，无处存放备份"));
+
+    const QString area = ServerPaths::backupArea(serverRoot);
+    if (!QDir().mkpath(area))
+        fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(area)));
+
+    // One folder per backup; a second one in the same second gets "_2", "_3" …
+    // mkdir (not mkpath) fails on an existing folder, so no earlier copy is reused.
+    const QString name = BackupFolderName(reason);
+    QDir areaDir(area);
+    QString folder;
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? name : name + QStringLiteral("_%1").arg(n);
+        if (areaDir.exists(candidate))
+            continue;
+        if (!areaDir.mkdir(candidate))
+            fail(QStringLiteral("无法创建文件夹 %1")
+                     .arg(QDir::toNativeSeparators(areaDir.filePath(candidate))));
+        folder = areaDir.filePath(candidate);
+        break;
+    }
+    if (folder.isEmpty())
+        fail(QStringLiteral("同一秒内的备份过多"));
+
+    const QString target = QDir(folder).filePath(kBackupFileName);
+    try {
+        source->backupTo(target);
+    } catch (const AppError &e) {
+        QFile::remove(target);
+        QDir().rmdir(folder);  // only when empty: never removes anything else
+        fail(e.text());
+    }
+    return QDir::toNativeSeparators(target);
+}
+
+QString BackupDB(int reason)
+{
+    TDataModule1 *dm = DataModule1();
+    return BackupDB(dm ? &dm->UniConnection1 : nullptr, Setup().Path, reason);
+}

@@ -1,0 +1,108 @@
+#include "datamodule.h"
+
+#include "guard.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+TDataModule1 *g_dataModule = nullptr;
+}
+
+TDataModule1 *DataModule1()
+{
+    return g_dataModule;
+}
+
+void setDataModule1(TDataModule1 *dm)
+{
+    g_dataModule = dm;
+}
+
+// ---- CaptionWorker -------------------------------------------------------------
+
+CaptionWorker::CaptionWorker(const QString &name, QObject *parent) : QThread(parent)
+{
+    setObjectName(name);
+    // This object lives on the UI thread: the update runs there while run()
+    // waits in the blocking emit.
+    connect(this, &CaptionWorker::runUpdate, this, [this] {
+        if (!m_stop && m_update)
+            runGuarded(m_update);
+    }, Qt::BlockingQueuedConnection);
+    // finished() comes from the worker thread; queued to this object's thread,
+    // so m_running is only ever touched on the UI thread.
+    connect(this, &QThread::finished, this, [this] { m_running = false; }, Qt::QueuedConnection);
+}
+
+void CaptionWorker::Start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_stop = false;
+    if (isRunning())  // the previous run is past its finished() signal but not gone yet
+        wait();
+    start();
+}
+
+void CaptionWorker::run()
+{
+    if (!m_stop)
+        emit runUpdate();
+}
+
+// ---- TDataModule1 --------------------------------------------------------------
+
+TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+    UniConnection1.setObjectName(QStringLiteral("UniConnection1"));
+    UniStdItems.setTable(&UniConnection1, QStringLiteral("item"));
+    UniMonster.setTable(&UniConnection1, QStringLiteral("monster"));
+    UniMagic.setTable(&UniConnection1, QStringLiteral("skill"));
+    UniMonster1.setTable(&UniConnection1, QStringLiteral("monster"));
+    UniQuery1.setTable(&UniConnection1, QStringLiteral("monster"));
+    MemQuery.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
+    SuitesSkillQuery1.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
+}
+
+TDataModule1::~TDataModule1()
+{
+    // A worker may be blocked handing its update to this (the UI) thread:
+    // deliver that hand-over (it does nothing once stop is set) while waiting.
+    for (CaptionWorker *w : {&BMDThread1, &BMDThread2, &BMDThread3}) {
+        w->requestStop();
+        while (!w->wait(10))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    }
+    if (g_dataModule == this)
+        g_dataModule = nullptr;
+}
+
+QList<Dataset *> TDataModule1::mainViews()
+{
+    return {&UniStdItems, &UniMonster, &UniMonster1, &UniMagic};
+}
+
+void TDataModule1::closeMainViews()
+{
+    for (Dataset *ds : mainViews())
+        ds->close();
+}
+
+void TDataModule1::openMainViews()
+{
+    for (Dataset *ds : mainViews())
+        ds->open();
+}
+
+void TDataModule1::openDatabase(const QString &file)
+{
+    closeMainViews();
+    // The auxiliary views read the same connection; none may outlive it.
+    for (Dataset *ds : {&UniQuery1, &MemQuery, &SuitesSkillQuery1})
+        ds->close();
+    UniConnection1.close();
+    UniConnection1.open(file);
+}

@@ -1,0 +1,374 @@
+// Dataset: the edit buffer, posts and deletes, and the change signals.
+#include "dataset_p.h"
+
+#include "errors.h"
+#include "gamedatabase.h"
+
+#include <QStringList>
+
+namespace {
+
+QString quoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+bool sameStored(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// Statement keys besides the column sets of the updates.
+constexpr int InsertKey = -1;
+constexpr int DeleteKey = -2;
+constexpr int ReadRowKey = -3;
+
+}  // namespace
+
+SqlStatement &Dataset::statement(const std::vector<int> &key, const QString &sql)
+{
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>();
+    auto &cache = m_statements->byKey;
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+        it->second->reset();
+        return *it->second;
+    }
+    if (cache.size() >= 32)
+        cache.clear();
+    auto st = std::make_unique<SqlStatement>(m_db->handle(), sql);
+    SqlStatement &ref = *st;
+    cache.emplace(key, std::move(st));
+    return ref;
+}
+
+void Dataset::dropStatements()
+{
+    m_statements.reset();
+}
+
+// ---- editing -----------------------------------------------------------------
+
+void Dataset::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    requireModifiable();
+    if (m_cur < 0) {  // nothing to edit: a new row, as the grid expects
+        append();
+        return;
+    }
+    const int p = m_shown[size_t(m_cur)];
+    m_buffer.resize(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        m_buffer[c] = cell(p, c);
+    m_bufferTouched.assign(size_t(columnCount()), false);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void Dataset::append()
+{
+    requireModifiable();
+    checkBrowseMode();
+    m_beforeInsertCur = m_cur;
+    const int p = appendPhysical();
+    m_insertPhysical = p;
+    m_shown.push_back(p);
+    m_buffer = QVector<QVariant>(columnCount());
+    m_bufferTouched.assign(size_t(columnCount()), false);
+    m_modified = false;
+    m_cur = recordCount() - 1;
+    m_bof = m_eof = false;
+    notifyRowInserted(m_cur);
+    setState(State::Insert);
+    notifyCurrent();
+}
+
+void Dataset::setValue(int c, const QVariant &v)
+{
+    requireColumn(c);
+    if (m_state == State::Browse)
+        edit();
+    if (m_state != State::Edit && m_state != State::Insert)
+        requireActive();
+    const QVariant x = coerce(m_columns[c], v);
+    m_buffer[c] = x;
+    if (m_state == State::Edit)
+        m_bufferTouched[size_t(c)] = !sameStored(x, cell(m_shown[size_t(m_cur)], c));
+    else
+        m_bufferTouched[size_t(c)] = true;
+    m_modified = std::find(m_bufferTouched.begin(), m_bufferTouched.end(), true) != m_bufferTouched.end();
+    notifyRowChanged(m_cur);
+}
+
+void Dataset::setValue(const QString &name, const QVariant &v)
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw AppError(QStringLiteral("“%1”没有字段“%2”").arg(objectName(), name));
+    setValue(c, v);
+}
+
+void Dataset::post()
+{
+    if (m_state == State::Edit)
+        postEdit();
+    else if (m_state == State::Insert)
+        postInsert();
+}
+
+void Dataset::checkBrowseMode()
+{
+    post();
+}
+
+void Dataset::postEdit()
+{
+    const int p = m_shown[size_t(m_cur)];
+    std::vector<int> changed;
+    for (int c = 0; c < columnCount(); ++c)
+        if (m_bufferTouched[size_t(c)])
+            changed.push_back(c);
+
+    if (!changed.empty() && !isMemory()) {
+        // Only the changed columns: a cell the editor could not represent in
+        // its field type is never written back.
+        QStringList sets;
+        for (int c : changed)
+            sets << quoteIdent(m_columns[c].name) + QStringLiteral("=?");
+        SqlStatement &st = statement(changed, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                                  .arg(quotedTable(), sets.join(u',')));
+        int i = 1;
+        for (int c : changed)
+            st.bind(i++, m_buffer[c]);
+        st.bindInt64(i, m_rowIds[size_t(p)]);
+        st.execute();
+        if (m_db->changes() == 0)
+            throw AppError(QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存").arg(m_table));
+    }
+    for (int c : changed)
+        putCell(p, c, m_buffer[c]);
+    m_buffer.clear();
+    m_bufferTouched.clear();
+    m_modified = false;
+    setState(State::Browse);
+    if (!changed.empty())
+        notifyRowChanged(m_cur);
+}
+
+void Dataset::postInsert()
+{
+    const int p = m_insertPhysical;
+    if (isMemory()) {
+        for (int c = 0; c < columnCount(); ++c)
+            putCell(p, c, m_buffer[c]);
+        m_rowIds[size_t(p)] = m_memoryRowCounter++;
+    } else {
+        std::vector<int> key{InsertKey};
+        QStringList names;
+        QStringList marks;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (!m_bufferTouched[size_t(c)])
+                continue;
+            key.push_back(c);
+            names << quoteIdent(m_columns[c].name);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable())
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedTable(), names.join(u','), marks.join(u','));
+        SqlStatement &st = statement(key, sql);
+        for (size_t i = 1; i < key.size(); ++i)
+            st.bind(int(i), m_buffer[key[i]]);
+        st.execute();
+        const qint64 rowId = m_db->lastInsertRowId();
+        m_rowIds[size_t(p)] = rowId;
+
+        // Read the row back: defaults and the engine's type affinity decide
+        // what was really stored.
+        bool reread = false;
+        try {
+            SqlStatement &rd = statement({ReadRowKey},
+                                         QStringLiteral("select rowid, * from %1 where rowid=?").arg(quotedTable()));
+            rd.bindInt64(1, rowId);
+            if (rd.step() && rd.columnCount() - 1 == columnCount()) {
+                for (int c = 0; c < columnCount(); ++c)
+                    putCell(p, c, rd.value(c + 1));
+                reread = true;
+            }
+            rd.reset();
+        } catch (const AppError &) {
+            // The row is written; showing the values as typed is the best left.
+        }
+        if (!reread)
+            for (int c = 0; c < columnCount(); ++c)
+                putCell(p, c, m_buffer[c]);
+    }
+    m_insertPhysical = -1;
+    m_buffer.clear();
+    m_bufferTouched.clear();
+    m_modified = false;
+    setState(State::Browse);
+    notifyRowChanged(m_cur);
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_bufferTouched.clear();
+        m_modified = false;
+        setState(State::Browse);
+        notifyRowChanged(m_cur);
+    } else if (m_state == State::Insert) {
+        const int p = m_insertPhysical;
+        m_insertPhysical = -1;
+        m_buffer.clear();
+        m_bufferTouched.clear();
+        m_modified = false;
+        removePhysical(p);
+        const int back = m_beforeInsertCur;
+        m_cur = back >= 0 && back < recordCount() ? back : recordCount() - 1;
+        m_bof = m_eof = m_shown.empty();
+        notifyReset();
+        setState(State::Browse);
+        notifyCurrent();
+    }
+}
+
+void Dataset::deleteRow()
+{
+    requireModifiable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_cur < 0)
+        throw AppError(QStringLiteral("“%1”没有可删除的记录").arg(objectName()));
+    const int p = m_shown[size_t(m_cur)];
+    if (!isMemory()) {
+        SqlStatement &st = statement({DeleteKey},
+                                     QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedTable()));
+        st.bindInt64(1, m_rowIds[size_t(p)]);
+        st.execute();
+    }
+    const int row = m_cur;
+    removePhysical(p);
+    const int count = recordCount();
+    if (count == 0) {
+        m_cur = -1;
+        m_bof = m_eof = true;
+    } else if (row >= count) {
+        // The last row went: the cursor stands on the new last one and at the
+        // end, so "while not eof: delete or next" loops stop.
+        m_cur = count - 1;
+        m_bof = false;
+        m_eof = true;
+    } else {
+        m_cur = row;
+        m_bof = m_eof = false;
+    }
+    notifyReset();
+    notifyCurrent();
+}
+
+void Dataset::setState(State s)
+{
+    if (s == m_state)
+        return;
+    m_state = s;
+    notifyState();
+}
+
+// ---- change signals ----------------------------------------------------------
+
+bool Dataset::quiet()
+{
+    if (m_disableCount == 0)
+        return false;
+    m_pendingReset = true;
+    return true;
+}
+
+void Dataset::notifyReset()
+{
+    if (!quiet())
+        emit rowsReset();
+}
+
+void Dataset::notifyRowChanged(int row)
+{
+    if (row >= 0 && !quiet())
+        emit rowChanged(row);
+}
+
+void Dataset::notifyRowInserted(int row)
+{
+    if (!quiet())
+        emit rowInserted(row);
+}
+
+void Dataset::notifyCurrent()
+{
+    if (!quiet())
+        emit currentChanged(m_cur);
+}
+
+void Dataset::notifyState()
+{
+    if (!quiet())
+        emit stateChanged(m_state);
+}
+
+void Dataset::notifyActive()
+{
+    if (!quiet())
+        emit activeChanged(isActive());
+}
+
+void Dataset::notifyColumns()
+{
+    if (m_disableCount > 0) {
+        m_pendingColumns = true;
+        return;
+    }
+    emit columnsChanged();
+}
+
+void Dataset::disableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_activeAtDisable = isActive();
+        m_stateAtDisable = m_state;
+    }
+}
+
+void Dataset::enableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_pendingColumns) {
+        m_pendingColumns = false;
+        emit columnsChanged();
+    }
+    if (!m_pendingReset)
+        return;
+    m_pendingReset = false;
+    if (isActive() != m_activeAtDisable)
+        emit activeChanged(isActive());
+    emit rowsReset();
+    if (m_state != m_stateAtDisable)
+        emit stateChanged(m_state);
+    emit currentChanged(m_cur);
+}

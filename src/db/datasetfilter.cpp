@@ -1,0 +1,205 @@
+// Dataset: the filter expression and the search text.
+#include "dataset_p.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Decimal digits of v into the end of buf (24 units); returns the first index.
+// The search formats every integer cell of every row: no allocation here.
+int formatInteger(qint64 v, char16_t *buf)
+{
+    int i = 24;
+    quint64 m = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        buf[--i] = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m);
+    if (v < 0)
+        buf[--i] = u'-';
+    return i;
+}
+
+}  // namespace
+
+// ---- filters -----------------------------------------------------------------
+
+std::unique_ptr<FilterExpression> Dataset::parseFilter(const QString &text) const
+{
+    auto resolve = [this](const QString &name) {
+        FilterExpression::ColumnInfo info;
+        info.index = columnIndex(name);
+        info.numeric = info.index >= 0 && isNumericType(m_columns[info.index].type);
+        return info;
+    };
+    return std::make_unique<FilterExpression>(FilterExpression::parse(text, resolve));
+}
+
+bool Dataset::searchMatches(int physical, const Search &search) const
+{
+    const QStringView needle(search.needle);
+    char16_t digits[24];
+    for (int c : search.columns) {
+        const ColumnStore &s = *m_store[size_t(c)];
+        if (s.isNull(physical))
+            continue;
+        if (const QVariant *o = s.oddCell(physical)) {
+            if (datasetDisplayText(*o).contains(needle, Qt::CaseInsensitive))
+                return true;
+            continue;
+        }
+        switch (s.kind) {
+        case ColumnStore::Kind::I32:
+        case ColumnStore::Kind::I64: {
+            if (!search.couldBeInteger)
+                continue;
+            const qint64 v = s.kind == ColumnStore::Kind::I32 ? s.i32[size_t(physical)]
+                                                             : s.i64[size_t(physical)];
+            const int from = formatInteger(v, digits);
+            if (QStringView(digits + from, 24 - from).contains(needle))
+                return true;
+            break;
+        }
+        case ColumnStore::Kind::Real:
+            if (datasetFormatReal(s.real[size_t(physical)]).contains(needle, Qt::CaseInsensitive))
+                return true;
+            break;
+        case ColumnStore::Kind::Text:
+            if (QStringView(s.text[size_t(physical)]).contains(needle, Qt::CaseInsensitive))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool Dataset::rowMatches(int physical, RowView &view, const Search *search) const
+{
+    if (m_filtered && m_filterExpr && !m_filterExpr->isEmpty()) {
+        view.physical = physical;
+        if (!m_filterExpr->matches(view))
+            return false;
+    }
+    return !search || searchMatches(physical, *search);
+}
+
+void Dataset::rebuildShown(bool keepCurrent)
+{
+    const int keep = keepCurrent && m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
+    const int n = physicalCount();
+    const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
+
+    std::unique_ptr<Search> search;
+    if (!m_search.isEmpty()) {
+        search = std::make_unique<Search>();
+        search->needle = m_search;
+        search->couldBeInteger = std::all_of(m_search.begin(), m_search.end(),
+                                             [](QChar ch) { return ch.isDigit() || ch == u'-'; });
+        for (int c = 0; c < columnCount(); ++c)
+            if (m_columns[c].visible)
+                search->columns.push_back(c);
+    }
+
+    m_shown.clear();
+    if (!byExpression && !search) {
+        m_shown.resize(size_t(n));
+        std::iota(m_shown.begin(), m_shown.end(), 0);
+    } else {
+        RowView view(*this);
+        for (int p = 0; p < n; ++p)
+            if (p == m_insertPhysical || rowMatches(p, view, search.get()))
+                m_shown.push_back(p);
+    }
+
+    const int row = keep >= 0 ? shownIndexOf(keep) : -1;
+    if (row >= 0) {
+        m_cur = row;
+        m_bof = m_eof = false;
+    } else {
+        m_cur = m_shown.empty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_shown.empty();
+    }
+}
+
+void Dataset::setFilter(const QString &expression)
+{
+    if (m_filtered && isActive()) {
+        checkBrowseMode();
+        auto parsed = parseFilter(expression);
+        m_filterText = expression;
+        m_filterExpr = std::move(parsed);
+        refilter();
+        return;
+    }
+    m_filterText = expression;
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    if (!isActive()) {
+        m_filtered = on;
+        if (!on)
+            m_filterExpr.reset();
+        return;
+    }
+    checkBrowseMode();
+    if (on)
+        m_filterExpr = parseFilter(m_filterText);
+    else
+        m_filterExpr.reset();
+    m_filtered = on;
+    refilter();
+}
+
+void Dataset::applyFilter(const QString &expression)
+{
+    if (!isActive()) {
+        m_filterText = expression;
+        m_filtered = true;
+        return;
+    }
+    checkBrowseMode();
+    auto parsed = parseFilter(expression);
+    m_filterText = expression;
+    m_filterExpr = std::move(parsed);
+    m_filtered = true;
+    refilter();
+}
+
+void Dataset::clearFilter()
+{
+    if (isActive())
+        checkBrowseMode();
+    m_filtered = false;
+    m_filterText.clear();
+    m_filterExpr.reset();
+    if (isActive())
+        refilter();
+}
+
+void Dataset::setSearchText(const QString &text)
+{
+    if (text == m_search)
+        return;
+    if (isActive())
+        checkBrowseMode();
+    m_search = text;
+    if (isActive())
+        refilter();
+}
+
+void Dataset::refilter()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    rebuildShown(true);
+    notifyReset();
+    notifyCurrent();
+}

@@ -1,0 +1,167 @@
+#include "datasetmodel.h"
+
+#include "dataset.h"
+#include "guard.h"
+
+#include <algorithm>
+
+DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
+{
+    m_rows = ds->recordCount();
+    m_cols = ds->columnCount();
+
+    // The model keeps its own row and column counts and changes them only
+    // inside begin/end pairs: while the dataset's controls are disabled it
+    // changes without telling anyone, and the view must not see that half-way.
+    auto reset = [this] {
+        beginResetModel();
+        m_rows = m_ds->recordCount();
+        m_cols = m_ds->columnCount();
+        endResetModel();
+    };
+    connect(ds, &Dataset::rowsReset, this, reset);
+    connect(ds, &Dataset::activeChanged, this, reset);
+    connect(ds, &Dataset::columnsChanged, this, [this, reset] {
+        if (m_ds->columnCount() != m_cols || m_ds->recordCount() != m_rows) {
+            reset();
+            return;
+        }
+        if (m_cols > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    });
+    connect(ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_rows && m_cols > 0)
+            emit dataChanged(index(row, 0), index(row, m_cols - 1));
+    });
+    connect(ds, &Dataset::rowInserted, this, [this, reset](int row) {
+        if (row != m_rows || m_ds->recordCount() != m_rows + 1) {
+            reset();
+            return;
+        }
+        beginInsertRows({}, row, row);
+        m_rows = m_ds->recordCount();
+        endInsertRows();
+    });
+    // The buffered row shows the edit buffer; leaving edit state shows the stored row again.
+    connect(ds, &Dataset::stateChanged, this, [this] {
+        const int row = m_ds->recNo();
+        if (row >= 0 && row < m_rows && m_cols > 0)
+            emit dataChanged(index(row, 0), index(row, m_cols - 1));
+    });
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols
+        || index.row() >= m_ds->recordCount() || index.column() >= m_ds->columnCount())
+        return QVariant();
+    const int row = index.row();
+    const int col = index.column();
+    const bool buffered = row == m_ds->recNo()
+        && (m_ds->state() == Dataset::State::Edit || m_ds->state() == Dataset::State::Insert);
+    switch (role) {
+    case Qt::DisplayRole:
+        return buffered ? m_ds->text(col) : m_ds->textAt(row, col);
+    case Qt::EditRole:
+        return buffered ? m_ds->value(col) : m_ds->valueAt(row, col);
+    case Qt::CheckStateRole:
+        if (m_checks && col == 0)
+            return isRowChecked(row) ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols
+        || index.row() >= m_ds->recordCount())
+        return false;
+    if (role == Qt::CheckStateRole) {
+        if (!m_checks || index.column() != 0)
+            return false;
+        setRowChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+    if (role != Qt::EditRole || m_readOnly || !m_ds->canModify())
+        return false;
+    return runGuarded([&] {
+        m_ds->moveTo(index.row());
+        m_ds->setValue(index.column(), value);
+    });
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (o == Qt::Horizontal) {
+        if (section < 0 || section >= m_cols || section >= m_ds->columnCount())
+            return QVariant();
+        return m_ds->column(section).displayLabel();
+    }
+    if (section < 0 || section >= m_rows)
+        return QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (!m_readOnly && m_ds->canModify())
+        f |= Qt::ItemIsEditable;
+    if (m_checks && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+void DatasetModel::setRowCheckBoxes(bool on)
+{
+    if (on == m_checks)
+        return;
+    m_checks = on;
+    if (m_rows > 0 && m_cols > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, 0), {Qt::CheckStateRole});
+}
+
+bool DatasetModel::isRowChecked(int row) const
+{
+    const qint64 b = m_ds->bookmarkAt(row);
+    return b >= 0 && m_checked.contains(b);
+}
+
+void DatasetModel::setRowChecked(int row, bool checked)
+{
+    const qint64 b = m_ds->bookmarkAt(row);
+    if (b < 0 || checked == m_checked.contains(b))
+        return;
+    if (checked)
+        m_checked.insert(b);
+    else
+        m_checked.remove(b);
+    if (row < m_rows && m_cols > 0)
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+}
+
+QList<qint64> DatasetModel::checkedBookmarks() const
+{
+    QList<qint64> out;
+    for (qint64 b : m_checked)
+        if (m_ds->bookmarkValid(b))
+            out.append(b);
+    std::sort(out.begin(), out.end());
+    return out;
+}

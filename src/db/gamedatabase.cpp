@@ -1,0 +1,436 @@
+#include "gamedatabase.h"
+
+#include "errors.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+QString engineText(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+[[noreturn]] void throwNotOpen()
+{
+    throw AppError(QStringLiteral("数据库未打开"));
+}
+
+}  // namespace
+
+// ---- SqlStatement ------------------------------------------------------------
+
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
+{
+    if (!db)
+        throwNotOpen();
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString text = engineText(db);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw AppError(text);
+    }
+    if (!m_stmt)  // only blanks or comments
+        throw AppError(QStringLiteral("SQL 语句为空"));
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqlStatement::bindNull(int i)
+{
+    sqlite3_bind_null(m_stmt, i);
+}
+
+void SqlStatement::bindInt64(int i, qint64 v)
+{
+    sqlite3_bind_int64(m_stmt, i, v);
+}
+
+void SqlStatement::bindDouble(int i, double v)
+{
+    sqlite3_bind_double(m_stmt, i, v);
+}
+
+void SqlStatement::bindText(int i, const QString &v)
+{
+    const QByteArray utf8 = v.toUtf8();
+    sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bindBlob(int i, const QByteArray &v)
+{
+    sqlite3_bind_blob(m_stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bind(int i, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        bindNull(i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        bindInt64(i, v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            bindDouble(i, v.toDouble());
+        else
+            bindInt64(i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        bindDouble(i, v.toDouble());
+        break;
+    case QMetaType::QByteArray:
+        bindBlob(i, v.toByteArray());
+        break;
+    default:
+        bindText(i, v.toString());
+        break;
+    }
+}
+
+void SqlStatement::bindAll(const QVector<QVariant> &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values[i]);
+}
+
+bool SqlStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // Read the text before the reset so a cached statement can be used again.
+    const QString text = engineText(m_db);
+    sqlite3_reset(m_stmt);
+    throw AppError(text);
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void SqlStatement::execute()
+{
+    while (step()) {
+    }
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SqlStatement::columnName(int c) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, c));
+}
+
+QString SqlStatement::columnDeclType(int c) const
+{
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, c));
+}
+
+int SqlStatement::columnKind(int c) const
+{
+    return sqlite3_column_type(m_stmt, c);
+}
+
+bool SqlStatement::isNull(int c) const
+{
+    return sqlite3_column_type(m_stmt, c) == SQLITE_NULL;
+}
+
+qint64 SqlStatement::int64(int c) const
+{
+    return sqlite3_column_int64(m_stmt, c);
+}
+
+double SqlStatement::real(int c) const
+{
+    return sqlite3_column_double(m_stmt, c);
+}
+
+QString SqlStatement::text(int c) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+    const int n = sqlite3_column_bytes(m_stmt, c);
+    return QString::fromUtf8(p, n);
+}
+
+QByteArray SqlStatement::blob(int c) const
+{
+    const auto *p = static_cast<const char *>(sqlite3_column_blob(m_stmt, c));
+    const int n = sqlite3_column_bytes(m_stmt, c);
+    return QByteArray(p, n);
+}
+
+QVariant SqlStatement::value(int c) const
+{
+    switch (columnKind(c)) {
+    case SQLITE_INTEGER:
+        return QVariant(int64(c));
+    case SQLITE_FLOAT:
+        return QVariant(real(c));
+    case SQLITE_TEXT:
+        return QVariant(text(c));
+    case SQLITE_BLOB:
+        return QVariant(blob(c));
+    default:
+        return QVariant();
+    }
+}
+
+// ---- GameDatabase ------------------------------------------------------------
+
+GameDatabase::GameDatabase(QObject *parent) : QObject(parent) {}
+
+GameDatabase::~GameDatabase()
+{
+    close();
+}
+
+void GameDatabase::open(const QString &file)
+{
+    // Never SQLITE_OPEN_CREATE: the server owns the file, a wrong path must fail.
+    openWithFlags(file, SQLITE_OPEN_READWRITE);
+}
+
+void GameDatabase::openReadOnly(const QString &file)
+{
+    openWithFlags(file, SQLITE_OPEN_READONLY);
+}
+
+void GameDatabase::openWithFlags(const QString &file, int flags)
+{
+    close();
+    // "" would give a private temporary database instead of a failure.
+    if (file.isEmpty())
+        throw AppError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
+    auto fail = [&](const QString &text) {
+        sqlite3_close_v2(db);
+        throw AppError(text);
+    };
+    if (rc != SQLITE_OK)
+        fail(db ? engineText(db) : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    // SQLite reads nothing at open; a cheap schema read makes a file that is
+    // not a database (or a locked one) fail here instead of at the first view.
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &st, nullptr) != SQLITE_OK) {
+        const QString text = engineText(db);
+        sqlite3_finalize(st);
+        fail(text);
+    }
+    const int src = sqlite3_step(st);
+    if (src != SQLITE_ROW) {
+        const QString text = engineText(db);
+        sqlite3_finalize(st);
+        fail(text);
+    }
+    sqlite3_finalize(st);
+    m_db = db;
+    m_file = file;
+    emit opened();
+}
+
+void GameDatabase::close()
+{
+    if (!m_db)
+        return;
+    emit aboutToClose();
+    // _v2: a statement someone still holds turns the handle into a zombie that
+    // goes away with that statement, instead of leaking an open file.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    emit closed();
+}
+
+void GameDatabase::exec(const QString &sql)
+{
+    if (!m_db)
+        throwNotOpen();
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString text = err ? QString::fromUtf8(err) : engineText(m_db);
+        sqlite3_free(err);
+        throw AppError(text);
+    }
+}
+
+int GameDatabase::execute(const QString &sql, const QVector<QVariant> &params)
+{
+    SqlStatement st(m_db, sql);
+    st.bindAll(params);
+    st.execute();
+    return sqlite3_changes(m_db);
+}
+
+QVariant GameDatabase::scalar(const QString &sql, const QVector<QVariant> &params)
+{
+    SqlStatement st(m_db, sql);
+    st.bindAll(params);
+    if (!st.step())
+        return QVariant();
+    return st.value(0);
+}
+
+std::unique_ptr<SqlStatement> GameDatabase::prepare(const QString &sql)
+{
+    return std::make_unique<SqlStatement>(m_db, sql);
+}
+
+qint64 GameDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int GameDatabase::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QString GameDatabase::lastError() const
+{
+    return m_db ? engineText(m_db) : QString();
+}
+
+void GameDatabase::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+QVector<GameDatabase::ColumnInfo> GameDatabase::tableColumns(const QString &table)
+{
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    SqlStatement st(m_db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    QVector<ColumnInfo> out;
+    while (st.step())
+        out.append({st.text(1), st.text(2)});
+    return out;
+}
+
+void GameDatabase::backupTo(const QString &targetFile)
+{
+    if (!m_db)
+        throwNotOpen();
+    // A backup never replaces a file: an earlier copy is worth more than this one.
+    if (QFileInfo::exists(targetFile))
+        throw AppError(QStringLiteral("备份文件已存在：%1").arg(targetFile));
+
+    sqlite3 *dest = nullptr;
+    auto discard = [&](const QString &text) {
+        if (dest)
+            sqlite3_close_v2(dest);
+        QFile::remove(targetFile);
+        QFile::remove(targetFile + QStringLiteral("-journal"));
+        throw AppError(text);
+    };
+
+    int rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &dest,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        discard(dest ? engineText(dest) : QString::fromUtf8(sqlite3_errstr(rc)));
+
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!backup)
+        discard(engineText(dest));
+    // The server may hold a lock for a moment; wait as long as a statement would.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < m_busyTimeoutMs) {
+            sqlite3_sleep(20);
+            continue;
+        }
+        break;
+    }
+    const int finishRc = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finishRc != SQLITE_OK) {
+        const QString text = rc != SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(rc)) : engineText(dest);
+        discard(text);
+    }
+    if (sqlite3_close(dest) != SQLITE_OK)
+        discard(engineText(dest));
+    dest = nullptr;
+
+    // Check the copy as a fresh reader would see it.
+    rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        discard(dest ? engineText(dest) : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(dest, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+        const QString text = engineText(dest);
+        sqlite3_finalize(st);
+        discard(text);
+    }
+    QStringList result;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        result << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE) {
+        const QString text = engineText(dest);
+        sqlite3_finalize(st);
+        discard(text);
+    }
+    sqlite3_finalize(st);
+    if (result != QStringList{QStringLiteral("ok")})
+        discard(QStringLiteral("副本检查未通过：%1").arg(result.join(u'；')));
+    sqlite3_close(dest);
+}
+
+// ---- Transaction -------------------------------------------------------------
+
+Transaction::Transaction(GameDatabase &db) : m_db(db)
+{
+    // IMMEDIATE: take the write lock now, so a busy server fails the operation
+    // before its first row rather than halfway through.
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // The engine may already have rolled back on its own (an I/O error).
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
