@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages), builds Korvel into build/,
+# writes a demo server tree into build/demo/ with build/demo-settings.ini naming
+# it as the server root, and starts the editor on it.
+#   ./run.sh             set up and start
+#   ./run.sh --no-start  set up only (test.sh uses this)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+start=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-start) start=0 ;;
+    *) echo "usage: $0 [--no-start]" >&2; exit 2 ;;
+  esac
+done
+
+packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-build g++
+          fonts-wqy-zenhei xvfb xauth imagemagick)
+
+install_missing() {
+  if ! command -v dpkg >/dev/null 2>&1; then
+    echo "run.sh: no dpkg here; install by hand: ${packages[*]}" >&2
+    return 0
+  fi
+  local missing=() p
+  for p in "${packages[@]}"; do
+    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  echo "run.sh: installing ${missing[*]}"
+  local sudo=()
+  if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "run.sh: missing packages (${missing[*]}) and not root; install them as root" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  ${sudo[@]+"${sudo[@]}"} apt-get update
+  ${sudo[@]+"${sudo[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+install_missing
+
+jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake -S . -B build -G Ninja
+cmake --build build --parallel "$jobs"
+
+# The demo is written once: an operator's edits survive the next start.
+demo="$PWD/build/demo"
+settings="$PWD/build/demo-settings.ini"
+if [[ ! -e "$demo/Mud2/DB/DataTable_HeroDB.db" ]]; then
+  build/makedemo "$demo" --settings "$settings"
+elif [[ ! -e "$settings" ]]; then
+  build/makedemo "$demo" --settings "$settings" --settings-only
+fi
+
+if ((start == 0)); then
+  exit 0
+fi
+
+export KORVEL_SETTINGS="$settings"
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  # No desktop session: run on a virtual screen.
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" build/korvel
+fi
+exec build/korvel
