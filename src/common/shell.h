@@ -1,6 +1,8 @@
 #pragma once
 // Starting other programs: the text editor, the file manager, the associated
 // program, the calculator. Tests install RecordingShell and read the calls.
+// The real shell throws AppError when the program or file cannot be started
+// ("找不到计算器程序" when no calculator is installed).
 #include <QList>
 #include <QString>
 
