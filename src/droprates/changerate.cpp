@@ -7,6 +7,7 @@
 #include "textfile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -98,6 +99,18 @@ bool parseReal(QStringView s, double &value)
     return res.ec == std::errc() && res.ptr == buf + len && std::isfinite(value);
 }
 
+// Plain integers are by far the common case; only other texts go through the
+// general parser.
+bool parseNumber(QStringView s, double &value)
+{
+    int i = 0;
+    if (parseInt32(s, i)) {
+        value = i;
+        return true;
+    }
+    return parseReal(s, value);
+}
+
 bool isMarker(QStringView d)
 {
     return d == u"99999998" || d == u"99999999";
@@ -129,7 +142,7 @@ bool applyOperation(QStringView d, const RateAdjustment &adj, double &x)
     case RateOp::Multiply:
     case RateOp::Divide: {
         double dr = 0;
-        if (!parseReal(d, dr))
+        if (!parseNumber(d, dr))
             return false;
         x = adj.op == RateOp::Multiply ? dr * v : dr / v;
         return true;
@@ -138,7 +151,7 @@ bool applyOperation(QStringView d, const RateAdjustment &adj, double &x)
         // The rate itself is replaced, but a token that is no rate at all is
         // text of the line and must not vanish.
         double dr = 0;
-        if (!parseReal(d, dr))
+        if (!parseNumber(d, dr))
             return false;
         x = v;
         return true;
@@ -196,7 +209,7 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
         }
         switch (AdjustRateLine(line, adj, rewritten)) {
         case RateLineOutcome::Rewritten:
-            file.lines[i] = rewritten;
+            file.lines[i] = std::move(rewritten);
             break;
         case RateLineOutcome::Kept:
             break;
@@ -239,7 +252,7 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
     // The numerator is rewritten as 1; a first token that is no number is not a
     // numerator, and dropping it (or an empty item part) would lose the line's text.
     double ignored = 0;
-    if (!parseReal(numerator, ignored) || isBlank(itemPart))
+    if (!parseNumber(numerator, ignored) || isBlank(itemPart))
         return RateLineOutcome::Error;
 
     int newRate = 0;
@@ -262,12 +275,24 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
         newRate = RoundClamp(x, kMinRate, kMaxRate);
     }
 
-    out.clear();
-    out.reserve(itemPart.size() + 12);
-    out.append(u"1/");
-    out.append(QString::number(newRate));
-    out.append(u'\t');
-    out.append(itemPart);
+    // "1/" + D' + TAB + item part, built in one allocation.
+    char16_t digits[12];
+    int n = 0;
+    unsigned magnitude = newRate < 0 ? 0u - unsigned(newRate) : unsigned(newRate);
+    do {
+        digits[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (newRate < 0)
+        digits[n++] = u'-';
+    out = QString(2 + n + 1 + itemPart.size(), Qt::Uninitialized);
+    QChar *p = out.data();
+    *p++ = u'1';
+    *p++ = u'/';
+    while (n)
+        *p++ = digits[--n];
+    *p++ = u'\t';
+    std::copy(itemPart.begin(), itemPart.end(), p);
     return RateLineOutcome::Rewritten;
 }
 
