@@ -75,7 +75,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return buffered ? m_ds->value(col) : m_ds->valueAt(row, col);
     case Qt::CheckStateRole:
-        if (m_checks && col == 0)
+        if (m_checks && col == m_checkColumn)
             return isRowChecked(row) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     default:
@@ -89,7 +89,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         || index.row() >= m_ds->recordCount())
         return false;
     if (role == Qt::CheckStateRole) {
-        if (!m_checks || index.column() != 0)
+        if (!m_checks || index.column() != m_checkColumn)
             return false;
         setRowChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
@@ -123,7 +123,7 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (!m_readOnly && m_ds->canModify())
         f |= Qt::ItemIsEditable;
-    if (m_checks && index.column() == 0)
+    if (m_checks && index.column() == m_checkColumn)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -134,7 +134,20 @@ void DatasetModel::setRowCheckBoxes(bool on)
         return;
     m_checks = on;
     if (m_rows > 0 && m_cols > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, 0), {Qt::CheckStateRole});
+        emit dataChanged(index(0, m_checkColumn), index(m_rows - 1, m_checkColumn), {Qt::CheckStateRole});
+}
+
+void DatasetModel::setCheckColumn(int column)
+{
+    if (column == m_checkColumn || column < 0)
+        return;
+    const int old = m_checkColumn;
+    m_checkColumn = column;
+    if (m_checks && m_rows > 0) {
+        for (int c : {old, column})
+            if (c < m_cols)
+                emit dataChanged(index(0, c), index(m_rows - 1, c), {Qt::CheckStateRole});
+    }
 }
 
 bool DatasetModel::isRowChecked(int row) const
@@ -153,7 +166,7 @@ void DatasetModel::setRowChecked(int row, bool checked)
     else
         m_checked.remove(b);
     if (row < m_rows && m_cols > 0)
-        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+        emit dataChanged(index(row, m_checkColumn), index(row, m_checkColumn), {Qt::CheckStateRole});
 }
 
 QList<qint64> DatasetModel::checkedBookmarks() const

@@ -25,6 +25,10 @@ public:
     // Extra columns can carry a check box per row (the monster list of the drop-rate tab).
     void setRowCheckBoxes(bool on);
     bool rowCheckBoxes() const { return m_checks; }
+    // The column whose cells carry the check boxes (0 unless set; a list that
+    // shows only its Name column puts them there).
+    void setCheckColumn(int column);
+    int checkColumn() const { return m_checkColumn; }
     bool isRowChecked(int row) const;
     void setRowChecked(int row, bool checked);
     QList<qint64> checkedBookmarks() const;
@@ -33,6 +37,7 @@ private:
     Dataset *m_ds;
     bool m_readOnly = false;
     bool m_checks = false;
+    int m_checkColumn = 0;
     QSet<qint64> m_checked;  // bookmarks of checked rows
     int m_rows = 0;
     int m_cols = 0;
