@@ -1,0 +1,113 @@
+#include "datamodule.h"
+#include "dbtestutil.h"
+
+#include <QFileInfo>
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+private slots:
+    void viewsHaveTheirSources();
+    void opensAndClosesTheMainViewsInOrder();
+    void openingAMissingFileClosesEverything();
+    void workerRunsTheUpdateOnTheUiThreadOnce();
+};
+
+void TestDataModule::viewsHaveTheirSources()
+{
+    TDataModule1 dm;
+    QCOMPARE(dm.UniStdItems.tableName(), QStringLiteral("item"));
+    QCOMPARE(dm.UniMonster.tableName(), QStringLiteral("monster"));
+    QCOMPARE(dm.UniMagic.tableName(), QStringLiteral("skill"));
+    QCOMPARE(dm.UniMonster1.tableName(), QStringLiteral("monster"));
+    QCOMPARE(dm.UniQuery1.tableName(), QStringLiteral("monster"));
+    QCOMPARE(dm.MemQuery.sql(), QStringLiteral("select SkillID,SkillName from skill"));
+    QCOMPARE(dm.SuitesSkillQuery1.sql(), QStringLiteral("select SkillID,SkillName from skill"));
+    for (Dataset *ds : {&dm.UniStdItems, &dm.UniMagic, &dm.MemQuery})
+        QCOMPARE(ds->database(), &dm.UniConnection1);
+    QCOMPARE(dm.UniStdItems.objectName(), QStringLiteral("UniStdItems"));
+    QCOMPARE(dm.BMDThread2.objectName(), QStringLiteral("BMDThread2"));
+}
+
+void TestDataModule::opensAndClosesTheMainViewsInOrder()
+{
+    ItemDb fx;
+    TDataModule1 dm;
+    QStringList order;
+    for (Dataset *ds : dm.mainViews())
+        connect(ds, &Dataset::activeChanged, this, [&order, ds](bool on) {
+            order << (on ? "+" : "-") + ds->objectName();
+        });
+    dm.openDatabase(fx.file);
+    dm.openMainViews();
+    dm.MemQuery.open();
+    QCOMPARE(dm.UniStdItems.recordCount(), 4);
+    QCOMPARE(dm.UniMagic.recordCount(), 2);
+    QCOMPARE(dm.MemQuery.columnCount(), 2);
+    dm.closeMainViews();
+    QCOMPARE(order, (QStringList{"+UniStdItems", "+UniMonster", "+UniMonster1", "+UniMagic",
+                                 "-UniStdItems", "-UniMonster", "-UniMonster1", "-UniMagic"}));
+
+    // Re-opening on another file closes every view of the old connection.
+    dm.openMainViews();
+    const QString other = fx.tree.path(QStringLiteral("other.db"));
+    SampleTree::createDatabase(other);
+    dm.openDatabase(other);
+    QVERIFY(!dm.UniStdItems.isActive() && !dm.MemQuery.isActive());
+    QCOMPARE(dm.UniConnection1.fileName(), other);
+    dm.openMainViews();
+    QCOMPARE(dm.UniStdItems.recordCount(), 0);
+}
+
+void TestDataModule::openingAMissingFileClosesEverything()
+{
+    ItemDb fx;
+    TDataModule1 dm;
+    dm.openDatabase(fx.file);
+    dm.openMainViews();
+    const QString missing = fx.tree.path(QStringLiteral("Mud2/DB/nothere.db"));
+    QCOMPARE(errorOf([&] { dm.openDatabase(missing); }), QStringLiteral("unable to open database file"));
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(!dm.UniConnection1.isOpen());
+    for (Dataset *ds : dm.mainViews())
+        QVERIFY(!ds->isActive());
+    QVERIFY(!errorOf([&] { dm.openMainViews(); }).isEmpty());
+}
+
+void TestDataModule::workerRunsTheUpdateOnTheUiThreadOnce()
+{
+    TDataModule1 dm;
+    CaptionWorker &w = dm.BMDThread1;
+    int runs = 0;
+    bool onUiThread = true;
+    w.setUpdate([&] {
+        ++runs;
+        onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+    });
+    w.Start();
+    QVERIFY(w.running());
+    w.Start();  // still running: ignored
+    QTRY_VERIFY(!w.running());
+    QCOMPARE(runs, 1);
+    QVERIFY(onUiThread);
+
+    w.Start();
+    QTRY_VERIFY(!w.running());
+    QCOMPARE(runs, 2);
+
+    // An update that throws is reported, and the worker still returns to idle.
+    w.setUpdate([] { throw AppError(QStringLiteral("boom")); });
+    w.Start();
+    QTRY_VERIFY(!w.running());
+
+    // Destroying the module while a worker waits for the UI thread does not hang.
+    w.setUpdate([&] { ++runs; });
+    w.Start();
+}
+
+int runDataModuleTests(int argc, char **argv)
+{
+    TestDataModule t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_datamodule.moc"

@@ -1,0 +1,182 @@
+#include "dataset.h"
+#include "dbtestutil.h"
+
+namespace {
+
+struct ItemView {
+    explicit ItemView(ItemDb &fx)
+    {
+        db.open(fx.file);
+        ds.setTable(&db, QStringLiteral("item"));
+        ds.open();
+    }
+    QString shownIds() const
+    {
+        QStringList ids;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            ids << ds.textAt(r, 0);
+        return ids.join(u',');
+    }
+    GameDatabase db;
+    Dataset ds{QStringLiteral("UniStdItems")};
+};
+
+}  // namespace
+
+class TestDatasetFilters : public QObject {
+    Q_OBJECT
+private slots:
+    void filterExpression_data();
+    void filterExpression();
+    void filterSwitchesOnAndOff();
+    void badFilterChangesNothing();
+    void postedRowStaysShownUntilRefilter();
+    void searchText_data();
+    void searchText();
+    void searchLooksOnlyAtVisibleColumnsAndKeepsCurrentRow();
+};
+
+void TestDatasetFilters::filterExpression_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("ids");
+    QTest::newRow("number") << "Stdmode=7" << "1,2";
+    QTest::newRow("category join") << "Stdmode=5 or Stdmode=31 and Shape>=2" << "0,3";
+    QTest::newRow("text with quote") << "Name='O''Hara'" << "1";
+    QTest::newRow("text is exact") << "Name='sword'" << "2";
+    QTest::newRow("duplicates filter form") << "Name='木剑' or Name='Sword' or Name='x' or Name='y'" << "0,3";
+    QTest::newRow("text in a number column matches no number") << "Looks>0" << "0,1,3";
+    QTest::newRow("text column against a number") << "Desc=12" << "3";
+    QTest::newRow("NULL text equals empty") << "Desc=''" << "0,1";
+    QTest::newRow("nothing") << "ClassID<0" << "";
+}
+
+void TestDatasetFilters::filterExpression()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, ids);
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.applyFilter(expression);
+    QVERIFY(v.ds.filtered());
+    QCOMPARE(v.shownIds(), ids);
+    QCOMPARE(v.ds.recNo(), ids.isEmpty() ? -1 : 0);
+    QCOMPARE(v.ds.eof(), ids.isEmpty());
+}
+
+void TestDatasetFilters::filterSwitchesOnAndOff()
+{
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.setFilter(QStringLiteral("StdMode=7"));  // stored, not applied yet
+    QCOMPARE(v.ds.recordCount(), 4);
+    v.ds.setFiltered(true);
+    QCOMPARE(v.shownIds(), QStringLiteral("1,2"));
+    v.ds.setFilter(QStringLiteral("StdMode=5"));  // applied at once while on
+    QCOMPARE(v.shownIds(), QStringLiteral("0"));
+    v.ds.setFiltered(false);
+    QCOMPARE(v.ds.recordCount(), 4);
+    QCOMPARE(v.ds.filter(), QStringLiteral("StdMode=5"));
+    v.ds.applyFilter(QStringLiteral("StdMode=7"));
+    v.ds.clearFilter();
+    QVERIFY(!v.ds.filtered());
+    QVERIFY(v.ds.filter().isEmpty());
+    QCOMPARE(v.ds.recordCount(), 4);
+
+    // A filter set while closed applies at the next open.
+    v.ds.close();
+    v.ds.applyFilter(QStringLiteral("StdMode=31"));
+    v.ds.open();
+    QCOMPARE(v.shownIds(), QStringLiteral("3"));
+}
+
+void TestDatasetFilters::badFilterChangesNothing()
+{
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.applyFilter(QStringLiteral("StdMode=7"));
+    QVERIFY(errorOf([&] { v.ds.applyFilter(QStringLiteral("Colour='red'")); }).contains(QStringLiteral("Colour")));
+    QVERIFY(!errorOf([&] { v.ds.setFilter(QStringLiteral("StdMode=")); }).isEmpty());
+    QCOMPARE(v.ds.filter(), QStringLiteral("StdMode=7"));
+    QCOMPARE(v.shownIds(), QStringLiteral("1,2"));
+
+    v.ds.clearFilter();
+    v.ds.setFilter(QStringLiteral("StdMode=7 and"));  // off: only stored
+    QVERIFY(!errorOf([&] { v.ds.setFiltered(true); }).isEmpty());
+    QVERIFY(!v.ds.filtered());
+    QCOMPARE(v.ds.recordCount(), 4);
+}
+
+void TestDatasetFilters::postedRowStaysShownUntilRefilter()
+{
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.applyFilter(QStringLiteral("StdMode=7"));
+    v.ds.first();
+    v.ds.setValue(QStringLiteral("StdMode"), 5);
+    v.ds.post();
+    QCOMPARE(v.shownIds(), QStringLiteral("1,2"));
+    QCOMPARE(v.ds.recNo(), 0);
+    v.ds.refilter();
+    QCOMPARE(v.shownIds(), QStringLiteral("2"));
+
+    // Bulk writers put values in place themselves and refilter once.
+    v.ds.setStoredValue(v.ds.physicalRow(0), 4, qint64(31));
+    QCOMPARE(v.shownIds(), QStringLiteral("2"));
+    v.ds.refilter();
+    QCOMPARE(v.shownIds(), QString());
+}
+
+void TestDatasetFilters::searchText_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("ids");
+    QTest::newRow("case-insensitive text") << "SWORD" << "2,3";
+    QTest::newRow("chinese") << "木" << "0";
+    QTest::newRow("quote") << "o'h" << "1";
+    QTest::newRow("integer digits") << "7" << "1,2";
+    QTest::newRow("part of a number") << "3" << "3";
+    QTest::newRow("text kept in a number column") << "ABC" << "2";
+    QTest::newRow("class name") << "item_1" << "1";
+    QTest::newRow("nothing") << "zzz" << "";
+    QTest::newRow("empty shows all") << "" << "0,1,2,3";
+}
+
+void TestDatasetFilters::searchText()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, ids);
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.setSearchText(search);
+    QCOMPARE(v.shownIds(), ids);
+    QCOMPARE(v.ds.searchText(), search);
+}
+
+void TestDatasetFilters::searchLooksOnlyAtVisibleColumnsAndKeepsCurrentRow()
+{
+    ItemDb fx;
+    ItemView v(fx);
+    v.ds.last();
+    v.ds.setSearchText(QStringLiteral("sword"));
+    QCOMPARE(v.shownIds(), QStringLiteral("2,3"));
+    QCOMPARE(v.ds.value(0).toInt(), 3);  // still on the row it was on
+
+    v.ds.applyFilter(QStringLiteral("StdMode=7"));
+    QCOMPARE(v.shownIds(), QStringLiteral("2"));
+    v.ds.clearFilter();
+
+    v.ds.setColumnVisible(v.ds.columnIndex(QStringLiteral("Name")), false);
+    v.ds.setSearchText(QString());
+    v.ds.setSearchText(QStringLiteral("sword"));
+    QCOMPARE(v.shownIds(), QString());
+    QCOMPARE(v.ds.recNo(), -1);
+}
+
+int runDatasetFilterTests(int argc, char **argv)
+{
+    TestDatasetFilters t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_datasetfilters.moc"
