@@ -49,21 +49,21 @@ QSize TwoLevelHeader::sizeHint() const
     return s;
 }
 
-void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
 {
     if (!rect.isValid())
         return;
-    const QString title = titleOf(logicalIndex);
+    const QString title = titleOf(logical);
     const QString upper = upperOf(title);
     const bool twoLevels = !upper.isEmpty() || title.contains(QLatin1Char('|'));
 
     QStyleOptionHeader opt;
     initStyleOption(&opt);
-    opt.section = logicalIndex;
+    opt.section = logical;
     opt.textAlignment = Qt::AlignCenter;
     if (selectionModel() && highlightSections()) {
         // keep the section look of the base class for the current column
-        if (selectionModel()->currentIndex().column() == logicalIndex)
+        if (selectionModel()->currentIndex().column() == logical)
             opt.state |= QStyle::State_On;
     }
 
@@ -79,7 +79,7 @@ void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logi
 
     const int upperHeight = rect.height() / 2;
     // Extent of the run of neighbouring visible sections sharing this upper text.
-    const int visual = visualIndex(logicalIndex);
+    const int visual = visualIndex(logical);
     int firstVisual = visual;
     int lastVisual = visual;
     for (int v = visual - 1; v >= 0; --v) {

@@ -13,7 +13,7 @@ public:
     bool hasTwoLevels() const;
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
 
 private:
     QString titleOf(int logical) const;
