@@ -66,7 +66,7 @@ void TestDataGrid::searchBoxFiltersTheDataset()
     fill(ds, {"屠龙刀", "木剑", "屠龙宝甲", "金创药"});
     DataGrid g;
     g.setDataset(&ds);
-    QTest::keyClicks(g.searchEdit(), QStringLiteral("屠龙"));
+    g.searchEdit()->insert(QStringLiteral("屠龙"));  // as typed (keyClicks takes ASCII only)
     QCOMPARE(ds.searchText(), QStringLiteral("屠龙"));
     QCOMPARE(ds.recordCount(), 2);
     QCOMPARE(g.model()->rowCount(), 2);
