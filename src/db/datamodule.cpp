@@ -35,6 +35,15 @@ CaptionWorker::CaptionWorker(const QString &name, QObject *parent) : QThread(par
     connect(this, &QThread::finished, this, [this] { m_running = false; }, Qt::QueuedConnection);
 }
 
+CaptionWorker::~CaptionWorker()
+{
+    // A run may be blocked handing its update to this (the UI) thread: deliver
+    // that hand-over, which does nothing once stop is set, while waiting.
+    requestStop();
+    while (!wait(10))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 void CaptionWorker::Start()
 {
     if (m_running)
@@ -69,13 +78,7 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
 
 TDataModule1::~TDataModule1()
 {
-    // A worker may be blocked handing its update to this (the UI) thread:
-    // deliver that hand-over (it does nothing once stop is set) while waiting.
-    for (CaptionWorker *w : {&BMDThread1, &BMDThread2, &BMDThread3}) {
-        w->requestStop();
-        while (!w->wait(10))
-            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-    }
+    // The workers stop in their own destructors; the views close before the connection.
     if (g_dataModule == this)
         g_dataModule = nullptr;
 }

@@ -15,6 +15,8 @@ class CaptionWorker : public QThread {
     Q_OBJECT
 public:
     CaptionWorker(const QString &name, QObject *parent = nullptr);
+    // Stops and waits for a run in progress (without running its update).
+    ~CaptionWorker() override;
     // The update to run on the user-interface thread.
     void setUpdate(std::function<void()> update) { m_update = std::move(update); }
     void Start();

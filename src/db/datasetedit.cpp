@@ -130,6 +130,10 @@ void Dataset::checkBrowseMode()
     post();
 }
 
+// A posted row stays among the shown rows even when it no longer passes the
+// filter expression or the search text; it goes at the next refilter (a filter
+// or search change, refresh(), refilter()). The operator should not lose sight
+// of the row they just typed, and the cursor must not jump under them.
 void Dataset::postEdit()
 {
     const int p = m_shown[size_t(m_cur)];

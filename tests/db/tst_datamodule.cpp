@@ -1,5 +1,6 @@
 #include "datamodule.h"
 #include "dbtestutil.h"
+#include "guard.h"
 
 #include <QFileInfo>
 
@@ -95,9 +96,22 @@ void TestDataModule::workerRunsTheUpdateOnTheUiThreadOnce()
     QCOMPARE(runs, 2);
 
     // An update that throws is reported, and the worker still returns to idle.
+    ErrorHook::clearLast();
+    const auto previous = ErrorHook::install([](const QString &) {});
     w.setUpdate([] { throw AppError(QStringLiteral("boom")); });
     w.Start();
     QTRY_VERIFY(!w.running());
+    ErrorHook::install(previous);
+    QCOMPARE(ErrorHook::last(), QStringLiteral("boom"));
+
+    // A stop requested before the hand-over skips the update.
+    CaptionWorker own(QStringLiteral("own"));
+    int ownRuns = 0;
+    own.setUpdate([&] { ++ownRuns; });
+    own.Start();
+    own.requestStop();
+    QTRY_VERIFY(!own.running());
+    QCOMPARE(ownRuns, 0);
 
     // Destroying the module while a worker waits for the UI thread does not hang.
     w.setUpdate([&] { ++runs; });

@@ -32,6 +32,8 @@ struct ItemView {
 class TestDataset : public QObject {
     Q_OBJECT
 private slots:
+    void fieldTypeFromDeclaredType_data();
+    void fieldTypeFromDeclaredType();
     void openReadsColumnsWithTheirFieldTypes();
     void editPostsOnlyChangedColumnsAndKeepsOddCells();
     void nullAndEmptyTextStayApart();
@@ -49,6 +51,32 @@ private slots:
     void queryViewIsReadOnly();
     void memoryDatasetKeepsRowsOnly();
 };
+
+void TestDataset::fieldTypeFromDeclaredType_data()
+{
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<int>("type");
+    QTest::newRow("tinyint") << "tinyint" << int(FieldType::UInt8);
+    QTest::newRow("byte") << "BYTE" << int(FieldType::UInt8);
+    QTest::newRow("smallint") << "SmallInt" << int(FieldType::Int16);
+    QTest::newRow("word") << "word" << int(FieldType::UInt16);
+    QTest::newRow("int with size") << "int(11)" << int(FieldType::Int32);
+    QTest::newRow("integer") << "INTEGER" << int(FieldType::Int32);
+    QTest::newRow("bigint") << "bigint" << int(FieldType::Int64);
+    QTest::newRow("float") << "float" << int(FieldType::Float);
+    QTest::newRow("real") << "REAL" << int(FieldType::Float);
+    QTest::newRow("double") << "double" << int(FieldType::Float);
+    QTest::newRow("varchar") << "varchar(50)" << int(FieldType::Text);
+    QTest::newRow("mediumint is not listed") << "mediumint" << int(FieldType::Text);
+    QTest::newRow("none") << "" << int(FieldType::Text);
+}
+
+void TestDataset::fieldTypeFromDeclaredType()
+{
+    QFETCH(QString, declared);
+    QFETCH(int, type);
+    QCOMPARE(int(fieldTypeFromDeclared(declared)), type);
+}
 
 void TestDataset::openReadsColumnsWithTheirFieldTypes()
 {

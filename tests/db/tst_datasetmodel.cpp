@@ -179,6 +179,14 @@ void TestDatasetModel::rowChecksFollowBookmarks()
     QVERIFY(model.isRowChecked(2));  // the former row 3
     model.setRowChecked(2, false);
     QVERIFY(model.checkedBookmarks().isEmpty());
+
+    // A list that shows only its name column carries the boxes there.
+    model.setRowChecked(0, true);
+    model.setCheckColumn(3);
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable));
+    QVERIFY(model.flags(model.index(0, 3)) & Qt::ItemIsUserCheckable);
+    QCOMPARE(model.data(model.index(0, 3), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
 }
 
 void TestDatasetModel::disabledControlsKeepTheModelsCounts()
