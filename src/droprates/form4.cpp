@@ -1,0 +1,220 @@
+#include "form4.h"
+
+#include "datagrid.h"
+#include "datamodule.h"
+#include "dropfile.h"
+#include "guard.h"
+#include "messages.h"
+#include "monsterlist.h"
+#include "setup.h"
+#include "shell.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *makeButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return m;
+}
+}  // namespace
+
+TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("爆率添加"));
+    setModal(true);
+    resize(960, 600);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+
+    auto *listBox = new QGroupBox(QStringLiteral("怪物列表"), split);
+    auto *listLayout = new QVBoxLayout(listBox);
+    DBGridEh4 = new DataGrid(listBox);
+    DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
+    MonsterList::setup(DBGridEh4, &dm->UniMonster1);
+    listLayout->addWidget(DBGridEh4, 1);
+    auto *listButtons = new QHBoxLayout;
+    Button3 = makeButton("Button3", QStringLiteral("全选"), listBox);
+    Button4 = makeButton("Button4", QStringLiteral("反选"), listBox);
+    Button5 = makeButton("Button5", QStringLiteral("取消"), listBox);
+    Button2 = makeButton("Button2", QStringLiteral("添加"), listBox);
+    Button2->setToolTip(QStringLiteral("把勾选的怪物名加入“怪物名字”（双击怪物名也可加入）"));
+    for (QPushButton *b : {Button3, Button4, Button5})
+        listButtons->addWidget(b);
+    listButtons->addStretch(1);
+    listButtons->addWidget(Button2);
+    listLayout->addLayout(listButtons);
+
+    auto *namesBox = new QGroupBox(QStringLiteral("怪物名字"), split);
+    auto *namesLayout = new QVBoxLayout(namesBox);
+    Memo2 = makeMemo("Memo2", namesBox);
+    Memo2->setPlaceholderText(QStringLiteral("每行一个怪物名"));
+    namesLayout->addWidget(Memo2);
+
+    auto *contentBox = new QGroupBox(QStringLiteral("爆率内容"), split);
+    auto *contentLayout = new QVBoxLayout(contentBox);
+    Memo1 = makeMemo("Memo1", contentBox);
+    Memo1->setPlaceholderText(QStringLiteral("要写入的爆率行，例如：1/100 金币"));
+    contentLayout->addWidget(Memo1);
+
+    split->addWidget(listBox);
+    split->addWidget(namesBox);
+    split->addWidget(contentBox);
+    split->setSizes({300, 240, 400});
+
+    RadioButton1 = new QRadioButton(QStringLiteral("追加"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setToolTip(QStringLiteral("爆率文件存在时，追加数据\r\n爆率文件不存在时，创建并增加"));
+    RadioButton2 = new QRadioButton(QStringLiteral("覆盖"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setToolTip(QStringLiteral("无论爆率文件是否存在，内容均替换为爆率内容"));
+    RadioButton3 = new QRadioButton(QStringLiteral("新增"), this);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setToolTip(QStringLiteral("爆率文件存在时跳过\r\n爆率文件不存在时，创建并保存爆率内容"));
+    RadioButton1->setChecked(true);
+    Button1 = makeButton("Button1", QStringLiteral("执行添加"), this);
+    Button1->setMinimumHeight(30);
+    Button1->setMinimumWidth(120);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("方式："), this));
+    bottom->addWidget(RadioButton1);
+    bottom->addWidget(RadioButton2);
+    bottom->addWidget(RadioButton3);
+    bottom->addStretch(1);
+    bottom->addWidget(Button1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(split, 1);
+    outer->addLayout(bottom);
+
+    Memo1->installEventFilter(this);
+    Memo2->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
+    connect(DBGridEh4, &DataGrid::cellDoubleClicked, this, guarded([this] { DBGridEh4DblClick(); }));
+    connect(&dm->UniMonster1, &Dataset::activeChanged, this,
+            guarded([this] { MonsterList::applyColumns(DBGridEh4); }));
+}
+
+BatchAddMode TForm4::mode() const
+{
+    if (RadioButton2->isChecked())
+        return BatchAddMode::Overwrite;
+    if (RadioButton3->isChecked())
+        return BatchAddMode::CreateOnly;
+    return BatchAddMode::Append;
+}
+
+void TForm4::showEvent(QShowEvent *ev)
+{
+    QDialog::showEvent(ev);
+    runGuarded([this] { FormShow(); });
+}
+
+void TForm4::FormShow()
+{
+    RadioButton1->setChecked(true);
+    Memo1->clear();
+    Memo2->clear();
+    DBGridEh4->setSearchText(QString());
+    MonsterList::applyColumns(DBGridEh4);
+}
+
+void TForm4::Button1Click()
+{
+    if (Memo2->toPlainText().trimmed().isEmpty()) {
+        Messages::instance().information(QStringLiteral("怪物名字为空"));
+        return;
+    }
+    const BatchAddMode m = mode();
+    const QString caption = m == BatchAddMode::Overwrite    ? QStringLiteral("覆盖")
+                            : m == BatchAddMode::CreateOnly ? QStringLiteral("新增")
+                                                            : QStringLiteral("追加");
+    if (Messages::instance().question(QStringLiteral("提示"),
+                                      QStringLiteral("当前即将执行！") + caption +
+                                          QStringLiteral("操作，是否继续执行?"),
+                                      Messages::Ok | Messages::Cancel) != Messages::Ok)
+        return;
+    const BatchAddResult r = BatchAddDropLines(Setup().Path, MemoLines(Memo1->toPlainText()),
+                                               MemoLines(Memo2->toPlainText()), m);
+    if (!r.report.isEmpty())
+        Shell::instance().openInEditor(
+            WriteDropReport(QString::fromUtf16(kBatchAddErrorReport), r.report));
+    Messages::instance().information(QStringLiteral("完成！修改总数:%1 修改成功数:%2 失败数：%3")
+                                         .arg(r.total)
+                                         .arg(r.successes)
+                                         .arg(r.failures));
+}
+
+void TForm4::addName(const QString &name)
+{
+    for (const QString &line : MemoLines(Memo2->toPlainText())) {
+        if (DropFile::sameTextAscii(line, name))
+            return;
+    }
+    Memo2->appendPlainText(name);
+}
+
+void TForm4::Button2Click()
+{
+    for (const QString &name : MonsterList::checkedNames(DBGridEh4))
+        addName(name);
+}
+
+void TForm4::Button3Click()
+{
+    MonsterList::checkAll(DBGridEh4);
+}
+
+void TForm4::Button4Click()
+{
+    MonsterList::invertChecks(DBGridEh4);
+}
+
+void TForm4::Button5Click()
+{
+    MonsterList::clearChecks(DBGridEh4);
+}
+
+void TForm4::DBGridEh4DblClick()
+{
+    const QString name = MonsterList::nameAt(DBGridEh4, m_dm->UniMonster1.recNo());
+    if (!name.isEmpty())
+        addName(name);
+}
+
+bool TForm4::eventFilter(QObject *obj, QEvent *ev)
+{
+    // Memo1KeyDown, Memo2KeyDown: Ctrl+A selects the whole text.
+    if ((obj == Memo1 || obj == Memo2) && ev->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(ev);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            static_cast<QPlainTextEdit *>(obj)->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(obj, ev);
+}

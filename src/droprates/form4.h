@@ -1,0 +1,49 @@
+#pragma once
+// TForm4 "爆率添加": writes one block of drop lines into the drop-rate files of
+// many monsters at once, appending, overwriting or only creating.
+#include <QDialog>
+
+#include "maintenance.h"
+
+class DataGrid;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class TDataModule1;
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+public:
+    TForm4(TDataModule1 *dm, QWidget *parent = nullptr);
+
+    BatchAddMode mode() const;
+
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void DBGridEh4DblClick();
+
+protected:
+    void showEvent(QShowEvent *ev) override;
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    // Appends a name to Memo2 unless a line already equals it (ASCII case aside).
+    void addName(const QString &name);
+
+    TDataModule1 *m_dm;
+    QPlainTextEdit *Memo1 = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QPushButton *Button1 = nullptr;
+    DataGrid *DBGridEh4 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+};
