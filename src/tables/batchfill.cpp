@@ -1,0 +1,108 @@
+#include "batchfill.h"
+
+#include "dataset.h"
+#include "errors.h"
+#include "gamedatabase.h"
+#include "sqltext.h"
+
+#include <QVector>
+#include <algorithm>
+
+bool batchFillAccepts(FieldType type)
+{
+    switch (type) {
+    case FieldType::UInt8:
+    case FieldType::Int16:
+    case FieldType::UInt16:
+    case FieldType::Int32:
+    case FieldType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString batchFillRefusal(const Dataset &view, int currentColumn, const QModelIndexList &cells)
+{
+    if (currentColumn < 0 || currentColumn >= view.columnCount() ||
+        !batchFillAccepts(view.column(currentColumn).type))
+        return QStringLiteral("该功能仅可修改数值");
+    for (const QModelIndex &i : cells) {
+        // Whole rows or a block over several columns: the fill would leave its column.
+        if (i.column() != currentColumn)
+            return QStringLiteral("该功能仅可修改单列数据(需框选单列1个以上数据)");
+    }
+    return QString();
+}
+
+QList<int> batchFillRows(const Dataset &view, int currentColumn, const QModelIndexList &cells)
+{
+    QList<int> rows;
+    for (const QModelIndex &i : cells)
+        if (i.column() == currentColumn && i.row() >= 0 && i.row() < view.recordCount())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty() && view.recNo() >= 0)
+        rows << view.recNo();
+    return rows;
+}
+
+QString batchFillSelectionText(const Dataset &view, int column, const QList<int> &rows)
+{
+    QStringList lines;
+    for (int r : rows)
+        lines << view.textAt(r, column);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QStringList batchFillValues(qint64 base, qint64 step, int count)
+{
+    QStringList values;
+    qint64 v = base;
+    for (int i = 0; i < count; ++i) {
+        values << QString::number(v);
+        v += step;
+    }
+    return values;
+}
+
+void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringList &values)
+{
+    if (!view.isActive() || column < 0 || column >= view.columnCount())
+        return;
+    const int n = int(qMin(rows.size(), values.size()));
+    view.checkBrowseMode();
+    const DatasetColumn &col = view.column(column);
+
+    // Every value is checked before the first one is written.
+    QVector<QVariant> typed(n);
+    for (int i = 0; i < n; ++i) {
+        try {
+            typed[i] = Dataset::coerce(col, values[i]);
+        } catch (const AppError &e) {
+            throw AppError(QStringLiteral("批量修改未执行：") + e.text());
+        }
+    }
+    QVector<int> physical(n);
+    for (int i = 0; i < n; ++i)
+        physical[i] = view.physicalRow(rows[i]);
+
+    if (GameDatabase *db = view.database()) {
+        Transaction tx(*db);
+        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+                                  .arg(quoteIdentifier(view.tableName()), quoteIdentifier(col.name)));
+        for (int i = 0; i < n; ++i) {
+            st->bind(1, typed[i]);
+            st->bindInt64(2, view.rowId(physical[i]));
+            st->execute();
+            st->reset();
+        }
+        tx.commit();
+    }
+    view.disableControls();
+    for (int i = 0; i < n; ++i)
+        view.setStoredValue(physical[i], column, typed[i]);
+    view.refilter();
+    view.enableControls();
+}

@@ -1,0 +1,153 @@
+#include "keywordreplace.h"
+
+#include "backup.h"
+#include "dataset.h"
+#include "errors.h"
+#include "gamedatabase.h"
+#include "serverpaths.h"
+#include "setup.h"
+#include "setaside.h"
+#include "sqltext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+namespace {
+
+bool blank(const QString &line)
+{
+    for (QChar ch : line)
+        if (ch.unicode() > 32)
+            return false;
+    return true;
+}
+
+struct Change {
+    int physical;
+    QString oldName;
+    QString newName;
+};
+
+}  // namespace
+
+QStringList removeBlankLines(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        if (!blank(l))
+            out << l;
+    return out;
+}
+
+QString keywordListsRefusal(const QStringList &keywords, const QStringList &replacements)
+{
+    if (keywords.isEmpty() || replacements.isEmpty())
+        return QStringLiteral("替换的数据为空！");
+    if (keywords.size() != replacements.size())
+        return QStringLiteral("替换的数据数量不相等！");
+    return QString();
+}
+
+QList<KeywordPair> keywordPairs(const QStringList &keywords, const QStringList &replacements)
+{
+    QList<KeywordPair> pairs;
+    const qsizetype n = qMin(keywords.size(), replacements.size());
+    for (qsizetype i = 0; i < n; ++i)
+        pairs.append({keywords[i], replacements[i]});
+    return pairs;
+}
+
+QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs, bool *matched)
+{
+    if (matched)
+        *matched = false;
+    const QString upper = name.toUpper();
+    for (const KeywordPair &p : pairs) {
+        if (p.keyword.isEmpty() || !upper.contains(p.keyword.toUpper()))
+            continue;
+        if (matched)
+            *matched = true;
+        QString result = name;
+        result.replace(p.keyword, p.replacement, Qt::CaseSensitive);
+        return result;
+    }
+    return name;
+}
+
+KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
+                                    bool moveDropFiles, const QString &serverRoot)
+{
+    KeywordReplaceResult result;
+    GameDatabase *db = view.database();
+    if (!db || !view.isActive() || view.tableName().isEmpty())
+        throw AppError(QStringLiteral("关键字替换失败：数据表未打开"));
+    const int nameCol = view.columnIndex(QStringLiteral("Name"));
+    if (nameCol < 0)
+        throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
+    view.checkBrowseMode();
+    result.backup = BackupDB(db, Setup().Path, BackupKeyword);
+
+    std::vector<Change> done;  // committed renames, in row order
+    QString failure;
+    {
+        ViewSetAside aside(view, liftFilter);
+        const int n = view.recordCount();
+        Transaction tx(*db);
+        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+                                  .arg(quoteIdentifier(view.tableName()),
+                                       quoteIdentifier(view.column(nameCol).name)));
+        for (int r = 0; r < n; ++r) {
+            const int physical = view.physicalRow(r);
+            const QVariant stored = view.storedValue(physical, nameCol);
+            const QString name = stored.isNull() ? QString() : stored.toString();
+            const QString renamed = replaceKeywords(name, pairs);
+            if (renamed == name)
+                continue;
+            try {
+                st->bindText(1, renamed);
+                st->bindInt64(2, view.rowId(physical));
+                st->execute();
+                st->reset();
+            } catch (const AppError &e) {
+                // The rows before this one stay renamed.
+                failure = e.text();
+                break;
+            }
+            done.push_back({physical, name, renamed});
+        }
+        tx.commit();
+        const DatasetColumn &col = view.column(nameCol);
+        for (const Change &c : done)
+            view.setStoredValue(c.physical, nameCol, Dataset::coerce(col, c.newName));
+        view.refilter();
+    }
+    result.renamed = int(done.size());
+
+    if (moveDropFiles) {
+        for (const Change &c : done) {
+            const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
+            const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
+            if (from == to || !QFileInfo(from).isFile())
+                continue;  // a monster without a drop-rate file changes its name only
+            const QString label = QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
+            if (QFileInfo::exists(to) || !QFile::rename(from, to))
+                result.notMoved << label;
+            else
+                result.moved << label;
+        }
+    }
+    if (!failure.isEmpty())
+        throw AppError(QStringLiteral("关键字替换中止，之前的行已替换：") + failure);
+    return result;
+}
+
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs)
+{
+    return KeywordReplace(items, pairs, !Setup().FieldSeach.isEmpty(), false, QString());
+}
+
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, bool moveDropFiles)
+{
+    return KeywordReplace(monsters, pairs, false, moveDropFiles, Setup().Path);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Keyword replace in item or monster names. Keyword i and replacement i form a
+// pair once blank lines are gone from both lists. For each row the first pair
+// whose keyword the name contains (compared without regard to letter case)
+// is applied: its keyword is replaced wherever it occurs with exact case; no
+// further pair is tried for that row.
+//
+// The run is one transaction; a row the engine refuses ends it, and the rows
+// before it are committed (and their drop-rate files moved) before the error is
+// thrown. Drop-rate files follow renamed monsters under the ServerPaths naming
+// rule, so no name leaves the MonItems folder, and an existing file is never
+// overwritten.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+
+struct KeywordPair {
+    QString keyword;
+    QString replacement;
+};
+
+// Drops every line that is empty once characters 0..32 are trimmed from both ends.
+QStringList removeBlankLines(const QStringList &lines);
+// "替换的数据为空！" when either list is empty, "替换的数据数量不相等！" when their
+// lengths differ, else empty. Expects lists without blank lines.
+QString keywordListsRefusal(const QStringList &keywords, const QStringList &replacements);
+QList<KeywordPair> keywordPairs(const QStringList &keywords, const QStringList &replacements);
+
+// The name after the first matching pair; *matched tells whether a pair matched
+// (a name can match and stay the same when its keyword differs in case only).
+QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs, bool *matched = nullptr);
+
+struct KeywordReplaceResult {
+    int renamed = 0;         // rows whose name changed
+    QStringList moved;       // drop-rate files moved: "old → new" file names
+    QStringList notMoved;    // drop-rate files left in place because the new name is taken
+    QString backup;
+};
+
+// Items: backup "关键字_", search text set aside, the category filter lifted when
+// Setup().FieldSeach is not empty; everything put back afterwards, also on failure.
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs);
+// Monsters: the same without the category filter; with moveDropFiles each renamed
+// monster's drop-rate file under the server root Setup().Path follows its name.
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, bool moveDropFiles);
+
+// The shared run (serverRoot only used with moveDropFiles).
+KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
+                                    bool moveDropFiles, const QString &serverRoot);

@@ -1,0 +1,48 @@
+#pragma once
+// Renumbering of a game table: the rows a view shows get ClassID first,
+// first+1, … in the view's order and ClassName prefix + number.
+//
+// The whole run is one transaction. Rows move out of each other's way (a row
+// whose new number is still held by another row that will move waits for it;
+// a ring of rows that all wait on each other is broken with one temporary
+// number), so a table in any order renumbers without a UNIQUE collision, and
+// rows that already carry their number are not written at all. Any refusal
+// of the engine rolls everything back: the table is left exactly as it was.
+#include "captions.h"
+
+#include <QString>
+#include <functional>
+
+class Dataset;
+
+struct RenumberSpec {
+    qint64 first = 0;
+    QString prefix;
+};
+// Items from 0 "Item_", monsters from 200000 "mon_", skills from 100000 "Skill_".
+RenumberSpec renumberSpec(GameTable table);
+
+// Called now and then with the rows done so far and the total.
+using RenumberProgress = std::function<void(int done, int total)>;
+
+struct RenumberResult {
+    int rows = 0;     // rows renumbered (those the view showed)
+    int written = 0;  // rows whose values actually changed
+    QString backup;   // the backup file ("" when there was no database file to copy)
+};
+
+// The whole operation for a table view:
+//  1. posts a pending edit of the view;
+//  2. backs the game database up with the reason "排序_" (BackupDB throws when no
+//     complete copy can be made; nothing else runs then);
+//  3. sets the view's search text aside and, when liftCategoryFilter is set and
+//     the item category expression (Setup().FieldSeach) is not empty, its filter;
+//  4. renumbers the rows the view then shows, in their order;
+//  5. goes to the first row and puts search text and filter back, also on failure.
+// Throws AppError on failure; the table is then unchanged and the backup stays.
+RenumberResult RenumberTable(Dataset &view, const RenumberSpec &spec, bool liftCategoryFilter,
+                             const RenumberProgress &progress = {});
+
+// Step 4 alone, on the rows the view shows now (no backup, no filters touched).
+RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec,
+                            const RenumberProgress &progress = {});

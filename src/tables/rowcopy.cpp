@@ -1,0 +1,76 @@
+#include "rowcopy.h"
+
+#include "dataset.h"
+#include "errors.h"
+#include "gamedatabase.h"
+#include "guard.h"
+#include "messages.h"
+#include "sqltext.h"
+
+#include <QVector>
+
+RowCopySpec rowCopySpec(GameTable table)
+{
+    switch (table) {
+    case GameTable::Item: return {0, QStringLiteral("Item_"), 3};
+    case GameTable::Monster: return {200000, QStringLiteral("mon_"), 3};
+    case GameTable::Skill: return {100000, QStringLiteral("Skill_"), 5};
+    }
+    return {};
+}
+
+RowCopyResult CopyDatas(Dataset &view, const RowCopySpec &spec)
+{
+    if (!view.isActive() || view.recordCount() == 0 || view.recNo() < 0)
+        return RowCopyResult::Nothing;
+    GameDatabase *db = view.database();
+    if (!db || view.tableName().isEmpty())
+        return RowCopyResult::Nothing;
+    // A pending edit is written first, so the copy is of the row as stored.
+    view.checkBrowseMode();
+
+    const QString table = quoteIdentifier(view.tableName());
+    const qint64 count = db->scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
+    const qint64 number = count + spec.offset;
+
+    QStringList names;
+    QStringList marks;
+    QVector<QVariant> values;
+    for (int c = 0; c < view.columnCount(); ++c) {
+        names << quoteIdentifier(view.column(c).name);
+        marks << QStringLiteral("?");
+        if (c == 0)
+            values << QVariant(number);
+        else if (c == 1)
+            values << QVariant(spec.prefix + QString::number(number));
+        else if (c == spec.nameColumn)
+            values << QVariant(view.text(c) + QLatin1Char('*'));
+        else
+            values << view.value(c);
+    }
+
+    const qint64 rowid = view.rowId(view.physicalRow(view.recNo()));
+    RowCopyResult result = RowCopyResult::Inserted;
+    try {
+        db->execute(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                        .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                    values);
+    } catch (const AppError &e) {
+        result = RowCopyResult::Refused;
+        // The fixed text names the usual cause; the engine's own text goes to the
+        // status bar so a different cause (a locked database) is not misreported.
+        ErrorHook::report(e.text());
+        Messages::instance().information(QStringLiteral("请检查ClassID值是否连贯"));
+    }
+    view.refresh();
+    // Back on the copied row, found by its rowid (bookmarks do not outlive a re-read).
+    if (view.recNo() < 0 || view.rowId(view.physicalRow(view.recNo())) != rowid) {
+        for (int r = 0; r < view.recordCount(); ++r) {
+            if (view.rowId(view.physicalRow(r)) == rowid) {
+                view.moveTo(r);
+                break;
+            }
+        }
+    }
+    return result;
+}
