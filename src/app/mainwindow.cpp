@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "dialogs.h"
 #include "directoryedit.h"
+#include "dropratetab.h"
 #include "errors.h"
 #include "guard.h"
 #include "helpers.h"
@@ -146,7 +147,8 @@ void TForm1::buildTabs()
     PageControl1->addTab(skillTab, QStringLiteral("技能数据库"));
 
     // drop-rate tab
-    dropRateTab = makeFrame(QStringLiteral("TabSheet4"), QStringLiteral("爆率设置"), PageControl1);
+    dropRateTab = new DropRateTab(m_dm, PageControl1);
+    dropRateTab->setObjectName(QStringLiteral("TabSheet4"));
     PageControl1->addTab(dropRateTab, QStringLiteral("爆率设置"));
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet5"), QStringLiteral("套装修改"), PageControl1),
                          QStringLiteral("套装修改"));
@@ -280,8 +282,9 @@ void TForm1::JvDirectoryEdit1BeforeDialog() { JvDirectoryEdit1->setToolTip(JvDir
 
 void TForm1::PageControl1Change(int index)
 {
-    Q_UNUSED(index);
     // drop-rate tab: re-query the monster list when entered
+    if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab); tab && PageControl1->widget(index) == tab)
+        tab->tabEntered();
 }
 
 bool TForm1::FormCloseQuery() { return true; }
