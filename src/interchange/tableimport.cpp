@@ -35,12 +35,17 @@ public:
     };
 
     explicit InsertRow(const QVector<GameDatabase::ColumnInfo> &columns) {
-        for (const auto &c : columns)
-            m_types.push_back(fieldTypeFromDeclared(c.declaredType));
-        m_cells.resize(m_types.size());
+        for (const auto &c : columns) {
+            DatasetColumn col;
+            col.name = c.name;
+            col.declaredType = c.declaredType;
+            col.type = fieldTypeFromDeclared(c.declaredType);
+            m_columns.push_back(col);
+        }
+        m_cells.resize(m_columns.size());
     }
 
-    int columnCount() const { return int(m_types.size()); }
+    int columnCount() const { return int(m_columns.size()); }
     const Cell &cell(int c) const { return m_cells[c]; }
 
     void clear() {
@@ -48,62 +53,57 @@ public:
             c.kind = Kind::Untouched;
     }
 
-    void setNumber(int column, qint64 value) override {
-        check(column);
-        const FieldType t = m_types[column];
-        Cell &cell = m_cells[column];
-        if (t == FieldType::Text) {
-            cell.s = QString::number(value);
-            cell.kind = Kind::Text;
-        } else if (t == FieldType::Float) {
-            cell.d = double(value);
-            cell.kind = Kind::Real;
-        } else {
-            if (value < fieldMin(t) || value > fieldMax(t))
-                throw AppError(QStringLiteral("数值 %1 超出字段范围").arg(value));
-            cell.i = value;
-            cell.kind = Kind::Int;
-        }
-    }
+    void setNumber(int column, qint64 value) override { store(column, QVariant(value)); }
 
     void setText(int column, const QString &text) override {
         check(column);
-        const FieldType t = m_types[column];
+        const FieldType t = m_columns[column].type;
         Cell &cell = m_cells[column];
         if (t == FieldType::Text) {
             cell.s = text;
             cell.kind = Kind::Text;
             return;
         }
-        // Empty text in a number column is no value.
-        if (text.isEmpty()) {
-            cell.kind = Kind::Null;
-            return;
+        if (isIntegerType(t)) {
+            // The common case, a plain whole number, without the general conversion.
+            bool ok = false;
+            const qint64 v = text.toLongLong(&ok, 10);
+            if (ok && v >= fieldMin(t) && v <= fieldMax(t)) {
+                cell.i = v;
+                cell.kind = Kind::Int;
+                return;
+            }
         }
-        const QString trimmed = text.trimmed();
-        bool ok = false;
-        if (t == FieldType::Float) {
-            const double d = trimmed.toDouble(&ok);
-            if (!ok)
-                throw AppError(QStringLiteral("“%1”不是有效的数值").arg(text));
-            cell.d = d;
-            cell.kind = Kind::Real;
-            return;
-        }
-        const qint64 v = trimmed.toLongLong(&ok);
-        if (!ok || v < fieldMin(t) || v > fieldMax(t))
-            throw AppError(QStringLiteral("“%1”不是有效的整数").arg(text));
-        cell.i = v;
-        cell.kind = Kind::Int;
+        // Everything else is read as the table view reads typed text: empty is no
+        // value, "7.0" is 7, a text that is not a number is refused.
+        store(column, QVariant(text));
     }
 
 private:
     void check(int column) const {
-        if (column < 0 || column >= int(m_types.size()))
+        if (column < 0 || column >= int(m_columns.size()))
             throw AppError(QStringLiteral("数据表没有第 %1 列").arg(column));
     }
 
-    std::vector<FieldType> m_types;
+    void store(int column, const QVariant &v) {
+        check(column);
+        const QVariant x = Dataset::coerce(m_columns[column], v);  // throws when refused
+        Cell &cell = m_cells[column];
+        if (x.isNull()) {
+            cell.kind = Kind::Null;
+        } else if (x.typeId() == QMetaType::Double) {
+            cell.d = x.toDouble();
+            cell.kind = Kind::Real;
+        } else if (x.typeId() == QMetaType::QString) {
+            cell.s = x.toString();
+            cell.kind = Kind::Text;
+        } else {
+            cell.i = x.toLongLong();
+            cell.kind = Kind::Int;
+        }
+    }
+
+    std::vector<DatasetColumn> m_columns;
     std::vector<Cell> m_cells;
 };
 

@@ -1,0 +1,281 @@
+// Export of the three tables: file names and folder, the exact bytes written,
+// the DBC layouts position by position against a fixture row, the name list,
+// the "全部" mode and the failures that must leave the file as it was.
+#include "errors.h"
+#include "layouts.h"
+#include "serverpaths.h"
+#include "support.h"
+#include "tableexport.h"
+#include "textfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TableKind)
+
+namespace {
+QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return f.readAll();
+}
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+}  // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fileNames_data();
+    void fileNames();
+    void sqliteTextBytes();
+    void csvType();
+    void dbcPositions_data();
+    void dbcPositions();
+    void dbcInNameMode();
+    void nameList_data();
+    void nameList();
+    void emptyTableGivesEmptyFile();
+    void allModeLiftsSearchOnly();
+    void folderRule();
+    void folderThatCannotBeCreated();
+    void unencodableTextLeavesFileAsItWas();
+
+private:
+    std::unique_ptr<DbSession> s;
+    std::unique_ptr<QTemporaryDir> out;
+    QStringList itemRow;  // the pattern row's texts (木剑, empty ClassType)
+
+    ExportOptions options(TableKind t, int outMode = 0, int outType = 0) const {
+        ExportOptions o;
+        o.table = t;
+        o.outMode = outMode;
+        o.outType = outType;
+        o.folder = out->path();
+        return o;
+    }
+};
+
+void TestExport::init() {
+    s = std::make_unique<DbSession>(true);
+    out = std::make_unique<QTemporaryDir>();
+    itemRow = s->insertPatternRow(QStringLiteral("item"),
+                                  {{3, QStringLiteral("木剑")}, {55, QStringLiteral("说明")}});
+    QMap<int, QVariant> second{{0, qint64(7)}, {1, QStringLiteral("Item_7")},
+                               {2, QStringLiteral("item")}, {3, QStringLiteral("铁剑")}};
+    for (int c = 4; c < 60; ++c)
+        second.insert(c, QVariant());  // NULL everywhere else
+    s->insertPatternRow(QStringLiteral("item"), second);
+    s->refreshViews();
+}
+
+void TestExport::cleanup() {
+    out.reset();
+    s.reset();
+}
+
+void TestExport::fileNames_data() {
+    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<int>("outMode");
+    QTest::addColumn<int>("outType");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("item data text") << TableKind::Item << 0 << 0 << QStringLiteral("物品.TXT");
+    QTest::newRow("item all text") << TableKind::Item << 2 << 0 << QStringLiteral("物品.TXT");
+    QTest::newRow("monster names csv") << TableKind::Monster << 1 << 1 << QStringLiteral("怪物_名字.CSV");
+    QTest::newRow("skill data csv") << TableKind::Skill << 0 << 1 << QStringLiteral("技能.CSV");
+    QTest::newRow("skill names text") << TableKind::Skill << 1 << 0 << QStringLiteral("技能_名字.TXT");
+}
+
+void TestExport::fileNames() {
+    QFETCH(TableKind, table);
+    QFETCH(int, outMode);
+    QFETCH(int, outType);
+    QFETCH(QString, name);
+    ExportOptions o = options(table, outMode, outType);
+    QCOMPARE(exportFileName(o), name);
+    QCOMPARE(QFileInfo(exportPath(o)).absoluteFilePath(), QDir(out->path()).absoluteFilePath(name));
+}
+
+void TestExport::sqliteTextBytes() {
+    const QString path = ExportTable(s->dm->UniStdItems, options(TableKind::Item));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.TXT"));
+    QByteArrayList parts;
+    for (int c = 2; c < itemRow.size(); ++c)
+        parts << (c == 3    ? QByteArrayLiteral("\xC4\xBE\xBD\xA3")   // 木剑 in GBK
+                  : c == 55 ? QByteArrayLiteral("\xCB\xB5\xC3\xF7")   // 说明
+                            : itemRow[c].toLatin1());
+    const QByteArray first = parts.join(';');
+    // An empty ClassType still takes its place: the line starts with the separator.
+    QVERIFY(first.startsWith(";\xC4\xBE"));
+    QVERIFY(first.contains(";140.5;"));
+    // The second row: NULLs are empty values, every column still has its place.
+    const QByteArray second = QByteArrayLiteral("item;\xCC\xFA\xBD\xA3") + QByteArray(56, ';');
+    QCOMPARE(readBytes(path), first + "\r\n" + second);
+    QCOMPARE(first.count(';'), 57);  // 60 columns: 58 values, 57 separators
+}
+
+void TestExport::csvType() {
+    const QString path = ExportTable(s->dm->UniStdItems, options(TableKind::Item, 0, 1));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.CSV"));
+    const QByteArray bytes = readBytes(path);
+    QCOMPARE(bytes.count(';'), 0);
+    QCOMPARE(bytes.count(','), 2 * 57);
+    QVERIFY(!bytes.contains('"'));  // no quoting
+    QVERIFY(!bytes.endsWith("\r\n"));
+}
+
+void TestExport::dbcPositions_data() {
+    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<QVector<int>>("layout");
+    QTest::addColumn<int>("outType");
+    QTest::newRow("item text") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << 0;
+    QTest::newRow("item csv") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << 1;
+    QTest::newRow("monster") << TableKind::Monster << expandDbcSpans(kMonsterDbcSpans) << 0;
+    QTest::newRow("skill") << TableKind::Skill << expandDbcSpans(kSkillDbcSpans) << 0;
+}
+
+void TestExport::dbcPositions() {
+    QFETCH(TableKind, table);
+    QFETCH(QVector<int>, layout);
+    QFETCH(int, outType);
+    QVERIFY(!layout.isEmpty());
+    const QString name = QString::fromLatin1(tableInfo(table).table);
+    QStringList row = itemRow;
+    if (table == TableKind::Monster) {
+        row = s->insertPatternRow(name, {{3, QStringLiteral("鹿")}});
+        s->refreshViews();
+    } else if (table == TableKind::Skill) {
+        row = s->insertPatternRow(name, {{4, QStringLiteral("火")}, {5, QStringLiteral("火球术")}});
+        s->refreshViews();
+    }
+    Dataset &view = table == TableKind::Item ? s->dm->UniStdItems
+                    : table == TableKind::Monster ? s->dm->UniMonster : s->dm->UniMagic;
+    ExportOptions o = options(table, 0, outType);
+    o.dbc = true;
+    const QString path = ExportTable(view, o);
+    const QString sep = outType == 1 ? QStringLiteral(",") : QStringLiteral(";");
+    const QStringList lines = TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), table == TableKind::Item ? 2 : 1);
+    const QStringList parts = lines[0].split(sep);
+    QCOMPARE(parts.size(), layout.size() + 1);
+    QCOMPARE(parts.last(), QString());  // every value is followed by the separator
+    for (int p = 0; p < layout.size(); ++p) {
+        const QString expected = layout[p] < 0 ? QStringLiteral("0") : row[layout[p]];
+        QVERIFY2(parts[p] == expected,
+                 qPrintable(QStringLiteral("position %1: %2, expected %3").arg(p).arg(parts[p], expected)));
+    }
+    // The same line for the view's current row.
+    view.first();
+    QCOMPARE(DBCData(int(table), sep, view), lines[0]);
+}
+
+void TestExport::dbcInNameMode() {
+    ExportOptions o = options(TableKind::Item, 1, 0);
+    o.dbc = true;
+    o.addMode = 3;
+    o.head = QStringLiteral("/");
+    o.tail = QStringLiteral("\\");
+    const QString path = ExportTable(s->dm->UniStdItems, o);
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品_名字.TXT"));
+    const QStringList lines = TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].split(u';').size(), 47);  // full DBC lines, not names
+    QVERIFY(lines[0].startsWith(QStringLiteral("100;木剑;")));
+}
+
+void TestExport::nameList_data() {
+    QTest::addColumn<int>("addMode");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("none") << 0 << QByteArrayLiteral("\xC4\xBE\xBD\xA3\r\n\xCC\xFA\xBD\xA3");
+    QTest::newRow("head") << 1 << QByteArrayLiteral("/\xC4\xBE\xBD\xA3\r\n/\xCC\xFA\xBD\xA3");
+    QTest::newRow("tail") << 2 << QByteArrayLiteral("\xC4\xBE\xBD\xA3\\\r\n\xCC\xFA\xBD\xA3\\");
+    QTest::newRow("both") << 3 << QByteArrayLiteral("/\xC4\xBE\xBD\xA3\\\r\n/\xCC\xFA\xBD\xA3\\");
+}
+
+void TestExport::nameList() {
+    QFETCH(int, addMode);
+    QFETCH(QByteArray, expected);
+    ExportOptions o = options(TableKind::Item, 1, 1);  // CSV: the name list has no separator anyway
+    o.addMode = addMode;
+    o.head = QStringLiteral("/");
+    o.tail = QStringLiteral("\\");
+    QCOMPARE(readBytes(ExportTable(s->dm->UniStdItems, o)), expected);
+}
+
+void TestExport::emptyTableGivesEmptyFile() {
+    const QString path = QDir(out->path()).filePath(QStringLiteral("技能.TXT"));
+    writeBytes(path, "old content");
+    QCOMPARE(ExportTable(s->dm->UniMagic, options(TableKind::Skill)), path);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestExport::allModeLiftsSearchOnly() {
+    Dataset &view = s->dm->UniStdItems;
+    s->insertPatternRow(QStringLiteral("item"), {{0, qint64(8)}, {3, QStringLiteral("木盾")}, {4, qint64(5)}});
+    view.refresh();
+    view.applyFilter(QStringLiteral("StdMode=104 or StdMode=5"));  // a category filter: 木剑 and 木盾
+    view.setSearchText(QStringLiteral("木盾"));
+    QCOMPARE(view.recordCount(), 1);
+    const Dataset::Bookmark current = view.bookmark();
+
+    const auto names = [&] {
+        return TextFile::decodeCodePage(readBytes(ExportTable(view, options(TableKind::Item, 1, 0))));
+    };
+    QCOMPARE(names(), QStringLiteral("木盾"));
+    // "全部" shows what the search hides, but the category filter still applies.
+    ExportOptions all = options(TableKind::Item, 2, 0);
+    const QStringList lines =
+        TextFile::decodeCodePage(readBytes(ExportTable(view, all))).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral(";木剑;")));
+    QVERIFY(lines[1].startsWith(QStringLiteral(";木盾;5;")));
+    QCOMPARE(view.searchText(), QStringLiteral("木盾"));
+    QCOMPARE(view.recordCount(), 1);
+    QCOMPARE(view.bookmark(), current);
+}
+
+void TestExport::folderRule() {
+    // No folder: beside the program (the test's own folder is writable).
+    ExportOptions o = options(TableKind::Monster, 1, 1);
+    o.folder.clear();
+    const QString path = ExportTable(s->dm->UniMonster, o);
+    QCOMPARE(QFileInfo(path).absoluteFilePath(),
+             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("怪物_名字.CSV")));
+    QVERIFY(QFile::remove(path));
+    // A folder that does not exist yet is created with its parents.
+    o.folder = out->path() + QStringLiteral("/a/b");
+    QVERIFY(QFileInfo::exists(ExportTable(s->dm->UniMonster, o)));
+}
+
+void TestExport::folderThatCannotBeCreated() {
+    writeBytes(out->filePath(QStringLiteral("blocker")), "a file, not a folder");
+    ExportOptions o = options(TableKind::Item);
+    o.folder = out->filePath(QStringLiteral("blocker/sub"));
+    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, o));
+    QVERIFY(!QFileInfo::exists(out->filePath(QStringLiteral("blocker/sub/物品.TXT"))));
+}
+
+void TestExport::unencodableTextLeavesFileAsItWas() {
+    const QString path = QDir(out->path()).filePath(QStringLiteral("物品_名字.TXT"));
+    writeBytes(path, "old content");
+    s->db().exec(QStringLiteral("UPDATE item SET Name = 'smile \U0001F600' WHERE ClassID = 7"));
+    s->dm->UniStdItems.refresh();
+    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, options(TableKind::Item, 1)));
+    QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
+}
+
+int runExportTests(int argc, char **argv) {
+    TestExport t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_export.moc"

@@ -1,0 +1,357 @@
+// Import into the game database: round trips from the export for every table
+// and form, numbering, refused tokens, blank and heading lines, the DBC
+// messages, the backup and a row the engine refuses in the middle of a paste.
+#include "errors.h"
+#include "layouts.h"
+#include "messages.h"
+#include "support.h"
+#include "tableexport.h"
+#include "tableimport.h"
+#include "textfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TableKind)
+Q_DECLARE_METATYPE(ImportDataType)
+
+namespace {
+const QString kDone = QStringLiteral("导入完成！");
+
+QString cellText(const QString &stored) { return stored == QLatin1String("<null>") ? QString() : stored; }
+
+// The columns a DBC line carries back, and what each holds after the import.
+QMap<int, QString> dbcCarried(TableKind table, const QStringList &before) {
+    const QVector<DbcSpan> &spans = table == TableKind::Item      ? kItemDbcSpans
+                                    : table == TableKind::Monster ? kMonsterDbcSpans
+                                                                  : kSkillDbcSpans;
+    QMap<int, QString> out;
+    const QVector<int> layout = expandDbcSpans(spans);
+    for (int p = 0; p < layout.size(); ++p) {
+        const int c = layout[p];
+        if (c <= 0)
+            continue;  // the fixed "0" texts, and the item's ClassID (never read back)
+        const QString v = cellText(before[c]);
+        const bool raw = c == 3 || (table == TableKind::Item && c == 55);
+        if (raw)
+            out[c] = v;
+        else if (table == TableKind::Skill && c == 4)
+            out[c] = NullData(v);
+        else
+            out[c] = v.isEmpty() ? QStringLiteral("0") : v;
+    }
+    if (table == TableKind::Monster)  // written once, stored twice
+        for (int c : {13, 15, 19, 21})
+            out[c] = out[c - 1];
+    return out;
+}
+}  // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void roundTrip_data();
+    void roundTrip();
+    void numberingContinues_data();
+    void numberingContinues();
+    void emptyTableStartsAtFirstNumber();
+    void refusedAndShiftedTokens();
+    void blankAndHeadingLines();
+    void commaDelimiterChoice();
+    void emptySkillTypeStoresNul();
+    void dbcRowErrorsAreReportedPerLine();
+    void dbcFirstLineRefused();
+    void failingRowKeepsEarlierRows();
+    void failedBackupChangesNothing();
+    void viewIsRestoredAndReread();
+    void progressReachesTheLastLine();
+
+private:
+    std::unique_ptr<DbSession> s;
+    std::unique_ptr<ScopedScriptedMessages> messages;
+};
+
+void TestImport::init() {
+    messages = std::make_unique<ScopedScriptedMessages>();
+    s = std::make_unique<DbSession>();
+}
+
+void TestImport::cleanup() {
+    s.reset();
+    messages.reset();
+}
+
+void TestImport::roundTrip_data() {
+    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<bool>("dbc");
+    for (TableKind t : {TableKind::Item, TableKind::Monster, TableKind::Skill})
+        for (bool dbc : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(tableInfo(t).table),
+                                                                 dbc ? "dbc" : "sqlite")))
+                << t << dbc;
+}
+
+void TestImport::roundTrip() {
+    QFETCH(TableKind, table);
+    QFETCH(bool, dbc);
+    const TableInfo &info = tableInfo(table);
+    const QString name = QString::fromLatin1(info.table);
+    const QVector<QStringList> before = s->rows(name);
+    QVERIFY(before.size() >= 10);
+
+    QTemporaryDir dir;
+    ExportOptions o;
+    o.table = table;
+    o.dbc = dbc;
+    o.folder = dir.path();
+    const QString path = ExportTable(viewOf(*s->dm, table), o);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = TextFile::decodeCodePage(f.readAll());
+
+    ImportOptions io;
+    io.dataType = dbc ? ImportDataType::DbcText : ImportDataType::SQLiteText;
+    io.clearFirst = true;
+    ImportResult result;
+    QVERIFY(ImportTable(*s->dm, table, text, io, {}, &result));
+    QCOMPARE(messages->texts(), QStringList{kDone});
+    QCOMPARE(result.rows, before.size());
+
+    const QVector<QStringList> after = s->rows(name);
+    QCOMPARE(after.size(), before.size());
+    const QString prefix = QString::fromLatin1(dbc ? info.dbcPrefix : info.sqlitePrefix);
+    for (int r = 0; r < after.size(); ++r) {
+        const qint64 number = info.firstNumber + r;
+        QCOMPARE(after[r][0], QString::number(number));
+        QCOMPARE(after[r][1], prefix + QString::number(number));
+        if (!dbc) {
+            for (int c = 2; c < after[r].size(); ++c) {
+                QString expected = cellText(before[r][c]);
+                if (table == TableKind::Skill && c == 4)
+                    expected = NullData(expected);
+                QVERIFY2(cellText(after[r][c]) == expected,
+                         qPrintable(QStringLiteral("row %1 column %2: %3 != %4").arg(r).arg(c).arg(after[r][c], expected)));
+            }
+        } else {
+            const QMap<int, QString> carried = dbcCarried(table, before[r]);
+            for (auto it = carried.begin(); it != carried.end(); ++it)
+                QVERIFY2(cellText(after[r][it.key()]) == it.value(),
+                         qPrintable(QStringLiteral("row %1 column %2: %3 != %4")
+                                        .arg(r).arg(it.key()).arg(after[r][it.key()], it.value())));
+        }
+    }
+    // The view shows the new rows.
+    QCOMPARE(viewOf(*s->dm, table).recordCount(), before.size());
+    QCOMPARE(s->backups().size(), 1);
+    QVERIFY(s->backups().first().startsWith(QStringLiteral("导入_")));
+}
+
+void TestImport::numberingContinues_data() {
+    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<ImportDataType>("type");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("prefix");
+    QString itemDbc, monsterDbc;
+    for (int i = 0; i < 46; ++i)
+        itemDbc += (i == 1 ? QStringLiteral("新剑") : QStringLiteral("1")) + u';';
+    for (int i = 0; i < 28; ++i)
+        monsterDbc += (i == 0 ? QStringLiteral("新怪") : QStringLiteral("2")) + u';';
+    QTest::newRow("item sqlite") << TableKind::Item << ImportDataType::SQLiteText << "item;新剑;5" << "Item_";
+    QTest::newRow("monster sqlite") << TableKind::Monster << ImportDataType::SQLiteText << "monster;新怪;1" << "Mon_";
+    QTest::newRow("skill sqlite") << TableKind::Skill << ImportDataType::SQLiteText << "skill;9;火;新技" << "Skill_";
+    QTest::newRow("item dbc") << TableKind::Item << ImportDataType::DbcText << itemDbc << "item_";
+    QTest::newRow("monster dbc") << TableKind::Monster << ImportDataType::DbcText << monsterDbc << "mon_";
+}
+
+void TestImport::numberingContinues() {
+    QFETCH(TableKind, table);
+    QFETCH(ImportDataType, type);
+    QFETCH(QString, line);
+    QFETCH(QString, prefix);
+    const QString name = QString::fromLatin1(tableInfo(table).table);
+    // The last row in table order decides, not the largest number.
+    s->db().execute(QStringLiteral("UPDATE %1 SET ClassID = ClassID + 5000 WHERE rowid = 1").arg(name));
+    const qint64 last = s->db().scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1").arg(name)).toLongLong();
+    const int before = s->count(name);
+    ImportOptions o;
+    o.dataType = type;
+    QVERIFY(ImportTable(*s->dm, table, line + "\r\n" + line + "\r\n", o));
+    QCOMPARE(s->count(name), before + 2);
+    const QVector<QStringList> rows = s->rows(name);
+    QCOMPARE(rows[before][0], QString::number(last + 1));
+    QCOMPARE(rows[before][1], prefix + QString::number(last + 1));
+    QCOMPARE(rows[before + 1][0], QString::number(last + 2));
+    QCOMPARE(rows[before + 1][1], prefix + QString::number(last + 2));
+}
+
+void TestImport::emptyTableStartsAtFirstNumber() {
+    s->db().exec(QStringLiteral("DELETE FROM monster"));
+    QVERIFY(ImportTable(*s->dm, TableKind::Monster, QStringLiteral("monster;鹿"), {}));
+    QCOMPARE(s->rows(QStringLiteral("monster")).value(0).value(0), QStringLiteral("200000"));
+}
+
+void TestImport::refusedAndShiftedTokens() {
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    // StdMode gets "abc" (refused), Shape 300 (too large for a byte), Weight 7.
+    // A blank splits "long sword": "sword" lands in StdMode and is refused too.
+    const QString text = QStringLiteral("item;剑;abc;300;7\n"
+                                        "item;long sword;5;6\n"
+                                        "item;;;;8");
+    QVERIFY(ImportTable(*s->dm, TableKind::Item, text, {}));
+    const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].mid(2, 5), (QStringList{"item", "剑", "<null>", "<null>", "7"}));
+    QCOMPARE(rows[0][7], QStringLiteral("<null>"));  // no tokens left: the new row's value
+    QCOMPARE(rows[1].mid(2, 5), (QStringList{"item", "long", "<null>", "5", "6"}));
+    // Empty tokens: empty text in a text column, no value in a number column.
+    QCOMPARE(rows[2].mid(2, 5), (QStringList{"item", "", "<null>", "<null>", "8"}));
+}
+
+void TestImport::blankAndHeadingLines() {
+    s->db().exec(QStringLiteral("DELETE FROM skill"));
+    const QString text = QStringLiteral("ClassID;ClassName;ClassType;SkillID\r\n"
+                                        "\r\n"
+                                        "skill;1;火;A\r\n"
+                                        "  \t \r\n"
+                                        "x;CLASSid;y\r\n"
+                                        "skill;2;冰;B\r\n");
+    QVERIFY(ImportTable(*s->dm, TableKind::Skill, text, {}));
+    const QVector<QStringList> rows = s->rows(QStringLiteral("skill"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(0, 6), (QStringList{"100000", "Skill_100000", "skill", "1", "火", "A"}));
+    QCOMPARE(rows[1].mid(0, 6), (QStringList{"100001", "Skill_100001", "skill", "2", "冰", "B"}));
+}
+
+void TestImport::commaDelimiterChoice() {
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    // A comma among the first 29 characters: the whole paste is split at commas.
+    QVERIFY(ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;a,b;c,5"), {}));
+    QCOMPARE(s->rows(QStringLiteral("item"))[0].mid(2, 3), (QStringList{"item;a", "b;c", "5"}));
+}
+
+void TestImport::emptySkillTypeStoresNul() {
+    s->db().exec(QStringLiteral("DELETE FROM skill"));
+    QVERIFY(ImportTable(*s->dm, TableKind::Skill, QStringLiteral("skill;5;;火球"), {}));
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT hex(SkillType) FROM skill")).toString(), QStringLiteral("00"));
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT SkillName FROM skill")).toString(), QStringLiteral("火球"));
+}
+
+void TestImport::dbcRowErrorsAreReportedPerLine() {
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    QStringList full, shortLine;
+    for (int i = 0; i < 46; ++i)
+        full << QString::number(i);
+    for (int i = 0; i < 20; ++i)
+        shortLine << QString::number(i);
+    const QString text = full.join(u';') + u';' + "\n"   // the first line needs its trailing ";"
+                         + shortLine.join(u';') + "\n"     // too few values
+                         + full.join(u';') + "\n"          // later lines may leave it out
+                         + shortLine.join(u';');
+    ImportOptions o;
+    o.dataType = ImportDataType::DbcText;
+    ImportResult r;
+    QVERIFY(ImportTable(*s->dm, TableKind::Item, text, o, {}, &r));
+    const QString error = QStringLiteral("物品BDE数据库导入错误");
+    QCOMPARE(messages->texts(), (QStringList{error, error, kDone}));
+    QCOMPARE(r.dbcErrorLines, (QList<int>{1, 3}));
+    const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
+    QCOMPARE(rows.size(), 4);  // incomplete rows are still stored and numbered
+    QCOMPARE(rows[1][0], QStringLiteral("1"));
+    QCOMPARE(rows[1][21], QStringLiteral("19"));      // token 19, stored before the failure
+    QCOMPARE(rows[1][22], QStringLiteral("<null>"));  // token 20 was missing
+    QCOMPARE(rows[2][55], QStringLiteral("45"));      // read in full without the trailing ";"
+}
+
+void TestImport::dbcFirstLineRefused() {
+    const int before = s->count(QStringLiteral("monster"));
+    QStringList values;
+    for (int i = 0; i < 28; ++i)
+        values << QString::number(i);
+    ImportOptions o;
+    o.dataType = ImportDataType::DbcText;
+    QVERIFY(!ImportTable(*s->dm, TableKind::Monster, values.join(u';'), o));
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
+    QCOMPARE(s->count(QStringLiteral("monster")), before);
+    QVERIFY(s->backups().isEmpty());
+}
+
+void TestImport::failingRowKeepsEarlierRows() {
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    s->db().exec(QStringLiteral("INSERT INTO item (ClassID, Name) VALUES (12, 'a'), (10, 'b')"));
+    s->dm->UniStdItems.refresh();
+    s->dm->UniStdItems.setSearchText(QStringLiteral("b"));
+    // Numbers 11, 12 (taken: the engine refuses it), 13.
+    const QString text = QStringLiteral("item;c\nitem;d\nitem;e");
+    try {
+        ImportTable(*s->dm, TableKind::Item, text, {});
+        QFAIL("the refused row must end the import with an error");
+    } catch (const AppError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("UNIQUE")), qPrintable(e.text()));
+    }
+    QVERIFY(!messages->texts().contains(kDone));
+    QCOMPARE(s->rows(QStringLiteral("item")).size(), 3);
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT Name FROM item WHERE ClassID = 11")).toString(), QStringLiteral("c"));
+    QCOMPARE(s->backups().size(), 1);
+    // The view is back as it was and shows what is stored.
+    Dataset &view = s->dm->UniStdItems;
+    QCOMPARE(view.searchText(), QStringLiteral("b"));
+    QVERIFY(!view.controlsDisabled());
+    view.setSearchText(QString());
+    QCOMPARE(view.recordCount(), 3);
+    // No transaction is left open: a later bulk change can start its own.
+    Transaction tx(s->db());
+    tx.commit();
+}
+
+void TestImport::failedBackupChangesNothing() {
+    s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
+    const int before = s->count(QStringLiteral("item"));
+    QVERIFY_THROWS_EXCEPTION(AppError, ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;x"), {}));
+    QCOMPARE(s->count(QStringLiteral("item")), before);
+    QVERIFY(messages->texts().isEmpty());
+}
+
+void TestImport::viewIsRestoredAndReread() {
+    Dataset &view = s->dm->UniStdItems;
+    Setup().FieldSeach = QStringLiteral("StdMode=77");
+    view.applyFilter(Setup().FieldSeach);
+    view.setSearchText(QStringLiteral("新"));
+    QCOMPARE(view.recordCount(), 0);
+    QVERIFY(ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;新剑;77\nitem;新甲;78"), {}));
+    QVERIFY(view.filtered());
+    QCOMPARE(view.filter(), QStringLiteral("StdMode=77"));
+    QCOMPARE(view.searchText(), QStringLiteral("新"));
+    QCOMPARE(view.recordCount(), 1);  // re-read: the new row that passes both filters
+    QCOMPARE(view.textAt(0, 3), QStringLiteral("新剑"));
+}
+
+void TestImport::progressReachesTheLastLine() {
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("item;n%1;%2").arg(i).arg(i % 50);
+    ImportOptions o;
+    o.clearFirst = true;
+    o.progressInterval = 64;
+    QList<int> positions;
+    ImportResult r = ImportLines(s->db(), TableKind::Item, lines, o,
+                                 [&](int position, int maximum) {
+                                     QCOMPARE(maximum, 1000);
+                                     positions << position;
+                                 });
+    QCOMPARE(r.rows, 1000);
+    QCOMPARE(r.nextNumber, 1000);
+    QCOMPARE(positions.size(), 1000 / 64 + 1);
+    QCOMPARE(positions.first(), 63);
+    QCOMPARE(positions.last(), 999);
+    QCOMPARE(s->count(QStringLiteral("item")), 1000);
+}
+
+int runImportTests(int argc, char **argv) {
+    TestImport t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_import.moc"

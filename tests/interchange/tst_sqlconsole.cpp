@@ -1,0 +1,187 @@
+// The SQL console's logic: the presets as data and applied to a table, the
+// backup before every run, and the failures (syntax error, locked database).
+#include "messages.h"
+#include "sqlconsole.h"
+#include "support.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+// StdMode values the two "持久" presets touch.
+bool durableMode(qint64 m) {
+    static const QList<qint64> listed{5, 6, 7, 10, 11, 12, 13, 51, 52, 53, 54, 62, 63, 64};
+    return listed.contains(m) || (m >= 15 && m <= 30);
+}
+struct FlagRow {
+    qint64 stdMode, rareItem, pickMask;
+};
+}  // namespace
+
+class TestSqlConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void presetTexts();
+    void presetsSetAndClear_data();
+    void presetsSetAndClear();
+    void viewsAreReread();
+    void nothingWithoutConnectionOrText();
+    void blanksAreRun();
+    void failingStatementKeepsBackup();
+    void lockedDatabase();
+
+private:
+    QList<FlagRow> flags();
+    SqlRunResult run(const QString &sql);
+
+    std::unique_ptr<DbSession> s;
+};
+
+void TestSqlConsole::init() {
+    s = std::make_unique<DbSession>(true);
+    // Every StdMode from 0 to 70, with flag words that already carry other bits.
+    Transaction tx(s->db());
+    for (int m = 0; m <= 70; ++m)
+        s->db().execute(QStringLiteral("INSERT INTO item (ClassID, Name, StdMode, RareItem, PickMask) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {m, QStringLiteral("i%1").arg(m), m, (m * 37) & 0x3FF, (m * 5) & 7});
+    tx.commit();
+    s->refreshViews();
+}
+
+void TestSqlConsole::cleanup() { s.reset(); }
+
+QList<FlagRow> TestSqlConsole::flags() {
+    QList<FlagRow> out;
+    auto st = s->db().prepare(QStringLiteral("SELECT StdMode, RareItem, PickMask FROM item ORDER BY rowid"));
+    while (st->step())
+        out << FlagRow{st->int64(0), st->int64(1), st->int64(2)};
+    return out;
+}
+
+SqlRunResult TestSqlConsole::run(const QString &sql) {
+    return RunSqlText(s->db(), sql, {&s->dm->UniStdItems, &s->dm->UniMonster, &s->dm->UniMagic});
+}
+
+void TestSqlConsole::presetTexts() {
+    const QList<SqlPreset> &p = SqlPresets();
+    QCOMPARE(p.size(), 24);
+    QCOMPARE(p[0].caption, QStringLiteral("所有“物品”怪物掉落通知"));
+    QCOMPARE(p[0].sql, QStringLiteral("UPDATE item SET RareItem = RareItem | 1"));
+    QCOMPARE(p[7].caption, QStringLiteral("所有“物品”产出时触发附加注释、来源等"));
+    QCOMPARE(p[8].caption, QStringLiteral("所有“装备”持久0不消失"));
+    QCOMPARE(p[8].sql, QStringLiteral("UPDATE item SET RareItem = RareItem | 256 WHERE (StdMode IN "
+                                      "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
+                                      "AND (StdMode <= 30))"));
+    QCOMPARE(p[11].caption, QStringLiteral("所有“物品”假人、宠物允许拾取"));
+    QCOMPARE(p[12].sql, QStringLiteral("UPDATE item SET RareItem = RareItem & ~1"));
+    QCOMPARE(p[20].caption, QStringLiteral("所有“物品”持久0时会消失"));
+    QCOMPARE(p[20].sql, QStringLiteral("UPDATE item SET RareItem = RareItem & (~256) WHERE (StdMode IN "
+                                       "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
+                                       "AND (StdMode <= 30))"));
+    QCOMPARE(p[23].caption, QStringLiteral("所有“物品”假人、宠物禁止拾取"));
+    QCOMPARE(p[23].sql, QStringLiteral("UPDATE item SET PickMask = PickMask & ~4"));
+    for (int i = 0; i < 24; ++i)
+        QCOMPARE(p[i].setsBit, i < 12);
+}
+
+void TestSqlConsole::presetsSetAndClear_data() {
+    QTest::addColumn<int>("preset");  // 1..12; its counterpart is preset + 12
+    QTest::addColumn<bool>("pickMask");
+    QTest::addColumn<qint64>("bit");
+    QTest::addColumn<bool>("durableOnly");
+    const qint64 rareBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+    for (int i = 0; i < 9; ++i)
+        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 1))) << i + 1 << false << rareBits[i] << (i == 8);
+    for (int i = 0; i < 3; ++i)
+        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 10))) << i + 10 << true << (qint64(1) << i) << false;
+}
+
+void TestSqlConsole::presetsSetAndClear() {
+    QFETCH(int, preset);
+    QFETCH(bool, pickMask);
+    QFETCH(qint64, bit);
+    QFETCH(bool, durableOnly);
+    const QList<FlagRow> start = flags();
+    const auto word = [&](const FlagRow &r) { return pickMask ? r.pickMask : r.rareItem; };
+    const auto other = [&](const FlagRow &r) { return pickMask ? r.rareItem : r.pickMask; };
+
+    QCOMPARE(run(SqlPresets()[preset - 1].sql).status, SqlRunResult::Done);
+    QCOMPARE(run(SqlPresets()[preset - 1].sql).status, SqlRunResult::Done);
+    QList<FlagRow> set = flags();
+    for (int r = 0; r < start.size(); ++r) {
+        const bool touched = !durableOnly || durableMode(start[r].stdMode);
+        QCOMPARE(word(set[r]), touched ? (word(start[r]) | bit) : word(start[r]));
+        QCOMPARE(other(set[r]), other(start[r]));
+    }
+    QCOMPARE(run(SqlPresets()[preset + 11].sql).status, SqlRunResult::Done);
+    const QList<FlagRow> cleared = flags();
+    for (int r = 0; r < start.size(); ++r) {
+        const bool touched = !durableOnly || durableMode(start[r].stdMode);
+        QCOMPARE(word(cleared[r]), touched ? (word(start[r]) & ~bit) : word(start[r]));
+        QCOMPARE(other(cleared[r]), other(start[r]));
+    }
+    QCOMPARE(s->backups().size(), 3);
+    for (const QString &b : s->backups())
+        QVERIFY(b.startsWith(QStringLiteral("SQL执行_")));
+}
+
+void TestSqlConsole::viewsAreReread() {
+    Dataset &items = s->dm->UniStdItems;
+    const int rare = items.columnIndex(QStringLiteral("RareItem"));
+    const SqlRunResult r = run(QStringLiteral("UPDATE item SET RareItem = 4096; DELETE FROM item WHERE StdMode > 9"));
+    QCOMPARE(r.status, SqlRunResult::Done);  // several statements in one text
+    QCOMPARE(sqlRunMessages(r), QStringList{QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(items.recordCount(), 10);
+    QCOMPARE(items.textAt(3, rare), QStringLiteral("4096"));
+}
+
+void TestSqlConsole::nothingWithoutConnectionOrText() {
+    QCOMPARE(run(QString()).status, SqlRunResult::NotRun);
+    QVERIFY(sqlRunMessages(run(QString())).isEmpty());
+    s->dm->closeMainViews();
+    s->db().close();
+    QCOMPARE(run(QStringLiteral("DELETE FROM item")).status, SqlRunResult::NotRun);
+    QVERIFY(s->backups().isEmpty());
+}
+
+void TestSqlConsole::blanksAreRun() {
+    QCOMPARE(run(QStringLiteral("  \n ")).status, SqlRunResult::Done);
+    QCOMPARE(s->backups().size(), 1);
+}
+
+void TestSqlConsole::failingStatementKeepsBackup() {
+    const SqlRunResult r = run(QStringLiteral("UPDATE item SET RareItem = RareItem | WHERE"));
+    QCOMPARE(r.status, SqlRunResult::Failed);
+    QVERIFY(!r.executed);
+    const QStringList texts = sqlRunMessages(r);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts[0].startsWith(QStringLiteral("SQL执行错误\n")));
+    QVERIFY2(texts[0].contains(QStringLiteral("syntax error")), qPrintable(texts[0]));
+    QCOMPARE(s->backups().size(), 1);
+    QVERIFY(s->backups().first().startsWith(QStringLiteral("SQL执行_")));
+    QCOMPARE(s->count(QStringLiteral("item")), 71);
+}
+
+void TestSqlConsole::lockedDatabase() {
+    // Another program (the game server) holds the write lock.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(s->tree.database()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const SqlRunResult r = run(QStringLiteral("UPDATE item SET RareItem = 0"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(r.status, SqlRunResult::Failed);
+    QVERIFY2(r.error.contains(QStringLiteral("locked")), qPrintable(r.error));
+    QCOMPARE(s->backups().size(), 1);
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT count(*) FROM item WHERE RareItem = 0")).toInt(), 1);
+}
+
+int runSqlConsoleTests(int argc, char **argv) {
+    TestSqlConsole t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_sqlconsole.moc"
