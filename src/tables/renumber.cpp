@@ -34,6 +34,42 @@ struct Row {
     bool nameDone = false;
 };
 
+// The rows are visited in the order the rings of waiting rows dictate, not in
+// table order; with the default page cache of a few megabytes a large table then
+// spills dirty pages to disk again and again. A larger cache for the run (a
+// setting of this connection only, nothing in the file changes) avoids that.
+class CacheForRun {
+public:
+    CacheForRun(GameDatabase &db, qint64 kib) : m_db(db)
+    {
+        try {
+            m_old = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            const qint64 current = m_old < 0 ? -m_old : m_old * pageSize / 1024;
+            if (current < kib) {
+                db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-kib));
+                m_changed = true;
+            }
+        } catch (const AppError &) {
+            // A smaller cache is slower, never wrong.
+        }
+    }
+    ~CacheForRun()
+    {
+        if (m_changed) {
+            try {
+                m_db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_old));
+            } catch (...) {
+            }
+        }
+    }
+
+private:
+    GameDatabase &m_db;
+    qint64 m_old = 0;
+    bool m_changed = false;
+};
+
 }  // namespace
 
 RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const RenumberProgress &progress)
@@ -101,6 +137,7 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
 
     std::vector<int> changed;  // rows whose values were written, for the view afterwards
     try {
+        CacheForRun cache(*db, 64 * 1024);
         Transaction tx(*db);
         auto finalSt = db->prepare(QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE rowid=?")
                                        .arg(table, idName, nameName));
