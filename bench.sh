@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages), builds the benchmark in release
+# mode into build-release/ and runs it: a large server tree is generated in a
+# temporary folder and each operation is timed against the bare tool.
+#   ./bench.sh                 full size (100,000 items, 20,000 monsters, ...)
+#   ./bench.sh --scale 0.1     ten times smaller
+# Further options go to korvel-bench as they are (--repeat N, --only load,adjust, --keep).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-build g++)
+
+install_missing() {
+  if ! command -v dpkg >/dev/null 2>&1; then
+    echo "bench.sh: no dpkg here; install by hand: ${packages[*]}" >&2
+    return 0
+  fi
+  local missing=() p
+  for p in "${packages[@]}"; do
+    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  echo "bench.sh: installing ${missing[*]}"
+  local sudo=()
+  if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "bench.sh: missing packages (${missing[*]}) and not root; install them as root" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  ${sudo[@]+"${sudo[@]}"} apt-get update
+  ${sudo[@]+"${sudo[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+install_missing
+
+# The tree goes into memory (/dev/shm) where there is one: every rewritten file
+# is flushed to disk (QSaveFile), and a disk's flush latency would then decide
+# the adjustment's time on both sides alike. KORVEL_BENCH_DIR names another folder.
+bench_dir="${KORVEL_BENCH_DIR:-}"
+if [[ -z "$bench_dir" && -d /dev/shm && -w /dev/shm ]]; then
+  bench_dir=/dev/shm
+fi
+if [[ -n "$bench_dir" ]]; then
+  export TMPDIR="$bench_dir"
+fi
+
+jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF >/dev/null
+cmake --build build-release --parallel "$jobs" --target korvel-bench
+
+exec build-release/korvel-bench "$@"

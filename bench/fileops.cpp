@@ -1,0 +1,78 @@
+// "调整全部" over every monster's drop-rate file.
+#include "benchcontext.h"
+
+#include "changerate.h"
+#include "errors.h"
+#include "serverpaths.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <utility>
+#include <vector>
+
+BenchOperation adjustOperation(BenchContext &ctx)
+{
+    struct State {
+        std::vector<std::pair<QString, QByteArray>> pristine;  // every file of the folder
+        QStringList names;
+        AdjustResult last;
+        int baselineFiles = 0;
+    };
+    auto st = std::make_shared<State>();
+    st->names = ctx.monsterNames();
+    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        st->pristine.emplace_back(path, readFile(path));
+    }
+    auto restore = [st] {
+        for (const auto &[path, bytes] : st->pristine)
+            writeFile(path, bytes);
+    };
+
+    BenchOperation op;
+    op.name = QStringLiteral("adjust");
+    op.prepareKorvel = restore;
+    op.runKorvel = [st, &ctx] {
+        // "乘" 2 over all monsters of the list, as the button runs it.
+        RateAdjustment adj;
+        adj.op = RateOp::Multiply;
+        adj.operand = 2;
+        st->last = AdjustDropFiles(ctx.root, st->names, adj);
+    };
+    op.prepareBaseline = restore;
+    op.runBaseline = [st, &ctx] {
+        // Read, decode, encode and rewrite with the same durability, nothing else.
+        QStringDecoder decoder("GBK");
+        QStringEncoder encoder("GBK");
+        int files = 0;
+        for (const QString &name : std::as_const(st->names)) {
+            const QString path = ServerPaths::dropRateFile(ctx.root, name);
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = decoder.decode(in.readAll());
+            in.close();
+            const QByteArray bytes = encoder.encode(text);
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+                throw AppError(QStringLiteral("cannot rewrite %1").arg(path));
+            ++files;
+        }
+        st->baselineFiles = files;
+    };
+    op.describe = [st, restore] {
+        restore();
+        return QStringLiteral("%1 monsters, %2 files rewritten by Korvel (%3 failed, %4 report lines), "
+                              "%5 by the plain loop")
+            .arg(st->names.size())
+            .arg(st->last.filesWritten)
+            .arg(st->last.filesFailed)
+            .arg(st->last.errors.size())
+            .arg(st->baselineFiles);
+    };
+    return op;
+}

@@ -1,0 +1,163 @@
+// Renumbering and the item filters through the table tab's own logic.
+#include "tableops.h"
+#include "benchcontext.h"
+
+#include "datamodule.h"
+#include "dataset.h"
+#include "errors.h"
+#include "gamedatabase.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#ifdef KORVEL_BENCH_TABLES
+#include "categories.h"
+#include "duplicates.h"
+#include "renumber.h"
+#endif
+
+struct ItemCategoryBench::Impl {
+#ifdef KORVEL_BENCH_TABLES
+    ItemCategoryFilter filter;
+#endif
+};
+
+ItemCategoryBench::ItemCategoryBench() : d(std::make_unique<Impl>()) {}
+ItemCategoryBench::~ItemCategoryBench() = default;
+
+void ItemCategoryBench::tick(const QString &name, const QString &condition, Dataset &items)
+{
+#ifdef KORVEL_BENCH_TABLES
+    Q_UNUSED(condition);
+    if (!d->filter.isChecked(name))
+        d->filter.Execute(name, items);
+#else
+    // What FieldSeach ends with for a single ticked category.
+    Q_UNUSED(name);
+    items.applyFilter(condition);
+#endif
+}
+
+void ItemCategoryBench::reset(Dataset &items)
+{
+#ifdef KORVEL_BENCH_TABLES
+    d->filter.reset();
+#endif
+    items.clearFilter();
+}
+
+bool duplicatesFilterAvailable()
+{
+#ifdef KORVEL_BENCH_TABLES
+    return true;
+#else
+    return false;
+#endif
+}
+
+void applyDuplicateNames(GameDatabase &db, Dataset &items)
+{
+#ifdef KORVEL_BENCH_TABLES
+    const QString expression = duplicatesExpression(db, GameTable::Item, 0);
+    if (!expression.isEmpty())
+        items.applyFilter(expression);
+#else
+    Q_UNUSED(db);
+    Q_UNUSED(items);
+    throw AppError(QStringLiteral("the duplicates filter is not built"));
+#endif
+}
+
+bool haveTableTools()
+{
+    return duplicatesFilterAvailable();
+}
+
+#ifdef KORVEL_BENCH_TABLES
+
+BenchOperation renumberOperation(BenchContext &ctx)
+{
+    struct State {
+        QString base;    // items with gaps in their numbers, as after deleting some
+        QString work;    // the copy each run changes
+        QString script;  // the sqlite3 side's UPDATEs
+        int updates = 0;
+        RenumberResult last;
+        std::unique_ptr<TDataModule1> dm;
+    };
+    auto st = std::make_shared<State>();
+    st->base = ctx.scratch(QStringLiteral("renumber-base.db"));
+    st->work = ctx.scratch(QStringLiteral("renumber.db"));
+    st->script = ctx.scratch(QStringLiteral("renumber.sql"));
+
+    // Every 50th item deleted: from the first gap on, every later row moves down.
+    copyFile(ctx.database, st->base);
+    {
+        GameDatabase db;
+        db.open(st->base);
+        db.exec(QStringLiteral("delete from item where ClassID % 50 = 7"));
+        Dataset items(QStringLiteral("items"));
+        items.setTable(&db, QStringLiteral("item"));
+        items.open();
+        const RenumberSpec spec = renumberSpec(GameTable::Item);
+        const int id = items.columnIndex(QStringLiteral("ClassID"));
+        const int name = items.columnIndex(QStringLiteral("ClassName"));
+        QFile out(st->script);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw AppError(QStringLiteral("cannot write %1").arg(st->script));
+        QTextStream s(&out);
+        s << "BEGIN IMMEDIATE;\n";
+        // Rows in the view's order; each new number is free by the time its row
+        // comes, since every row only moves down.
+        for (int r = 0; r < items.recordCount(); ++r) {
+            const qint64 target = spec.first + r;
+            const QString newName = spec.prefix + QString::number(target);
+            if (items.valueAt(r, id).toLongLong() == target && items.textAt(r, name) == newName)
+                continue;
+            s << "UPDATE item SET ClassID=" << target << ", ClassName='" << newName
+              << "' WHERE rowid=" << items.rowId(items.physicalRow(r)) << ";\n";
+            ++st->updates;
+        }
+        s << "COMMIT;\n";
+    }
+
+    BenchOperation op;
+    op.name = QStringLiteral("renumber");
+    op.prepareKorvel = [st] {
+        st->dm.reset();
+        copyFile(st->base, st->work);
+        st->dm = std::make_unique<TDataModule1>();
+        st->dm->openDatabase(st->work);
+        st->dm->UniStdItems.open();
+    };
+    op.runKorvel = [st] {
+        st->last = RenumberRows(st->dm->UniStdItems, renumberSpec(GameTable::Item));
+    };
+    op.prepareBaseline = [st] {
+        st->dm.reset();
+        copyFile(st->base, st->work);
+    };
+    op.runBaseline = [st] {
+        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->work}, st->script);
+    };
+    op.describe = [st] {
+        QString text = QStringLiteral("%1 rows, %2 written by Korvel, %3 UPDATEs in the sqlite3 script")
+                           .arg(st->last.rows)
+                           .arg(st->last.written)
+                           .arg(st->updates);
+        if (st->last.written != st->updates)
+            text += QStringLiteral("  COUNTS DIFFER");
+        st->dm.reset();
+        return text;
+    };
+    return op;
+}
+
+#else
+
+BenchOperation renumberOperation(BenchContext &)
+{
+    throw AppError(QStringLiteral("renumbering is not built"));
+}
+
+#endif
