@@ -93,6 +93,7 @@ QWidget *DropRateTab::buildListPane()
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
     DBGridEh4->setMinimumWidth(180);
     MonsterList::setup(DBGridEh4, &m_dm->UniMonster1);
+    DBGridEh4->setSummaryVisible(true);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -249,8 +250,15 @@ void DropRateTab::connectHandlers()
     connect(DBGridEh4, &DataGrid::cellDoubleClicked, this, guarded([this] { DBGridEh4DblClick(); }));
     connect(DBGridEh4, &DataGrid::contextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu2->popup(pos); });
-    connect(&m_dm->UniMonster1, &Dataset::activeChanged, this,
-            guarded([this] { MonsterList::applyColumns(DBGridEh4); }));
+    connect(&m_dm->UniMonster1, &Dataset::activeChanged, this, guarded([this] {
+        MonsterList::applyColumns(DBGridEh4);
+        // Another server root: the file in the editor belongs to the old one.
+        if (m_editor.isBound() && m_editor.root() != root()) {
+            m_editor.clear();
+            showUnbound(QStringLiteral("服务端目录已更换，请重新选择怪物。"));
+            showTree();
+        }
+    }));
     connect(q1, &QAction::triggered, this, guarded([this] { q1Click(); }));
     connect(N4, &QAction::triggered, this, guarded([this] { N4Click(); }));
     connect(N6, &QAction::triggered, this, guarded([this] { N6Click(); }));

@@ -186,6 +186,7 @@ private slots:
     void encodingsAreKeptWhileTyping();
     void monsterWithoutFileTakesNoTyping();
     void unencodableCharacterIsRefused();
+    void otherServerRootUnbindsTheEditor();
     void treeClickShowsIncludedFileAndTreeStays();
     void ctrlASelectsAll();
     void doubleClickCreatesTheFileOnRequest();
@@ -301,6 +302,22 @@ void TestDropRateTab::unencodableCharacterIsRefused()
     c.removeSelectedText();
     s.typeAtEnd("ok");
     QCOMPARE(s.file("鹿.txt"), gbk(kDeer + "ok"));
+}
+
+void TestDropRateTab::otherServerRootUnbindsTheEditor()
+{
+    Session s;
+    s.click("鹿");
+    ServerTree other = ServerTree::empty();
+    SampleTree::createDatabase(other.database());
+    Setup().Path = other.root();
+    s.dm->openDatabase(other.database());
+    s.dm->openMainViews();
+    QVERIFY(!s.tab->editorState().isBound());
+    QVERIFY(s.memo()->isReadOnly());
+    QCOMPARE(s.tree1()->topLevelItemCount(), 0);
+    s.memo()->setPlainText("x");
+    QCOMPARE(s.file("鹿.txt"), gbk(kDeer));
 }
 
 void TestDropRateTab::treeClickShowsIncludedFileAndTreeStays()
