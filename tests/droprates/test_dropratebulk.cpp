@@ -1,0 +1,222 @@
+// The bulk operations of the tab "爆率设置" driven offscreen: rate adjustment,
+// creating and deleting drop files, and the batch-add dialog.
+#include "droprate_session.h"
+
+using namespace DropRateTest;
+
+class TestDropRateBulk : public QObject {
+    Q_OBJECT
+private slots:
+    void adjustCurrentRewritesCheckedMonstersAndReloads();
+    void adjustRefusalsAndCancel();
+    void adjustAllReportsErrorsAndClearsChecks();
+    void adjustAllOverManyFiles();
+    void createEmptyFiles();
+    void deleteOrphansKeepsIncludedAndNeedsTheDatabase();
+    void batchAddDialog();
+    void batchAddDialogOpensModallyAndEditorFollows();
+};
+
+void TestDropRateBulk::adjustCurrentRewritesCheckedMonstersAndReloads()
+{
+    Session s;
+    s.click("鹿");
+    s.setAdjustment(2, 2);  // 乘 2
+    s.find<QCheckBox>("CheckBox33")->setChecked(true);
+    s.check("鹿");
+    s.check("Boss");
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button5"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.at(0).title, QStringLiteral("爆率调整提示"));
+    QCOMPARE(s.messages.shown.at(0).text, QStringLiteral("是否开始调整当前选择的怪物爆率？"));
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
+    const QString deerAfter = QStringLiteral(";鹿的爆率\r\n1/20\t金币\r\n#call [common.txt]\r\n"
+                                             "#CALL [\\common.txt] again\r\n#CALL [missing.txt]\r\n");
+    QCOMPARE(s.file("鹿.txt"), gbk(deerAfter));
+    QCOMPARE(s.file("common.txt"), gbk("1/400\t金条\r\n"));  // included twice
+    QCOMPARE(s.file("Boss.txt"), utf16Bom("1/60\t屠龙\r\n"));
+    QCOMPARE(s.file("骷髅-王.txt"), utf8Bom("1/20 祝福油\r\n"));
+    QCOMPARE(s.memo()->toPlainText(), QString(deerAfter).replace("\r\n", "\n"));
+    QVERIFY(s.shell.calls.isEmpty());  // no error report
+    QVERIFY(s.grid()->model()->isRowChecked(s.row("Boss")));  // "调整当前" keeps the checks
+    // Typing after the run continues from the adjusted text.
+    s.typeAtEnd(";");
+    QCOMPARE(s.file("鹿.txt"), gbk(deerAfter + ";"));
+}
+
+void TestDropRateBulk::adjustRefusalsAndCancel()
+{
+    Session s;
+    s.check("鹿");
+    const auto before = s.snapshot();
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts(), QStringList({"调整爆率为0，无法进行调整"}));
+    s.setAdjustment(5, 0);
+    s.messages.setNextAnswer(Messages::Cancel);
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("是否开始调整全部怪物的爆率？"));
+    QCOMPARE(s.snapshot(), before);
+    // A server root without a drop-rate folder: refused, said in the status line.
+    QDir(s.tree.monItems()).removeRecursively();
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button5"), Qt::LeftButton);
+    QVERIFY(ErrorHook::last().contains("爆率目录不存在"));
+    QVERIFY(!s.messages.texts().contains("调整爆率完成!"));
+}
+
+void TestDropRateBulk::adjustAllReportsErrorsAndClearsChecks()
+{
+    Session s;
+    s.tree.writeFile(kMon + "鹿.txt", gbk("1/10 金币\r\n1/abc 坏\r\n"));
+    s.setAdjustment(3, 4);  // 等于 3
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
+    QCOMPARE(s.file("鹿.txt"), gbk("1/3\t金币\r\n1/abc 坏\r\n"));
+    QCOMPARE(s.file("Boss.txt"), utf16Bom("1/3\t屠龙\r\n"));
+    QCOMPARE(s.file("骷髅-王.txt"), utf8Bom("1/3\t祝福油\r\n"));
+    QCOMPARE(s.file("common.txt"), gbk("1/100 金条\r\n"));  // "包含Call" is off
+    QCOMPARE(s.shell.calls.size(), 1);
+    const QString report = s.shell.calls.first().path;
+    QCOMPARE(report, ServerPaths::reportFolder() + "爆率错误.txt");
+    QFile f(report);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), gbk("鹿.txt: 第2行 爆率错误  1/abc 坏  所在路径：" +
+                              DropFile::mainFilePath(s.tree.root(), "鹿") + "\r\n"));
+    f.close();
+    QFile::remove(report);
+    for (int r = 0; r < s.grid()->model()->rowCount(); ++r)
+        QVERIFY(!s.grid()->model()->isRowChecked(r));
+}
+
+void TestDropRateBulk::adjustAllOverManyFiles()
+{
+    Session s(240);
+    s.setAdjustment(1, 0);
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
+    for (int i = 0; i < 240; i += 37)
+        QCOMPARE(s.file(QStringLiteral("怪%1.txt").arg(i)), QByteArray("1/11\tx\r\n"));
+    QVERIFY(!s.tab->findChild<QWidget *>("AdjustProgress"));
+}
+
+void TestDropRateBulk::createEmptyFiles()
+{
+    Session s;
+    QTest::mouseClick(s.find<QPushButton>("Button8"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts(), QStringList({"创建完成！本次共生成1个空爆率文件"}));
+    QCOMPARE(s.file("NoFile.txt"), QByteArray());
+    QVERIFY(!s.exists("MainDoor.txt"));
+    QCOMPARE(s.file("鹿.txt"), gbk(kDeer));
+    QTest::mouseClick(s.find<QPushButton>("Button8"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts().last(), QStringLiteral("创建完成！本次共生成0个空爆率文件"));
+    // Only the rows the list shows.
+    s.grid()->setSearchText("zzz");
+    QFile::remove(s.tree.monItems() + "/NoFile.txt");
+    QTest::mouseClick(s.find<QPushButton>("Button8"), Qt::LeftButton);
+    QVERIFY(!s.exists("NoFile.txt"));
+    QVERIFY(s.shell.calls.isEmpty());
+}
+
+void TestDropRateBulk::deleteOrphansKeepsIncludedAndNeedsTheDatabase()
+{
+    Session s;
+    s.tree.writeFile(kMon + "BOSS.TXT.txt", "x");  // no monster of that name
+    s.tree.writeFile(kMon + "boss.txt.bak", "x");  // not a ".txt"
+    s.click("鹿");
+    s.clickNode(s.node("common.txt"));
+
+    s.dm->UniConnection1.close();
+    QTest::mouseClick(s.find<QPushButton>("Button7"), Qt::LeftButton);
+    QVERIFY(s.exists("orphan.txt"));
+    QCOMPARE(s.messages.shown.size(), 1);
+
+    s.dm->UniConnection1.open(s.tree.database());
+    QTest::mouseClick(s.find<QPushButton>("Button7"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts().last(), QStringLiteral("删除完成！共计删除2个无怪爆率文件！！"));
+    QVERIFY(!s.exists("orphan.txt"));
+    QVERIFY(!s.exists("BOSS.TXT.txt"));
+    for (const char *kept : {"鹿.txt", "骷髅-王.txt", "Boss.txt", "common.txt", "boss.txt.bak"})
+        QVERIFY2(s.exists(QString::fromUtf8(kept)), kept);
+    QVERIFY(s.tab->editorState().isBound());  // common.txt is still there
+}
+
+void TestDropRateBulk::batchAddDialog()
+{
+    Session s;
+    TForm4 *f = s.tab->form4();
+    f->show();
+    auto *memo1 = f->findChild<QPlainTextEdit *>("Memo1");
+    auto *memo2 = f->findChild<QPlainTextEdit *>("Memo2");
+    auto *grid = f->findChild<DataGrid *>("DBGridEh4");
+    QVERIFY(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    QCOMPARE(f->windowTitle(), QStringLiteral("爆率添加"));
+
+    QTest::mouseClick(f->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts(), QStringList({"怪物名字为空"}));
+
+    // Names from the list: checked rows, no duplicates without regard to ASCII case.
+    memo2->setPlainText("boss");
+    QTest::mouseClick(f->findChild<QPushButton *>("Button3"), Qt::LeftButton);  // 全选
+    QTest::mouseClick(f->findChild<QPushButton *>("Button4"), Qt::LeftButton);  // 反选: none
+    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
+    grid->model()->setData(grid->model()->index(s.row("NoFile"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
+    QTest::mouseClick(f->findChild<QPushButton *>("Button2"), Qt::LeftButton);
+    QCOMPARE(memo2->toPlainText(), QStringLiteral("boss\nNoFile"));
+    QVERIFY(!s.grid()->model()->isRowChecked(s.row("Boss")));  // the tab's list has its own checks
+    QTest::mouseClick(f->findChild<QPushButton *>("Button5"), Qt::LeftButton);  // 取消
+    QVERIFY(!grid->model()->isRowChecked(s.row("Boss")));
+
+    memo2->setPlainText("鹿\n\nNoFile");
+    memo1->setPlainText("1/7 新");
+    f->findChild<QRadioButton *>("RadioButton3")->setChecked(true);  // 新增
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(f->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.at(1).title, QStringLiteral("提示"));
+    QCOMPARE(s.messages.shown.at(1).text, QStringLiteral("当前即将执行！新增操作，是否继续执行?"));
+    QCOMPARE(s.messages.texts().last(), QStringLiteral("完成！修改总数:3 修改成功数:1 失败数：2"));
+    QCOMPARE(s.file("NoFile.txt"), gbk("1/7 新\r\n"));
+    QCOMPARE(s.file("鹿.txt"), gbk(kDeer));
+
+    f->findChild<QRadioButton *>("RadioButton1")->setChecked(true);  // 追加
+    memo2->setPlainText("NoFile");
+    memo1->setPlainText("1/8 \U0001F600");  // GBK cannot hold it: refused and reported
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(f->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts().last(), QStringLiteral("完成！修改总数:1 修改成功数:0 失败数：1"));
+    QCOMPARE(s.file("NoFile.txt"), gbk("1/7 新\r\n"));
+    QCOMPARE(s.shell.calls.size(), 1);
+    QCOMPARE(s.shell.calls.first().path, ServerPaths::reportFolder() + "批量添加爆率错误.txt");
+    QFile::remove(s.shell.calls.first().path);
+
+    // Showing again starts afresh.
+    f->findChild<QRadioButton *>("RadioButton2")->setChecked(true);
+    f->hide();
+    f->show();
+    QVERIFY(memo1->toPlainText().isEmpty() && memo2->toPlainText().isEmpty());
+    QVERIFY(f->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    QTest::keyClicks(memo1, "abc");
+    QTest::keyClick(memo1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(memo1->textCursor().selectedText(), QStringLiteral("abc"));
+    f->hide();
+}
+
+void TestDropRateBulk::batchAddDialogOpensModallyAndEditorFollows()
+{
+    Session s;
+    s.click("鹿");
+    s.grid()->setSearchText("Bo");
+    // Something else writes the edited file while the dialog is open.
+    QTimer::singleShot(0, s.tab->form4(), [&] {
+        s.tree.writeFile(kMon + "鹿.txt", gbk("1/1 外部\r\n"));
+        s.tab->form4()->reject();
+    });
+    QTest::mouseClick(s.find<QPushButton>("Button6"), Qt::LeftButton);
+    QCOMPARE(s.memo()->toPlainText(), QStringLiteral("1/1 外部\n"));
+    QCOMPARE(s.grid()->searchText(), QStringLiteral("Bo"));
+    QCOMPARE(s.grid()->model()->rowCount(), 1);
+}
+
+QTEST_MAIN(TestDropRateBulk)
+#include "test_dropratebulk.moc"
