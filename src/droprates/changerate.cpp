@@ -18,47 +18,61 @@ constexpr int kMaxRate = 1000000;
 // Longer texts are not split at all (the shared SplitFirst rule).
 constexpr qsizetype kSplitLimit = 20479;
 
-inline bool isSeparator(QChar c)
+// A piece of a line. The hot loop works on plain pointers: it runs once per
+// line of every drop file of a server and must stay cheap in any build.
+struct Span {
+    const char16_t *b = nullptr;
+    const char16_t *e = nullptr;
+    qsizetype size() const { return e - b; }
+    bool empty() const { return b == e; }
+    QStringView view() const { return QStringView(b, e); }
+};
+
+Span spanOf(QStringView s)
+{
+    const char16_t *b = reinterpret_cast<const char16_t *>(s.data());
+    return {b, b + s.size()};
+}
+
+inline bool isSeparator(char16_t c)
 {
     return c == u'/' || c == u' ' || c == u'\t';
 }
 
 // SplitFirst with the separators "/", blank and TAB, without copying: the
 // token, and the rest after the one separator that ended it.
-void splitFirst(QStringView s, QStringView &token, QStringView &rest)
+void splitFirst(Span s, Span &token, Span &rest)
 {
-    token = {};
-    rest = {};
-    const qsizetype n = s.size();
-    if (n == 0 || n >= kSplitLimit)
+    token = rest = Span{};
+    if (s.empty() || s.size() >= kSplitLimit)
         return;
-    qsizetype i = 0;
-    while (i < n && isSeparator(s[i]))
-        ++i;
-    if (i == n)
+    const char16_t *p = s.b;
+    while (p != s.e && isSeparator(*p))
+        ++p;
+    if (p == s.e)
         return;
-    qsizetype j = i;
-    while (j < n && !isSeparator(s[j]))
-        ++j;
-    token = s.mid(i, j - i);
-    if (j < n)
-        rest = s.mid(j + 1);
+    const char16_t *q = p;
+    while (q != s.e && !isSeparator(*q))
+        ++q;
+    token = {p, q};
+    if (q != s.e)
+        rest = {q + 1, s.e};
 }
 
 // An optional sign and decimal digits that fit in 32 bits.
-bool parseInt32(QStringView s, int &value)
+bool parseInt32(Span s, int &value)
 {
-    qsizetype i = 0;
+    const char16_t *p = s.b;
     bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
-        negative = s[0] == u'-';
-        i = 1;
+    if (p != s.e && (*p == u'+' || *p == u'-')) {
+        negative = *p == u'-';
+        ++p;
     }
-    if (i == s.size())
+    if (p == s.e)
         return false;
     qint64 acc = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
+    for (; p != s.e; ++p) {
+        const char16_t c = *p;
         if (c < u'0' || c > u'9')
             return false;
         acc = acc * 10 + (c - u'0');
@@ -75,21 +89,20 @@ bool parseInt32(QStringView s, int &value)
 
 // A decimal number with "." as the separator and an optional exponent; no
 // infinities, no NaN, nothing that overflows a double.
-bool parseReal(QStringView s, double &value)
+bool parseReal(Span s, double &value)
 {
     char buf[64];
-    qsizetype n = s.size();
-    if (n == 0 || n >= qsizetype(sizeof buf))
+    if (s.empty() || s.size() >= qsizetype(sizeof buf))
         return false;
-    qsizetype start = 0;
-    if (s[0] == u'+') {
-        if (n == 1 || s[1] == u'+' || s[1] == u'-')
+    const char16_t *p = s.b;
+    if (*p == u'+') {
+        if (s.size() == 1 || p[1] == u'+' || p[1] == u'-')
             return false;
-        start = 1;
+        ++p;
     }
     int len = 0;
-    for (qsizetype i = start; i < n; ++i) {
-        const char16_t c = s[i].unicode();
+    for (; p != s.e; ++p) {
+        const char16_t c = *p;
         if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'-' ||
               c == u'+'))
             return false;
@@ -101,7 +114,7 @@ bool parseReal(QStringView s, double &value)
 
 // Plain integers are by far the common case; only other texts go through the
 // general parser.
-bool parseNumber(QStringView s, double &value)
+bool parseNumber(Span s, double &value)
 {
     int i = 0;
     if (parseInt32(s, i)) {
@@ -111,23 +124,26 @@ bool parseNumber(QStringView s, double &value)
     return parseReal(s, value);
 }
 
-bool isMarker(QStringView d)
+bool isMarker(Span d)
 {
-    return d == u"99999998" || d == u"99999999";
+    static constexpr char16_t kMarker[] = u"9999999";
+    if (d.size() != 8 || (d.b[7] != u'8' && d.b[7] != u'9'))
+        return false;
+    return std::equal(d.b, d.b + 7, kMarker);
 }
 
 // Only blanks and control characters.
-bool isBlank(QStringView line)
+bool isBlank(Span s)
 {
-    for (QChar c : line) {
-        if (c.unicode() > u' ')
+    for (const char16_t *p = s.b; p != s.e; ++p) {
+        if (*p > u' ')
             return false;
     }
     return true;
 }
 
 // The operation on the denominator text; false when it does not parse.
-bool applyOperation(QStringView d, const RateAdjustment &adj, double &x)
+bool applyOperation(Span d, const RateAdjustment &adj, double &x)
 {
     const double v = adj.operand;
     switch (adj.op) {
@@ -194,9 +210,10 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     QString rewritten;
     for (qsizetype i = 0; i < file.lines.size(); ++i) {
         const QString &line = file.lines.at(i);
-        if (isBlank(line) || line.front() == u';')
+        const Span text = spanOf(line);
+        if (isBlank(text) || *text.b == u';')
             continue;
-        if (DropFile::isIncludeLine(line)) {
+        if (*text.b == u'#' && DropFile::isIncludeLine(line)) {
             if (root && adj.includeCalls) {
                 const QString inc = DropFile::includePath(line);
                 const QString resolved = DropFile::resolveInclude(*root, inc);
@@ -243,8 +260,8 @@ void checkRun(const QString &root, const RateAdjustment &adj)
 
 RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
 {
-    QStringView numerator, rest, d, itemPart;
-    splitFirst(line, numerator, rest);
+    Span numerator, rest, d, itemPart;
+    splitFirst(spanOf(line), numerator, rest);
     splitFirst(rest, d, itemPart);
     if (isMarker(d))
         return RateLineOutcome::Kept;
@@ -292,7 +309,7 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
     while (n)
         *p++ = digits[--n];
     *p++ = u'\t';
-    std::copy(itemPart.begin(), itemPart.end(), p);
+    std::copy(itemPart.b, itemPart.e, reinterpret_cast<char16_t *>(p));
     return RateLineOutcome::Rewritten;
 }
 
