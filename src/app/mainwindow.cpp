@@ -14,6 +14,10 @@
 #include "setup.h"
 #include "shell.h"
 #include "tabletab.h"
+#include "DateChange.h"
+#include "keywordreplacedialog.h"
+#include "sidebar.h"
+#include "tableops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -171,7 +175,12 @@ void TForm1::buildPopupMenu()
     N8->setObjectName(QStringLiteral("N8"));
     N13 = PopupMenu1->addAction(QStringLiteral("关键字替换"));
     N13->setObjectName(QStringLiteral("N13"));
-    // table operations: f1 (row copy), N8 (batch fill), N13 (keyword replace)
+    Form10 = new TForm10(this);
+    Form7 = new TForm7(&m_dm->UniStdItems, &m_dm->UniMonster, this);
+    connect(f1, &QAction::triggered, this, guarded([this] { f1Click(); }));
+    connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
+    connect(N13, &QAction::triggered, this, guarded([this] { N13Click(); }));
+    connect(this, &TForm1::tableFiltersReset, this, [this] { itemTab->RzSizePanel1->resetCategories(); });
     for (int i = 0; i < 3; ++i) {
         TableTab *tab = tableTab(i);
         connect(tab->grid(), &DataGrid::contextMenuRequested, this,
@@ -297,6 +306,25 @@ void TForm1::closeEvent(QCloseEvent *ev)
         ev->accept();
     else
         ev->ignore();
+}
+
+void TForm1::f1Click()
+{
+    if (TableTab *tab = activeTableTab())
+        tab->ops()->CopyDatas();
+}
+
+void TForm1::N8Click()
+{
+    TableTab *tab = activeTableTab();
+    if (tab && PrepareBatchFill(tab->grid(), Form10))
+        Form10->open();
+}
+
+void TForm1::N13Click()
+{
+    if (Form7->prepareFor(PageControl1->currentIndex()))
+        Form7->open();
 }
 
 void TForm1::Button25Click() { Shell::instance().startCalculator(); }

@@ -9,6 +9,8 @@ class ItemTab;
 class MonsterTab;
 class SkillTab;
 class TableTab;
+class TForm10;
+class TForm7;
 class TDataModule1;
 class QAction;
 class QGroupBox;
@@ -41,6 +43,14 @@ public:
     TableTab *tableTab(int index) const;  // 0..2, nullptr otherwise
     TableTab *activeTableTab() const;
     QMenu *popupMenu() const { return PopupMenu1; }
+    TForm10 *form10() const { return Form10; }
+    TForm7 *form7() const { return Form7; }
+
+    // PopupMenu1 of the three table grids: row copy, batch fill (TForm10) and
+    // keyword replace (TForm7); the dialogs open window-modal.
+    void f1Click();
+    void N8Click();
+    void N13Click();
 
     // Resets the filters of the table tabs: search texts and item categories.
     void resetTableFilters();
@@ -80,5 +90,7 @@ private:
     QAction *f1 = nullptr;
     QAction *N8 = nullptr;
     QAction *N13 = nullptr;
+    TForm10 *Form10 = nullptr;
+    TForm7 *Form7 = nullptr;
     QLabel *m_statusText = nullptr;
 };

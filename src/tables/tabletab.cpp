@@ -1,10 +1,13 @@
 #include "tabletab.h"
 
+#include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "guard.h"
 #include "settingsstore.h"
 #include "setup.h"
+#include "sidebar.h"
+#include "tableops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,7 +116,11 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
         if (active)
             runGuarded([this] { applyColumnLayout(); });
     });
+
+    m_ops = new TableOps(this, dm);
 }
+
+TRzDBNavigatorEx *TableTab::navigator() const { return m_ops->navigator(); }
 
 bool &TableTab::languageFlag() const
 {
@@ -211,6 +218,32 @@ ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, 
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
     m_drCombo->addItems({QStringLiteral("重复物品名字"), QStringLiteral("重复双击触发")});
+
+    RzSizePanel1 = new SideBar(m_view, m_splitter);
+    m_splitter->addWidget(RzSizePanel1);
+    m_splitter->setStretchFactor(1, 0);
+    RzSizePanel1->hide();
+
+    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx1AfterSaveDBDate(b); });
+    connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortClick(); }));
+    connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRStdItemsClick(); }));
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(CheckBox20, &QCheckBox::clicked, this, guarded([this] { CheckBox20Click(); }));
+    connect(m_grid, &DataGrid::searchTextChanged, this,
+            [this](const QString &t) { runGuarded([&] { DBGridEh1SearchPanelSearchEditChange(t); }); });
+}
+
+void ItemTab::SortClick() { m_ops->Sort(); }
+void ItemTab::DRStdItemsClick() { m_ops->DuplicatesClick(); }
+void ItemTab::RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
+void ItemTab::DBGridEh1SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }
+void ItemTab::Button4Click() { RzSizePanel1->ShowAll(); }
+void ItemTab::FieldSeach() { RzSizePanel1->categories().FieldSeach(*m_view); }
+
+void ItemTab::CheckBox20Click()
+{
+    RzSizePanel1->setVisible(CheckBox20->isChecked());
+    RzSizePanel1->resetColumnWidths();
 }
 
 MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Monster, dm, parent)
@@ -219,11 +252,33 @@ MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::
     m_topRow->addStretch(1);
     m_drCombo->addItems(
         {QStringLiteral("仅显示人型怪"), QStringLiteral("重复怪物名字"), QStringLiteral("怪物过滤0血")});
+
+    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx2AfterSaveDBDate(b); });
+    connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMonClick(); }));
+    connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRMonsterClick(); }));
+    connect(m_grid, &DataGrid::searchTextChanged, this,
+            [this](const QString &t) { runGuarded([&] { DBGridEh2SearchPanelSearchEditChange(t); }); });
 }
+
+void MonsterTab::SortMonClick() { m_ops->Sort(); }
+void MonsterTab::DRMonsterClick() { m_ops->DuplicatesClick(); }
+void MonsterTab::RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
+void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }
 
 SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
     m_drCombo->addItems({QStringLiteral("重复技能名字"), QStringLiteral("重复技能ID")});
+
+    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx3AfterSaveDBDate(b); });
+    connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMagicClick(); }));
+    connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRMagicClick(); }));
+    connect(m_grid, &DataGrid::searchTextChanged, this,
+            [this](const QString &t) { runGuarded([&] { DBGridEh3SearchPanelSearchEditChange(t); }); });
 }
+
+void SkillTab::SortMagicClick() { m_ops->Sort(); }
+void SkillTab::DRMagicClick() { m_ops->DuplicatesClick(); }
+void SkillTab::RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
+void SkillTab::DBGridEh3SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }

@@ -4,6 +4,7 @@
 // (class box, navigator, duplicates filter). Handlers keep their given names on
 // the subclasses and forward to the shared implementation here.
 #include "captions.h"
+#include "navigatorbutton.h"
 
 #include <QWidget>
 
@@ -16,7 +17,10 @@ class QHBoxLayout;
 class QPushButton;
 class QSplitter;
 class QVBoxLayout;
+class SideBar;
+class TableOps;
 class TDataModule1;
+class TRzDBNavigatorEx;
 
 class TableTab : public QWidget {
     Q_OBJECT
@@ -45,6 +49,9 @@ public:
     void applyColumnLayout();
     // Empties the search box and its filter (a new database or server root).
     void resetSearch();
+    // The table operations of this tab (navigator, renumbering, duplicates, row copy, saves).
+    TableOps *ops() const { return m_ops; }
+    TRzDBNavigatorEx *navigator() const;
 
 protected:
     TableTab(GameTable table, TDataModule1 *dm, QWidget *parent);
@@ -69,6 +76,7 @@ protected:
     QHBoxLayout *m_bottomRow = nullptr;
     QHBoxLayout *m_navigatorSlot = nullptr;
     QSplitter *m_splitter = nullptr;  // grid | side bar (items)
+    TableOps *m_ops = nullptr;
 };
 
 class ItemTab : public TableTab {
@@ -79,8 +87,17 @@ public:
     void ItemClassClick() { classClick(); }
     void DBGridEh1_Token() { captionUpdate(); }
     QSplitter *splitter() const { return m_splitter; }
+    void SortClick();
+    void DRStdItemsClick();
+    void RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button);
+    void DBGridEh1SearchPanelSearchEditChange(const QString &text);
+    void Button4Click();
+    void CheckBox20Click();
+    // Rebuilds the category expression and applies it to the item view.
+    void FieldSeach();
     QCheckBox *CheckBox20 = nullptr;  // "显示侧边栏"
     QPushButton *Button4 = nullptr;   // "显示全部"
+    SideBar *RzSizePanel1 = nullptr;  // record view and category boxes, hidden at start
 };
 
 class MonsterTab : public TableTab {
@@ -90,6 +107,10 @@ public:
     void CheckBox22Click() { languageClick(); }
     void MonClassClick() { classClick(); }
     void DBGridEh2_Token() { captionUpdate(); }
+    void SortMonClick();
+    void DRMonsterClick();
+    void RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button);
+    void DBGridEh2SearchPanelSearchEditChange(const QString &text);
 };
 
 class SkillTab : public TableTab {
@@ -99,4 +120,8 @@ public:
     void CheckBox23Click() { languageClick(); }
     void SkillClassClick() { classClick(); }
     void DBGridEh3_Token() { captionUpdate(); }
+    void SortMagicClick();
+    void DRMagicClick();
+    void RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button);
+    void DBGridEh3SearchPanelSearchEditChange(const QString &text);
 };
