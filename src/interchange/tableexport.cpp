@@ -8,6 +8,60 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringEncoder>
+
+namespace {
+
+// The code page bytes of the whole file. Every distinct character is checked
+// once with the text file's own lossless rule; the code pages are stateless, so
+// when each character survives the round trip the whole text does, and one plain
+// encoding pass replaces the encode-decode-compare of a 40 MB text.
+QByteArray encodeExportText(const QString &text) {
+    bool ascii[128] = {};
+    QSet<char32_t> seen;
+    QString distinct;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 128) {
+            if (!ascii[u]) {
+                ascii[u] = true;
+                distinct += QChar(u);
+            }
+            continue;
+        }
+        qsizetype len = 1;
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+            len = 2;
+        }
+        if (!seen.contains(cp)) {
+            seen.insert(cp);
+            distinct += QStringView(text).mid(i, len);
+        }
+        i += len - 1;
+    }
+    bool eachCharacterFits = true;
+    try {
+        TextFile::encodeCodePage(distinct);
+    } catch (const AppError &) {
+        eachCharacterFits = false;
+    }
+    if (eachCharacterFits) {
+        QStringEncoder encoder(TextFile::codePageName().constData());
+        if (encoder.isValid()) {
+            const QByteArray bytes = encoder.encode(text);
+            if (!encoder.hasError())
+                return bytes;
+        }
+    }
+    // The full check: it refuses with the offending character and its line.
+    return TextFile::encodeCodePage(text);
+}
+
+}  // namespace
 
 QString exportSeparator(int outType) { return outType == 1 ? QStringLiteral(",") : QStringLiteral(";"); }
 
@@ -58,6 +112,8 @@ QString buildExportText(Dataset &view, const ExportOptions &o) {
         int row = 0;
         const CellText cell = [&](int c) { return view.textAt(row, c); };
         for (; row < rows; ++row) {
+            if (row == 1)  // the first line tells roughly how large the text gets
+                out.reserve(out.size() * (qsizetype(rows) + rows / 8 + 1));
             if (row > 0)
                 out += QLatin1String("\r\n");
             if (o.dbc)
@@ -87,7 +143,7 @@ void writeExportFile(const QString &path, const QString &text) {
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         throw AppError(QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
     // Encoded before the file is touched, so an unencodable name leaves it as it was.
-    const QByteArray bytes = TextFile::encodeCodePage(text);
+    const QByteArray bytes = encodeExportText(text);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("无法写入文件“%1”：%2")
