@@ -191,12 +191,16 @@ bool isFile(const QString &path)
 void adjustFile(const QString *root, const QString &label, const QString &path,
                 const RateAdjustment &adj, AdjustResult &result)
 {
-    if (!isFile(path))
+    if (path.isEmpty())
         return;
     TextFile file;
     try {
         file = TextFile::read(path);
     } catch (const AppError &e) {
+        // Asked only now: a monster without a file is the exception, and one
+        // look at the disk per file is all the plain rewrite costs too.
+        if (!isFile(path))
+            return;
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;
         return;
