@@ -40,12 +40,32 @@ double BenchResult::ratio() const
 
 namespace {
 
-double timed(const std::function<void()> &run)
+// User and system time of this process and of its finished children, in ms.
+double processorMs()
 {
+#ifdef Q_OS_UNIX
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+#else
+    return 0;
+#endif
+}
+
+// Wall time of one run, and its processor time in cpu.
+double timed(const std::function<void()> &run, std::vector<double> &cpu)
+{
+    const double cpuBefore = processorMs();
     QElapsedTimer timer;
     timer.start();
     run();
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    const double used = processorMs() - cpuBefore;
+    if (used > 0)
+        cpu.push_back(used);
+    return wall;
 }
 
 }  // namespace
@@ -59,10 +79,10 @@ BenchResult runOperation(const BenchOperation &op, int repetitions)
         // landing on one side only.
         if (op.prepareKorvel)
             op.prepareKorvel();
-        result.korvelMs.push_back(timed(op.runKorvel));
+        result.korvelMs.push_back(timed(op.runKorvel, result.korvelCpuMs));
         if (op.prepareBaseline)
             op.prepareBaseline();
-        result.baselineMs.push_back(timed(op.runBaseline));
+        result.baselineMs.push_back(timed(op.runBaseline, result.baselineCpuMs));
         std::fprintf(stderr, "  %s %d/%d: korvel %.1f ms, baseline %.1f ms\n",
                      qPrintable(op.name), r + 1, repetitions, result.korvelMs.back(),
                      result.baselineMs.back());

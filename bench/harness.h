@@ -23,6 +23,10 @@ struct BenchResult {
     QString name;
     std::vector<double> korvelMs;
     std::vector<double> baselineMs;
+    // Processor time (user + system, of this process and of the sqlite3 tool),
+    // to tell a slow run from a busy machine; empty where it cannot be read.
+    std::vector<double> korvelCpuMs;
+    std::vector<double> baselineCpuMs;
     double korvelMedian() const;
     double baselineMedian() const;
     double ratio() const;

@@ -152,6 +152,15 @@ int main(int argc, char **argv)
             results.push_back(runOperation(op, repeat));
             if (op.describe)
                 line(QStringLiteral("  ") + name + QStringLiteral(": ") + op.describe());
+            const BenchResult &r = results.back();
+            QStringList runs;
+            for (size_t i = 0; i < r.korvelMs.size(); ++i)
+                runs << QStringLiteral("%1/%2").arg(r.korvelMs[i], 0, 'f', 0).arg(r.baselineMs[i], 0, 'f', 0);
+            line(QStringLiteral("  %1: runs (korvel/baseline ms) %2; processor time median korvel %3 ms, "
+                                "baseline %4 ms")
+                     .arg(name, runs.join(u' '))
+                     .arg(median(r.korvelCpuMs), 0, 'f', 0)
+                     .arg(median(r.baselineCpuMs), 0, 'f', 0));
         }
         ctx.releaseFilled();
         MemoryFigures memory;

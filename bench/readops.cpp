@@ -8,6 +8,7 @@
 #include "tableexport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
