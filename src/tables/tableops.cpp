@@ -4,6 +4,7 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "datasetmodel.h"
+#include "gamedatabase.h"
 #include "guard.h"
 #include "messages.h"
 #include "navhost.h"
@@ -178,21 +179,30 @@ void TableOps::AfterSaveDBDate(TRzNavigatorButton button)
         NavigatorHostAction(*m_view, button, wholeRowsSelected(m_grid), m_navigator->BatchDel());
     if (changed && (button == nbInsert || button == nbDelete))
         m_grid->selectionModel()->clearSelection();
-    if (changed && m_table == GameTable::Monster)
-        monsterListChanged();
+    if (m_table == GameTable::Monster)
+        refreshMonsterList();
 }
 
 void TableOps::Save()
 {
-    if (SaveView(*m_view) && m_table == GameTable::Monster)
-        monsterListChanged();
+    SaveView(*m_view);
+    if (m_table == GameTable::Monster)
+        refreshMonsterList();
 }
 
-void TableOps::monsterListChanged()
+void TableOps::refreshMonsterList()
 {
     // The drop-rate tab lists the monsters through its own view of the table.
-    if (m_dm && m_dm->UniMonster1.isActive())
-        m_dm->UniMonster1.refresh();
+    // A row may have been written by the move or post before the save, so the
+    // connection's change count tells whether re-reading the list is needed;
+    // clicks that wrote nothing cost no re-read of every monster.
+    if (!m_dm || !m_dm->UniMonster1.isActive() || !m_view->database())
+        return;
+    const qint64 changes = m_view->database()->scalar(QStringLiteral("select total_changes()")).toLongLong();
+    if (changes == m_seenChanges)
+        return;
+    m_dm->UniMonster1.refresh();
+    m_seenChanges = changes;
 }
 
 void TableOps::CopyDatas()
@@ -206,7 +216,7 @@ void TableOps::CopyDatas()
     }
     m_grid->endUpdate();
     if (m_table == GameTable::Monster)
-        monsterListChanged();
+        refreshMonsterList();
 }
 
 void TableOps::SearchEditChange(const QString &text)

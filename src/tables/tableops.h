@@ -33,8 +33,8 @@ public:
     void DuplicatesClick();
     // The host handler of the navigator.
     void AfterSaveDBDate(TRzNavigatorButton button);
-    // The grids' save triggers: saves the view; on the monster tab a save that
-    // wrote a row also refreshes the drop-rate tab's monster list.
+    // The grids' save triggers: saves the view; on the monster tab the drop-rate
+    // tab's monster list is refreshed when the table changed since its last refresh.
     void Save();
     void DBGridEhCellClick();
     void DBGridEhMouseWheel();
@@ -51,7 +51,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
-    void monsterListChanged();
+    void refreshMonsterList();
 
     TableTab *m_tab;
     TDataModule1 *m_dm;
@@ -60,4 +60,5 @@ private:
     DataGrid *m_grid;
     TRzDBNavigatorEx *m_navigator = nullptr;
     DuplicatesToggle m_duplicates;
+    qint64 m_seenChanges = -1;  // the connection's change count at the last list refresh
 };

@@ -1,0 +1,84 @@
+#pragma once
+// One start of the program over a server tree of the test's own making: the
+// data module, the real main window offscreen, the error hook to its status bar.
+#include "datagrid.h"
+#include "datamodule.h"
+#include "fixture.h"
+#include "gamedatabase.h"
+#include "guard.h"
+#include "mainwindow.h"
+#include "sampletree.h"
+#include "settingsstore.h"
+#include "setup.h"
+#include "tabletab.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+// A server tree with an empty game database of the reference schema (then
+// changed by the given SQL, if any) for the test to fill.
+struct TableTree {
+    TestSettings settings;
+    ServerTree tree = ServerTree::empty();
+
+    explicit TableTree(const QString &schemaChange = QString())
+    {
+        SampleTree::createDatabase(tree.database());
+        if (!schemaChange.isEmpty()) {
+            GameDatabase db;
+            db.open(tree.database());
+            db.exec(schemaChange);
+        }
+        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+    }
+    // Runs SQL on the file through a connection of its own.
+    void exec(const QString &sql, const QVector<QVariant> &params = {}) const
+    {
+        GameDatabase db;
+        db.open(tree.database());
+        db.execute(sql, params);
+    }
+    QStringList column(const QString &table, const QString &name) const
+    {
+        GameDatabase db;
+        db.open(tree.database());
+        QStringList out;
+        auto st = db.prepare(QStringLiteral("select %1 from %2 order by rowid").arg(name, table));
+        while (st->step())
+            out << (st->isNull(0) ? QStringLiteral("NULL") : st->text(0));
+        return out;
+    }
+};
+
+struct Session {
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<TForm1> form;
+
+    Session()
+    {
+        ResetSetup();
+        dm = std::make_unique<TDataModule1>();
+        setDataModule1(dm.get());
+        form = std::make_unique<TForm1>(dm.get());
+        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
+        form->show();
+    }
+    ~Session()
+    {
+        ErrorHook::install({});
+        form.reset();
+        setDataModule1(nullptr);
+        dm.reset();
+    }
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return form->findChild<T *>(name);
+    }
+    QString status() const { return find<QLabel>(QStringLiteral("StatusText"))->text(); }
+    void page(int index) const { form->pageControl()->setCurrentIndex(index); }
+    TableTab *tab(int index) const { return form->tableTab(index); }
+};
