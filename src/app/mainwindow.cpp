@@ -6,6 +6,9 @@
 #include "directoryedit.h"
 #include "dropratetab.h"
 #include "errors.h"
+#include "exportdialog.h"
+#include "importdialog.h"
+#include "sqlconsoledialog.h"
 #include "guard.h"
 #include "helpers.h"
 #include "messages.h"
@@ -123,6 +126,21 @@ void TForm1::buildTopBar()
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
     connect(Button25, &QPushButton::clicked, this, guarded([this] { Button25Click(); }));
     // interchange: Button1 (import), Button2 (export), Button26 (SQL console)
+    auto *form2 = new TForm2(m_dm, this);
+    auto *form3 = new TForm3(m_dm, this);
+    auto *form11 = new TForm11(m_dm, this);
+    connect(form3, &TForm3::pageRequested, this, [this](int page) { PageControl1->setCurrentIndex(page); });
+    connect(Button1, &QPushButton::clicked, this, guarded([this, form3] {
+        form3->chooseTableForPage(PageControl1->currentIndex());
+        form3->show();
+        form3->raise();
+        form3->activateWindow();
+    }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this, form2] {
+        form2->chooseTableForPage(PageControl1->currentIndex());
+        form2->exec();
+    }));
+    connect(Button26, &QPushButton::clicked, this, guarded([form11] { form11->exec(); }));
 }
 
 void TForm1::buildMenu()
