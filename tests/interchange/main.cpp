@@ -6,6 +6,7 @@ int runExportTests(int argc, char **argv);
 int runImportTests(int argc, char **argv);
 int runSqlConsoleTests(int argc, char **argv);
 int runDialogTests(int argc, char **argv);
+int runWiringTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -16,5 +17,6 @@ int main(int argc, char **argv)
     failed += runImportTests(argc, argv) != 0;
     failed += runSqlConsoleTests(argc, argv) != 0;
     failed += runDialogTests(argc, argv) != 0;
+    failed += runWiringTests(argc, argv) != 0;
     return failed;
 }
