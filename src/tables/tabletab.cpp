@@ -242,7 +242,13 @@ void ItemTab::FieldSeach() { RzSizePanel1->categories().FieldSeach(*m_view); }
 
 void ItemTab::CheckBox20Click()
 {
-    RzSizePanel1->setVisible(CheckBox20->isChecked());
+    const bool show = CheckBox20->isChecked();
+    RzSizePanel1->setVisible(show);
+    if (show) {
+        // Shown, the panel takes its full width from the grid.
+        const int total = m_splitter->width();
+        m_splitter->setSizes({qMax(0, total - SideBar::MaxWidth), SideBar::MaxWidth});
+    }
     RzSizePanel1->resetColumnWidths();
 }
 

@@ -225,7 +225,7 @@ void TestTableTab::sortButtons()
     Session s;
     s.page(tab);
     s.tab(tab)->grid()->setSearchText(QStringLiteral("1"));
-    auto *b = s.find<QPushButton>(button);
+    auto *b = s.tab(tab)->findChild<QPushButton *>(button);
     QVERIFY(b);
     click(b);
     QCOMPARE(m_messages->texts(), QStringList({"排序完成！"}));
@@ -254,7 +254,7 @@ void TestTableTab::duplicatesToggle()
         t.exec("insert into item(ClassID, Name) values((select count(*) from item), ?)", {QString::fromUtf8(n)});
     Session s;
     DataGrid *grid = s.tab(0)->grid();
-    auto *button = s.find<QPushButton>("DRStdItems");
+    auto *button = s.tab(0)->findChild<QPushButton *>("DRStdItems");
     QCOMPARE(button->text(), QStringLiteral("开始过滤"));
     grid->setSearchText(QStringLiteral("a"));
     click(button);
@@ -272,8 +272,8 @@ void TestTableTab::duplicatesToggle()
 
     // The fixed monster entry filters even when nothing matches.
     s.page(1);
-    click(s.find<QPushButton>("DRMonster"));
-    QCOMPARE(s.find<QPushButton>("DRMonster")->text(), QStringLiteral("取消过滤"));
+    click(s.tab(1)->findChild<QPushButton *>("DRMonster"));
+    QCOMPARE(s.tab(1)->findChild<QPushButton *>("DRMonster")->text(), QStringLiteral("取消过滤"));
     QCOMPARE(s.dm->UniMonster.filter(), QStringLiteral("Race=60 or Race=61"));
     QCOMPARE(s.dm->UniMonster.recordCount(), 0);
 }
@@ -284,8 +284,8 @@ void TestTableTab::duplicatesNothingFound()
     t.exec("insert into skill(ClassID, SkillID, SkillType, SkillName) values(100000, 1, 'A', 'x'), (100001, 1, 'B', 'y')");
     Session s;
     s.page(2);
-    auto *button = s.find<QPushButton>("DRMagic");
-    auto *list = s.find<QComboBox>("DRComboBox3");
+    auto *button = s.tab(2)->findChild<QPushButton *>("DRMagic");
+    auto *list = s.tab(2)->findChild<QComboBox *>("DRComboBox3");
     list->setCurrentIndex(1);  // "重复技能ID": SkillID 1 occurs in two types only
     for (int round = 0; round < 2; ++round) {
         click(button);
@@ -302,7 +302,7 @@ void TestTableTab::duplicatesQueryFailure()
     TableTree t("drop table item; create table item(ClassID int, ClassName text, ClassType text, Title text)");
     t.exec("insert into item(ClassID, Title) values(0, 'a'), (1, 'a')");
     Session s;
-    auto *button = s.find<QPushButton>("DRStdItems");
+    auto *button = s.tab(0)->findChild<QPushButton *>("DRStdItems");
     s.tab(0)->grid()->setSearchText(QStringLiteral("a"));
     click(button);
     QVERIFY2(s.status().contains(QStringLiteral("Name")), qPrintable(s.status()));
