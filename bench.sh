@@ -51,7 +51,8 @@ if [[ -n "$bench_dir" ]]; then
 fi
 
 jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF >/dev/null
-cmake --build build-release --parallel "$jobs" --target korvel-bench
+# Build output goes to stderr: stdout carries only the table.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF >&2
+cmake --build build-release --parallel "$jobs" --target korvel-bench >&2
 
-exec build-release/korvel-bench "$@"
+exec build-release/bench/korvel-bench "$@"
