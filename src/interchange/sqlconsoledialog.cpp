@@ -25,8 +25,11 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) 
     NextGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     NextGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     NextGrid1->setShowGrid(true);
-    NextGrid1->verticalHeader()->setVisible(true);  // the row indicator
-    NextGrid1->verticalHeader()->setDefaultSectionSize(22);
+    // The row indicator: a narrow column without numbers (编号 carries them).
+    NextGrid1->verticalHeader()->setVisible(true);
+    NextGrid1->verticalHeader()->setDefaultSectionSize(20);
+    NextGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    NextGrid1->verticalHeader()->setFixedWidth(14);
     NextGrid1->horizontalHeader()->setFixedHeight(20);
     NextGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     NextGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -88,6 +91,7 @@ void TForm11::FormCreate() {
     for (int i = 0; i < captions.size(); ++i) {
         const int row = NextGrid1->rowCount();
         NextGrid1->insertRow(row);
+        NextGrid1->setVerticalHeaderItem(row, new QTableWidgetItem(QString()));
         const QString cells[3] = {QString::number(i + 1), captions[i], statements.value(i)};
         for (int c = 0; c < 3; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
+#include <vector>
 
 namespace {
 
@@ -18,30 +19,28 @@ namespace {
 // when each character survives the round trip the whole text does, and one plain
 // encoding pass replaces the encode-decode-compare of a 40 MB text.
 QByteArray encodeExportText(const QString &text) {
-    bool ascii[128] = {};
-    QSet<char32_t> seen;
+    std::vector<quint64> seenBmp(65536 / 64, 0);  // one bit per character of the basic plane
+    QSet<char32_t> seenOther;                      // the rest (surrogate pairs)
     QString distinct;
+    const QChar *p = text.constData();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < 128) {
-            if (!ascii[u]) {
-                ascii[u] = true;
-                distinct += QChar(u);
+        const char16_t u = p[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            const char32_t cp = QChar::surrogateToUcs4(u, p[i + 1].unicode());
+            if (!seenOther.contains(cp)) {
+                seenOther.insert(cp);
+                distinct += QStringView(p + i, 2);
             }
+            ++i;
             continue;
         }
-        qsizetype len = 1;
-        char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-            len = 2;
+        quint64 &word = seenBmp[u >> 6];
+        const quint64 bit = quint64(1) << (u & 63);
+        if (!(word & bit)) {
+            word |= bit;
+            distinct += QChar(u);
         }
-        if (!seen.contains(cp)) {
-            seen.insert(cp);
-            distinct += QStringView(text).mid(i, len);
-        }
-        i += len - 1;
     }
     bool eachCharacterFits = true;
     try {
@@ -110,7 +109,7 @@ QString buildExportText(Dataset &view, const ExportOptions &o) {
     try {
         const int rows = view.recordCount();
         int row = 0;
-        const CellText cell = [&](int c) { return view.textAt(row, c); };
+        const auto cell = [&](int c) { return view.textAt(row, c); };
         for (; row < rows; ++row) {
             if (row == 1)  // the first line tells roughly how large the text gets
                 out.reserve(out.size() * (qsizetype(rows) + rows / 8 + 1));

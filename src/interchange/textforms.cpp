@@ -263,32 +263,6 @@ const std::vector<int> &dbcExportLayout(TableKind kind) {
     return skill;
 }
 
-void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep) {
-    for (int c = 2; c < columnCount; ++c) {
-        if (c > 2)
-            out += sep;
-        out += cell(c);
-    }
-}
-
-void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QString &head,
-                    const QString &tail) {
-    out += head;
-    if (nameColumn >= 0)
-        out += cell(nameColumn);
-    out += tail;
-}
-
-void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep) {
-    for (int column : dbcExportLayout(kind)) {
-        if (column < 0)
-            out += u'0';
-        else
-            out += cell(column);
-        out += sep;
-    }
-}
-
 int nameColumnOf(const QStringList &columnNames) {
     for (int c = 0; c < columnNames.size(); ++c)
         if (columnNames[c].compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0

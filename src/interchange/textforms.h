@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <functional>
 #include <vector>
 
 class Dataset;
@@ -61,22 +60,45 @@ bool isDbcFirstLine(const QString &Str, TableKind table);
 
 // ---- export line builders ---------------------------------------------------
 
-// Reads the text form of a cell ("" for null) of the row being written.
-using CellText = std::function<QString(int column)>;
-
 // DBC layout for the export: per DBC position the table column it carries, or
 // -1 for the fixed text "0".
 const std::vector<int> &dbcExportLayout(TableKind kind);
 
+// The line builders take `cell`, any callable giving the text form of a column
+// of the row being written ("" for null). They are templates so that the export
+// of a large table calls the cell reader directly, not through a std::function.
+
 // Appends the row's SQLite text (columns 2..columnCount-1) to out.
-void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep);
-// Appends head + name + tail, the name being the first column called "Name" or
-// "SkillName" (any case); nameColumn < 0 writes an empty name.
+template <typename CellText>
+void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep) {
+    for (int c = 2; c < columnCount; ++c) {
+        if (c > 2)
+            out += sep;
+        out += cell(c);
+    }
+}
+// Appends head + name + tail; nameColumn < 0 writes an empty name.
+template <typename CellText>
 void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QString &head,
-                    const QString &tail);
+                    const QString &tail) {
+    out += head;
+    if (nameColumn >= 0)
+        out += cell(nameColumn);
+    out += tail;
+}
 // Appends the DBC line: each value followed by sep.
-void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep);
-// The column the name list reads, -1 when the table has none.
+template <typename CellText>
+void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep) {
+    for (int column : dbcExportLayout(kind)) {
+        if (column < 0)
+            out += u'0';
+        else
+            out += cell(column);
+        out += sep;
+    }
+}
+// The column the name list reads: the first called "Name" or "SkillName" (any
+// case); -1 when the table has none.
 int nameColumnOf(const QStringList &columnNames);
 
 // The DBC line of the dataset's current row (Mode: 0 item, 1 monster, 2 skill).
