@@ -83,6 +83,9 @@ void Dataset::setMemoryColumns(const QVector<DatasetColumn> &columns)
     m_selectSql.clear();
     m_writable = true;
     m_columns = columns;
+    for (DatasetColumn &col : m_columns)
+        if (col.type == FieldType::Text && !col.declaredType.isEmpty())
+            col.type = fieldTypeFromDeclared(col.declaredType);
 }
 
 bool Dataset::canModify() const

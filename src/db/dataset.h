@@ -50,7 +50,8 @@ public:
     void setTable(GameDatabase *db, const QString &table);
     // Database-backed on any select; read-only unless it is a whole table.
     void setQuery(GameDatabase *db, const QString &selectSql);
-    // In memory: rows only, with these columns.
+    // In memory: rows only, with these columns (a column left at Text with a
+    // declared type gets the field type of that declared type).
     void setMemoryColumns(const QVector<DatasetColumn> &columns);
     QString tableName() const { return m_table; }
     QString sql() const { return m_sql; }

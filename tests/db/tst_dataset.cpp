@@ -483,7 +483,7 @@ void TestDataset::memoryDatasetKeepsRowsOnly()
     Dataset ds(QStringLiteral("kbmMemTable2"));
     DatasetColumn id;
     id.name = QStringLiteral("SkillID");
-    id.type = FieldType::Int32;
+    id.declaredType = QStringLiteral("int");
     DatasetColumn name;
     name.name = QStringLiteral("SkillName");
     ds.setMemoryColumns({id, name});

@@ -84,6 +84,14 @@ void TestFilterExpression::matches_data()
     QTest::newRow("long or list on text") << "Name='a' or Name='b' or Name='Sword' or Name=''" << "0,3";
     QTest::newRow("long or list on number") << "Stdmode=1 or Stdmode=2 or Stdmode=7 or Stdmode='x'" << "1,2";
     QTest::newRow("long or list mixed") << "Stdmode=5 or Stdmode=6 or Stdmode=8 or Name='sword' and Shape=0" << "0,2";
+    QTest::newRow("number set beside and-groups")
+        << "Stdmode=1 or Stdmode=41 or Stdmode=42 or Stdmode=49 or (Stdmode=7 and Shape>=1 and Shape<=3)"
+           " or (Stdmode=53 and IncExp>=1 and IncExp<=3)"
+        << "1";
+    QTest::newRow("and-groups before a number set")
+        << "(Stdmode=7 and Shape>=1 and Shape<=3) or (Stdmode=53 and IncExp>=1) or Stdmode=1 or Stdmode=41"
+           " or Stdmode=-3 or Stdmode=49"
+        << "1,3";
     QTest::newRow("category conditions joined") << "Stdmode=31 or (Stdmode=7 and Shape>=1 and Shape<=3) or Stdmode=5"
                                                  << "0,1";
 }
