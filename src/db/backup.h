@@ -27,7 +27,8 @@ QString BackupFolderName(int reason);  // prefix + stamp
 // A second backup in the same second gets a folder with "_2", "_3" … appended so
 // no earlier backup is lost. Returns the backup file, or throws AppError with a
 // text for the user ("备份数据库失败：…") when no complete copy could be made;
-// callers then do not run their bulk change. When there is no database at all
-// (no connection, no file under the root) it returns an empty text.
+// callers then do not run their bulk change (an empty server root with an open
+// connection is such a failure: there is no backup area). When there is no
+// database at all (no connection, no file under the root) it returns an empty text.
 QString BackupDB(int reason);
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason);
