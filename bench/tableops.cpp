@@ -75,6 +75,12 @@ bool haveTableTools()
 
 #ifdef KORVEL_BENCH_TABLES
 
+namespace {
+// The item numbering the "排序物品" button applies.
+constexpr qint64 kFirstItem = 0;
+const QString kItemPrefix = QStringLiteral("Item_");
+}  // namespace
+
 BenchOperation renumberOperation(BenchContext &ctx)
 {
     struct State {
@@ -99,7 +105,6 @@ BenchOperation renumberOperation(BenchContext &ctx)
         Dataset items(QStringLiteral("items"));
         items.setTable(&db, QStringLiteral("item"));
         items.open();
-        const RenumberSpec spec = renumberSpec(GameTable::Item);
         const int id = items.columnIndex(QStringLiteral("ClassID"));
         const int name = items.columnIndex(QStringLiteral("ClassName"));
         QFile out(st->script);
@@ -110,8 +115,8 @@ BenchOperation renumberOperation(BenchContext &ctx)
         // Rows in the view's order; each new number is free by the time its row
         // comes, since every row only moves down.
         for (int r = 0; r < items.recordCount(); ++r) {
-            const qint64 target = spec.first + r;
-            const QString newName = spec.prefix + QString::number(target);
+            const qint64 target = kFirstItem + r;
+            const QString newName = kItemPrefix + QString::number(target);
             if (items.valueAt(r, id).toLongLong() == target && items.textAt(r, name) == newName)
                 continue;
             s << "UPDATE item SET ClassID=" << target << ", ClassName='" << newName
@@ -131,7 +136,7 @@ BenchOperation renumberOperation(BenchContext &ctx)
         st->dm->UniStdItems.open();
     };
     op.runKorvel = [st] {
-        st->last = RenumberRows(st->dm->UniStdItems, renumberSpec(GameTable::Item));
+        st->last = RenumberRows(st->dm->UniStdItems, {kFirstItem, kItemPrefix});
     };
     op.prepareBaseline = [st] {
         st->dm.reset();
