@@ -8,7 +8,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -24,128 +23,6 @@ const char *const kDefaultHints[RzNavigatorButtonCount] = {
 };
 
 constexpr int kIconSize = 16;
-
-// One picture of the bar. The disabled variant is the same shape in grey with
-// a white offset shadow, the usual etched look of a disabled tool button.
-void drawShape(QPainter &p, int ordinal, const QColor &color)
-{
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    auto triangle = [&](qreal tipX, qreal baseX) {
-        QPainterPath path;
-        path.moveTo(tipX, 8);
-        path.lineTo(baseX, 3);
-        path.lineTo(baseX, 13);
-        path.closeSubpath();
-        p.drawPath(path);
-    };
-    switch (ordinal) {
-    case nbFirst:
-        p.drawRect(QRectF(3, 3, 2, 10));
-        triangle(5.5, 12);
-        break;
-    case nbPrior:
-        triangle(4.5, 11);
-        break;
-    case nbNext:
-        triangle(11.5, 5);
-        break;
-    case nbLast:
-        triangle(10.5, 4);
-        p.drawRect(QRectF(11, 3, 2, 10));
-        break;
-    case nbInsert:
-        p.drawRect(QRectF(7, 3, 2.5, 10));
-        p.drawRect(QRectF(3, 6.75, 10, 2.5));
-        break;
-    case nbDelete:
-        p.drawRect(QRectF(3, 6.75, 10, 2.5));
-        break;
-    case nbEdit: {
-        // A pencil lying from lower left to upper right.
-        QPainterPath body;
-        body.moveTo(3, 13);
-        body.lineTo(3.8, 10.2);
-        body.lineTo(10.8, 3.2);
-        body.lineTo(12.8, 5.2);
-        body.lineTo(5.8, 12.2);
-        body.closeSubpath();
-        p.drawPath(body);
-        break;
-    }
-    case nbPost: {
-        QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath check;
-        check.moveTo(3.5, 8.5);
-        check.lineTo(6.5, 11.5);
-        check.lineTo(12.5, 4.5);
-        p.drawPath(check);
-        break;
-    }
-    case nbCancel: {
-        QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-        p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-        break;
-    }
-    case nbRefresh: {
-        QPen pen(color, 2.0, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 270 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        QPainterPath head;  // arrow head at the open end of the arc
-        head.moveTo(9.2, 1.8);
-        head.lineTo(13.6, 3.4);
-        head.lineTo(10.2, 6.8);
-        head.closeSubpath();
-        p.drawPath(head);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-QColor enabledColor(int ordinal)
-{
-    switch (ordinal) {
-    case nbInsert:
-    case nbPost:
-        return QColor(0x1f, 0x8a, 0x2e);
-    case nbDelete:
-    case nbCancel:
-        return QColor(0xc0, 0x27, 0x1e);
-    case nbEdit:
-        return QColor(0xb0, 0x6a, 0x00);
-    default:
-        return QColor(0x1c, 0x4f, 0x9c);
-    }
-}
-
-QPixmap makeImage(int slot)
-{
-    const int ordinal = slot / 2;
-    const bool disabled = slot % 2 == 1;
-    QPixmap pm(kIconSize, kIconSize);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    if (disabled) {
-        p.save();
-        p.translate(1, 1);
-        drawShape(p, ordinal, QColor(255, 255, 255, 220));
-        p.restore();
-        drawShape(p, ordinal, QColor(0x9a, 0x9a, 0x9a));
-    } else {
-        drawShape(p, ordinal, enabledColor(ordinal));
-    }
-    return pm;
-}
 
 // Whether w sits somewhere in the layout tree of its parent.
 bool layoutHolds(QLayout *layout, QWidget *w)
@@ -334,16 +211,6 @@ void TRzDBNavigatorEx::applyHints()
 }
 
 // ---- pictures --------------------------------------------------------------
-
-QPixmap TRzDBNavigatorEx::builtInImage(int slot)
-{
-    static QPixmap cache[TRzDBNavigatorExImageIndexes::Count];
-    if (slot < 0 || slot >= TRzDBNavigatorExImageIndexes::Count)
-        return {};
-    if (cache[slot].isNull())
-        cache[slot] = makeImage(slot);
-    return cache[slot];
-}
 
 void TRzDBNavigatorEx::setImageIndex(int slot, int index)
 {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-RenumberSpec renumberSpec(GameTable table)
+RenumberRange renumberRange(GameTable table)
 {
     switch (table) {
     case GameTable::Item: return {0, QStringLiteral("Item_")};
@@ -72,7 +72,7 @@ private:
 
 }  // namespace
 
-RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const RenumberProgress &progress)
+RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const RenumberProgress &progress)
 {
     RenumberResult result;
     GameDatabase *db = view.database();
@@ -88,7 +88,7 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
     if (n == 0)
         return result;
     // Every new number must fit the column before anything is written.
-    Dataset::coerce(view.column(idCol), spec.first + n - 1);
+    Dataset::coerce(view.column(idCol), range.first + n - 1);
 
     // How many rows of the whole table hold each number now.
     std::unordered_map<qint64, int> held;
@@ -108,14 +108,14 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
         Row &r = rows[size_t(i)];
         r.physical = view.physicalRow(i);
         r.rowid = view.rowId(r.physical);
-        r.target = spec.first + i;
+        r.target = range.first + i;
         const QVariant id = view.storedValue(r.physical, idCol);
         bool ok = false;
         r.cur = id.isNull() ? 0 : id.toLongLong(&ok);
         r.hasCur = ok;
         r.idDone = r.hasCur && r.cur == r.target;
         const QVariant name = view.storedValue(r.physical, nameCol);
-        r.nameDone = !name.isNull() && name.toString() == spec.prefix + QString::number(r.target);
+        r.nameDone = !name.isNull() && name.toString() == range.prefix + QString::number(r.target);
         if (!r.idDone) {
             if (held[r.target] == 0)
                 ready.push_back(i);
@@ -127,7 +127,7 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
     const QString table = quoteIdentifier(view.tableName());
     const QString idName = quoteIdentifier(view.column(idCol).name);
     const QString nameName = quoteIdentifier(view.column(nameCol).name);
-    qint64 temp = spec.first;
+    qint64 temp = range.first;
     {
         const QVariant lowest = db->scalar(QStringLiteral("select min(%1) from %2").arg(idName, table));
         if (!lowest.isNull())
@@ -150,7 +150,7 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
         auto writeFinal = [&](int i) {
             Row &r = rows[size_t(i)];
             finalSt->bindInt64(1, r.target);
-            finalSt->bindText(2, spec.prefix + QString::number(r.target));
+            finalSt->bindText(2, range.prefix + QString::number(r.target));
             finalSt->bindInt64(3, r.rowid);
             finalSt->execute();
             finalSt->reset();
@@ -242,14 +242,14 @@ RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec, const Renum
         const Row &r = rows[size_t(i)];
         view.setStoredValue(r.physical, idCol, Dataset::coerce(idColumn, r.target));
         view.setStoredValue(r.physical, nameCol,
-                            Dataset::coerce(nameColumn, spec.prefix + QString::number(r.target)));
+                            Dataset::coerce(nameColumn, range.prefix + QString::number(r.target)));
     }
     view.refilter();
     view.enableControls();
     return result;
 }
 
-RenumberResult RenumberTable(Dataset &view, const RenumberSpec &spec, bool liftCategoryFilter,
+RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, bool liftCategoryFilter,
                              const RenumberProgress &progress)
 {
     if (!view.isActive() || !view.database())
@@ -259,7 +259,7 @@ RenumberResult RenumberTable(Dataset &view, const RenumberSpec &spec, bool liftC
     RenumberResult result;
     {
         ViewSetAside aside(view, liftCategoryFilter && !Setup().FieldSeach.isEmpty());
-        result = RenumberRows(view, spec, progress);
+        result = RenumberRows(view, range, progress);
     }
     result.backup = backup;
     return result;

@@ -15,12 +15,12 @@
 
 class Dataset;
 
-struct RenumberSpec {
+struct RenumberRange {
     qint64 first = 0;
     QString prefix;
 };
 // Items from 0 "Item_", monsters from 200000 "mon_", skills from 100000 "Skill_".
-RenumberSpec renumberSpec(GameTable table);
+RenumberRange renumberRange(GameTable table);
 
 // Called now and then with the rows done so far and the total.
 using RenumberProgress = std::function<void(int done, int total)>;
@@ -40,9 +40,9 @@ struct RenumberResult {
 //  4. renumbers the rows the view then shows, in their order;
 //  5. goes to the first row and puts search text and filter back, also on failure.
 // Throws AppError on failure; the table is then unchanged and the backup stays.
-RenumberResult RenumberTable(Dataset &view, const RenumberSpec &spec, bool liftCategoryFilter,
+RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, bool liftCategoryFilter,
                              const RenumberProgress &progress = {});
 
 // Step 4 alone, on the rows the view shows now (no backup, no filters touched).
-RenumberResult RenumberRows(Dataset &view, const RenumberSpec &spec,
+RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
                             const RenumberProgress &progress = {});

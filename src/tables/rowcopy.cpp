@@ -9,7 +9,7 @@
 
 #include <QVector>
 
-RowCopySpec rowCopySpec(GameTable table)
+RowCopyRule rowCopyRule(GameTable table)
 {
     switch (table) {
     case GameTable::Item: return {0, QStringLiteral("Item_"), 3};
@@ -19,7 +19,7 @@ RowCopySpec rowCopySpec(GameTable table)
     return {};
 }
 
-RowCopyResult CopyDatas(Dataset &view, const RowCopySpec &spec)
+RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule)
 {
     if (!view.isActive() || view.recordCount() == 0 || view.recNo() < 0)
         return RowCopyResult::Nothing;
@@ -31,7 +31,7 @@ RowCopyResult CopyDatas(Dataset &view, const RowCopySpec &spec)
 
     const QString table = quoteIdentifier(view.tableName());
     const qint64 count = db->scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
-    const qint64 number = count + spec.offset;
+    const qint64 number = count + rule.offset;
 
     QStringList names;
     QStringList marks;
@@ -42,8 +42,8 @@ RowCopyResult CopyDatas(Dataset &view, const RowCopySpec &spec)
         if (c == 0)
             values << QVariant(number);
         else if (c == 1)
-            values << QVariant(spec.prefix + QString::number(number));
-        else if (c == spec.nameColumn)
+            values << QVariant(rule.prefix + QString::number(number));
+        else if (c == rule.nameColumn)
             values << QVariant(view.text(c) + QLatin1Char('*'));
         else
             values << view.value(c);

@@ -9,13 +9,13 @@
 
 class Dataset;
 
-struct RowCopySpec {
+struct RowCopyRule {
     qint64 offset = 0;
     QString prefix;
     int nameColumn = 3;  // by position in the table's column order
 };
 // Items: 0, "Item_", column 3; monsters: 200000, "mon_", column 3; skills: 100000, "Skill_", column 5.
-RowCopySpec rowCopySpec(GameTable table);
+RowCopyRule rowCopyRule(GameTable table);
 
 enum class RowCopyResult { Nothing, Inserted, Refused };
 
@@ -23,4 +23,4 @@ enum class RowCopyResult { Nothing, Inserted, Refused };
 // insert (most often a number that is taken because the numbers have a gap)
 // shows "请检查ClassID值是否连贯" and inserts nothing. Either way the view is
 // re-read and stays on the row it was on. Errors other than the insert's throw.
-RowCopyResult CopyDatas(Dataset &view, const RowCopySpec &spec);
+RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule);

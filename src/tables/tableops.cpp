@@ -113,7 +113,7 @@ void TableOps::DBGridEhMouseWheel() { Save(); }
 
 void TableOps::Sort()
 {
-    const RenumberSpec spec = renumberSpec(m_table);
+    const RenumberRange range = renumberRange(m_table);
     // A window that shows how far a long run has got; it cannot be cancelled:
     // the run is one transaction that either completes or changes nothing.
     QProgressDialog progress(QStringLiteral("正在排序……"), QString(), 0, 100, m_tab);
@@ -129,7 +129,7 @@ void TableOps::Sort()
     };
     m_grid->beginUpdate();
     try {
-        RenumberTable(*m_view, spec, m_table == GameTable::Item, step);
+        RenumberTable(*m_view, range, m_table == GameTable::Item, step);
     } catch (...) {
         m_grid->endUpdate();
         throw;
@@ -209,7 +209,7 @@ void TableOps::CopyDatas()
 {
     m_grid->beginUpdate();
     try {
-        ::CopyDatas(*m_view, rowCopySpec(m_table));
+        ::CopyDatas(*m_view, rowCopyRule(m_table));
     } catch (...) {
         m_grid->endUpdate();
         throw;

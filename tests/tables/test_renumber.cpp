@@ -99,27 +99,27 @@ void TestRenumber::anyOrderRenumbers()
 
     TablesFixture f;
     const QString name = tableOf(table);
-    const RenumberSpec spec = renumberSpec(GameTable(table));
+    const RenumberRange range = renumberRange(GameTable(table));
     insertRows(f, name, ids);
     if (namesRight)
-        f.exec(QStringLiteral("update %1 set ClassName = '%2' || ClassID").arg(name, spec.prefix));
+        f.exec(QStringLiteral("update %1 set ClassName = '%2' || ClassID").arg(name, range.prefix));
     f.openViews();
     Dataset &view = viewOf(f, table);
 
-    const RenumberResult r = RenumberTable(view, spec, table == int(GameTable::Item));
+    const RenumberResult r = RenumberTable(view, range, table == int(GameTable::Item));
     QCOMPARE(r.rows, ids.size());
     QCOMPARE(r.written, written);
     QVERIFY(QFile::exists(r.backup));
     QVERIFY(QFileInfo(r.backup).dir().dirName().startsWith(QStringLiteral("排序_")));
 
     // Row order is the view's order (rowid order here); other columns stay.
-    QCOMPARE(f.column(name, QStringLiteral("ClassID")), sequence(spec.first, ids.size()));
-    QCOMPARE(f.column(name, QStringLiteral("ClassName")), sequence(spec.first, ids.size(), spec.prefix));
+    QCOMPARE(f.column(name, QStringLiteral("ClassID")), sequence(range.first, ids.size()));
+    QCOMPARE(f.column(name, QStringLiteral("ClassName")), sequence(range.first, ids.size(), range.prefix));
     QCOMPARE(f.column(name, table == int(GameTable::Skill) ? QStringLiteral("SkillName") : QStringLiteral("Name")),
              sequence(0, ids.size(), QStringLiteral("n")));
     // The view shows what the table holds without being re-read.
-    QCOMPARE(shownColumn(view, QStringLiteral("ClassID")), sequence(spec.first, ids.size()));
-    QCOMPARE(shownColumn(view, QStringLiteral("ClassName")), sequence(spec.first, ids.size(), spec.prefix));
+    QCOMPARE(shownColumn(view, QStringLiteral("ClassID")), sequence(range.first, ids.size()));
+    QCOMPARE(shownColumn(view, QStringLiteral("ClassName")), sequence(range.first, ids.size(), range.prefix));
     QCOMPARE(view.recNo(), 0);
 }
 
@@ -136,7 +136,7 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
     categories.Execute(QStringLiteral("武器"), f.items);
     QCOMPARE(f.items.recordCount(), 3);
 
-    RenumberTable(f.items, renumberSpec(GameTable::Item), true);
+    RenumberTable(f.items, renumberRange(GameTable::Item), true);
     QCOMPARE(f.column("item", "ClassID"), sequence(0, 5));
     QVERIFY(f.items.filtered());
     QCOMPARE(f.items.filter(), Setup().FieldSeach);
@@ -151,7 +151,7 @@ void TestRenumber::searchTextIsSetAsideAndRestored()
     f.openViews();
     f.monsters.setSearchText(QStringLiteral("n2"));
     QCOMPARE(f.monsters.recordCount(), 1);
-    RenumberTable(f.monsters, renumberSpec(GameTable::Monster), false);
+    RenumberTable(f.monsters, renumberRange(GameTable::Monster), false);
     QCOMPARE(f.column("monster", "ClassID"), sequence(200000, 3));
     QCOMPARE(f.monsters.searchText(), QStringLiteral("n2"));
     QCOMPARE(shownColumn(f.monsters, "ClassID"), QStringList({"200002"}));
@@ -165,7 +165,7 @@ void TestRenumber::otherFilterRestrictsTheRows()
     f.exec("update monster set HP = case when ClassID in (6, 8) then 0 else 10 end");
     f.openViews();
     f.monsters.applyFilter(QStringLiteral("HP=0"));
-    RenumberTable(f.monsters, renumberSpec(GameTable::Monster), false);
+    RenumberTable(f.monsters, renumberRange(GameTable::Monster), false);
     QCOMPARE(f.column("monster", "ClassID"), QStringList({"5", "200000", "7", "200001"}));
     QCOMPARE(f.monsters.filter(), QStringLiteral("HP=0"));
     QCOMPARE(f.monsters.recordCount(), 2);
@@ -175,7 +175,7 @@ void TestRenumber::otherFilterRestrictsTheRows()
     f.items.open();
     f.items.applyFilter(QStringLiteral("ClassID>=3"));
     Setup().FieldSeach.clear();
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberSpec(GameTable::Item), true));
+    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), true));
 }
 
 void TestRenumber::collisionChangesNothing()
@@ -190,7 +190,7 @@ void TestRenumber::collisionChangesNothing()
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
     try {
-        RenumberTable(f.items, renumberSpec(GameTable::Item), true);
+        RenumberTable(f.items, renumberRange(GameTable::Item), true);
         QFAIL("the collision was not refused");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE constraint failed: item.ClassID")), qPrintable(e.text()));
@@ -214,7 +214,7 @@ void TestRenumber::refusalMidwayChangesNothing()
     f.openViews();
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberSpec(GameTable::Item), true));
+    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), true));
     QCOMPARE(f.column("item", "ClassID"), idsBefore);
     QCOMPARE(f.column("item", "ClassName"), namesBefore);
     QCOMPARE(shownColumn(f.items, "ClassID"), idsBefore);
@@ -232,7 +232,7 @@ void TestRenumber::failedBackupStopsEverything()
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "a file where the backup folder should be");
     try {
-        RenumberTable(f.items, renumberSpec(GameTable::Item), true);
+        RenumberTable(f.items, renumberRange(GameTable::Item), true);
         QFAIL("ran without a backup");
     } catch (const AppError &e) {
         QVERIFY2(e.text().startsWith(QStringLiteral("备份数据库失败")), qPrintable(e.text()));
@@ -244,7 +244,7 @@ void TestRenumber::emptyTableStillBacksUp()
 {
     TablesFixture f;
     f.openViews();
-    const RenumberResult r = RenumberTable(f.skills, renumberSpec(GameTable::Skill), false);
+    const RenumberResult r = RenumberTable(f.skills, renumberRange(GameTable::Skill), false);
     QCOMPARE(r.rows, 0);
     QCOMPARE(f.backups().size(), 1);
 }
@@ -255,7 +255,7 @@ void TestRenumber::pendingEditIsSavedFirst()
     insertRows(f, "item", {"1", "0"});
     f.openViews();
     f.items.setValue(QStringLiteral("Name"), QStringLiteral("typed"));
-    RenumberTable(f.items, renumberSpec(GameTable::Item), true);
+    RenumberTable(f.items, renumberRange(GameTable::Item), true);
     QCOMPARE(f.column("item", "Name"), QStringList({"typed", "n1"}));
     QCOMPARE(f.column("item", "ClassID"), QStringList({"0", "1"}));
     QCOMPARE(f.items.state(), Dataset::State::Browse);
@@ -268,7 +268,7 @@ void TestRenumber::progressIsReported()
            "insert into item(ClassID, Name) select 2999 - i, 'x' from k");
     f.openViews();
     QList<int> seen;
-    RenumberTable(f.items, renumberSpec(GameTable::Item), true, [&](int done, int total) {
+    RenumberTable(f.items, renumberRange(GameTable::Item), true, [&](int done, int total) {
         QCOMPARE(total, 3000);
         seen << done;
     });

@@ -51,13 +51,13 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
     TablesFixture f;
     ScopedScriptedMessages messages;
     const GameTable t = GameTable(table);
-    const RowCopySpec spec = rowCopySpec(t);
+    const RowCopyRule rule = rowCopyRule(t);
     const QString name = t == GameTable::Item ? "item" : t == GameTable::Monster ? "monster" : "skill";
     const QString nameCol = t == GameTable::Skill ? "SkillName" : "Name";
     f.db.exec("begin");
     for (int i = 0; i < rows; ++i)
         f.exec(QStringLiteral("insert into %1(ClassID, ClassName, %2) values(?, ?, ?)").arg(name, nameCol),
-               {spec.offset + i, spec.prefix + QString::number(spec.offset + i), QStringLiteral("n%1").arg(i)});
+               {rule.offset + i, rule.prefix + QString::number(rule.offset + i), QStringLiteral("n%1").arg(i)});
     f.exec(QStringLiteral("update %1 set ClassType = 'T' where rowid = 2").arg(name));
     if (t == GameTable::Monster)
         f.exec("update monster set Lvl = 3 where rowid = 2");
@@ -68,7 +68,7 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
         view.applyFilter(filter);
     view.moveTo(1);
 
-    QCOMPARE(CopyDatas(view, spec), RowCopyResult::Inserted);
+    QCOMPARE(CopyDatas(view, rule), RowCopyResult::Inserted);
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(f.count(name), rows + 1);
     const QString last = "where rowid = (select max(rowid) from " + name + ")";
@@ -90,7 +90,7 @@ void TestRowCopy::copyKeepsQuotesAndNulls()
     f.exec("insert into item(ClassID, ClassName, Name, StdMode, IncExp, Crit) values(0, 'Item_0', ?, 5, 1.5, 9000000000)",
            {QStringLiteral("O'Hara's ');drop table item;--")});
     f.openViews();
-    QCOMPARE(CopyDatas(f.items, rowCopySpec(GameTable::Item)), RowCopyResult::Inserted);
+    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
     QCOMPARE(f.column("item", "Name"),
              QStringList({"O'Hara's ');drop table item;--", "O'Hara's ');drop table item;--*"}));
     QCOMPARE(f.column("item", "quote(StdMode)"), QStringList({"5", "5"}));
@@ -111,7 +111,7 @@ void TestRowCopy::gapCollisionIsReported()
     f.openViews();
     f.items.moveTo(4);
     ErrorHook::clearLast();
-    QCOMPARE(CopyDatas(f.items, rowCopySpec(GameTable::Item)), RowCopyResult::Refused);
+    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Refused);
     QCOMPARE(messages.texts(), QStringList({"请检查ClassID值是否连贯"}));
     QCOMPARE(messages.shown[0].kind, QStringLiteral("information"));
     QVERIFY(ErrorHook::last().contains(QStringLiteral("UNIQUE")));
@@ -126,8 +126,8 @@ void TestRowCopy::emptyViewCopiesNothing()
     f.exec("insert into item(ClassID, Name) values(0, 'x')");
     f.openViews();
     f.items.applyFilter("ClassID=5");
-    QCOMPARE(CopyDatas(f.items, rowCopySpec(GameTable::Item)), RowCopyResult::Nothing);
-    QCOMPARE(CopyDatas(f.monsters, rowCopySpec(GameTable::Monster)), RowCopyResult::Nothing);
+    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Nothing);
+    QCOMPARE(CopyDatas(f.monsters, rowCopyRule(GameTable::Monster)), RowCopyResult::Nothing);
     QCOMPARE(f.count("item"), 1);
     QCOMPARE(f.count("monster"), 0);
     QVERIFY(messages.shown.isEmpty());
