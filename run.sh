@@ -49,6 +49,19 @@ install_missing
 
 jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S . -B build -G Ninja
+
+# CMake 3.25 with Ninja does not rerun AUTOMOC for a header added to a target
+# after its first build (the header is in no dependency file yet), and the link
+# then misses that class's meta-object. Drop the stamp of every target whose
+# AUTOMOC input changed since its last run, so the next build reruns it.
+while IFS= read -r -d '' info; do
+  info_dir="$(dirname "$info")"                 # <dir>/CMakeFiles/<target>_autogen.dir
+  stamp="$(dirname "$(dirname "$info_dir")")/$(basename "$info_dir" .dir)/timestamp"
+  if [[ -e "$stamp" && "$info" -nt "$stamp" ]]; then
+    rm -f "$stamp"
+  fi
+done < <(find build -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' -print0)
+
 cmake --build build --parallel "$jobs"
 
 # The demo is written once: an operator's edits survive the next start.
