@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "guard.h"
+#include "sqltext.h"
 
 #include <algorithm>
 
@@ -21,13 +22,20 @@ bool SaveView(Dataset &view)
 
 namespace {
 
+// Above this many rows one DELETE per row and a re-read of the view is cheaper
+// than taking the rows out of the view one by one.
+constexpr int kRereadAbove = 200;
+
 void deleteRows(Dataset &view, const QList<int> &rows)
 {
     QList<Dataset::Bookmark> marks;
+    QList<qint64> rowIds;
     for (int r : rows) {
         const Dataset::Bookmark b = view.bookmarkAt(r);
-        if (b > 0)
+        if (b > 0) {
             marks << b;
+            rowIds << view.rowId(view.physicalRow(r));
+        }
     }
     if (marks.isEmpty())
         return;
@@ -40,6 +48,21 @@ void deleteRows(Dataset &view, const QList<int> &rows)
     }
     // One transaction: either every selected row goes or, on a refusal, none;
     // the view is then re-read so it shows what the table holds.
+    view.checkBrowseMode();
+    if (marks.size() > kRereadAbove) {
+        {
+            Transaction tx(*db);
+            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(view.tableName())));
+            for (qint64 id : rowIds) {
+                st->bindInt64(1, id);
+                st->execute();
+                st->reset();
+            }
+            tx.commit();
+        }
+        view.refresh();
+        return;
+    }
     view.disableControls();
     try {
         Transaction tx(*db);

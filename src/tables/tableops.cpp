@@ -44,6 +44,10 @@ QList<int> wholeRowsSelected(DataGrid *grid)
     if (!sm || !ds)
         return rows;
     for (int row : grid->selectedRows()) {
+        if (sm->isRowSelected(row)) {  // every column, hidden ones included
+            rows << row;
+            continue;
+        }
         bool whole = true;
         for (int c = 0; c < ds->columnCount() && whole; ++c)
             if (ds->column(c).visible && !sm->isSelected(grid->model()->index(row, c)))
