@@ -10,34 +10,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-build g++)
 
-install_missing() {
-  if ! command -v dpkg >/dev/null 2>&1; then
-    echo "bench.sh: no dpkg here; install by hand: ${packages[*]}" >&2
-    return 0
-  fi
-  local missing=() p
-  for p in "${packages[@]}"; do
-    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
-      missing+=("$p")
-    fi
-  done
-  if ((${#missing[@]} == 0)); then
-    return 0
-  fi
-  echo "bench.sh: installing ${missing[*]}"
-  local sudo=()
-  if ((EUID != 0)); then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "bench.sh: missing packages (${missing[*]}) and not root; install them as root" >&2
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
-  ${sudo[@]+"${sudo[@]}"} apt-get update
-  ${sudo[@]+"${sudo[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-}
+. tools/install-packages.sh
 
-install_missing
+install_missing bench.sh "${packages[@]}"
 
 # The tree goes into memory (/dev/shm) where there is one: every rewritten file
 # is flushed to disk (QSaveFile), and a disk's flush latency would then decide

@@ -18,34 +18,9 @@ done
 packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-build g++
           fonts-wqy-zenhei xvfb xauth imagemagick)
 
-install_missing() {
-  if ! command -v dpkg >/dev/null 2>&1; then
-    echo "run.sh: no dpkg here; install by hand: ${packages[*]}" >&2
-    return 0
-  fi
-  local missing=() p
-  for p in "${packages[@]}"; do
-    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
-      missing+=("$p")
-    fi
-  done
-  if ((${#missing[@]} == 0)); then
-    return 0
-  fi
-  echo "run.sh: installing ${missing[*]}"
-  local sudo=()
-  if ((EUID != 0)); then
-    if ! command -v sudo >/dev/null 2>&1; then
-      echo "run.sh: missing packages (${missing[*]}) and not root; install them as root" >&2
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
-  ${sudo[@]+"${sudo[@]}"} apt-get update
-  ${sudo[@]+"${sudo[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-}
+. tools/install-packages.sh
 
-install_missing
+install_missing run.sh "${packages[@]}"
 
 jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S . -B build -G Ninja
