@@ -17,27 +17,7 @@ const QString &sharedEmptyText()
     return empty;
 }
 
-bool isIntegral(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    case QMetaType::ULongLong:
-        return v.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
-    default:
-        return false;
-    }
-}
+bool isIntegral(const QVariant &v) { return isIntegralVariant(v); }
 
 bool isReal(const QVariant &v)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 // The field type of a column, from its declared type: tinyint/byte 8-bit
 // unsigned, smallint 16-bit signed, word 16-bit unsigned, int/integer 32-bit
@@ -12,3 +13,6 @@ bool isNumericType(FieldType t);
 // The range an integer field type can hold.
 qint64 fieldMin(FieldType t);
 qint64 fieldMax(FieldType t);
+
+// Whether v holds a whole number that fits in 64 signed bits.
+bool isIntegralVariant(const QVariant &v);

@@ -1,6 +1,7 @@
 #include "gamedatabase.h"
 
 #include "errors.h"
+#include "fieldtype.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,26 +77,12 @@ void SqlStatement::bind(int i, const QVariant &v)
         bindNull(i);
         return;
     }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    if (isIntegralVariant(v)) {
         bindInt64(i, v.toLongLong());
-        break;
-    case QMetaType::ULongLong:
-        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            bindDouble(i, v.toDouble());
-        else
-            bindInt64(i, v.toLongLong());
-        break;
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::ULongLong:  // beyond 64 signed bits
     case QMetaType::Double:
     case QMetaType::Float:
         bindDouble(i, v.toDouble());

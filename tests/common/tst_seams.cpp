@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "guard.h"
 #include "messages.h"
+#include "scopedenv.h"
 #include "shell.h"
 
 #include <QFile>
@@ -13,26 +14,6 @@
 Q_DECLARE_METATYPE(Messages::Button)
 
 namespace {
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 class ScopedHook {
 public:
