@@ -1,5 +1,6 @@
 // Start-up, opening the game database and the display toggles, driven through
 // the real main window offscreen.
+#include "appsession.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "datasetmodel.h"
@@ -24,43 +25,6 @@
 #include <memory>
 
 namespace {
-// One start of the program: the data module, the main window, the error hook.
-struct Session {
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
-
-    Session()
-    {
-        ResetSetup();
-        dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
-        form = std::make_unique<TForm1>(dm.get());
-        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()) || true);
-    }
-    ~Session()
-    {
-        ErrorHook::install({});
-        form.reset();
-        setDataModule1(nullptr);
-        dm.reset();
-    }
-    template <typename T>
-    T *find(const char *name) const
-    {
-        return form->findChild<T *>(QString::fromLatin1(name));
-    }
-    QString status() const { return find<QLabel>("StatusText")->text(); }
-    QLineEdit *rootField() const { return find<QLineEdit>("JvDirectoryEdit1"); }
-    // Waits until the caption worker of a tab has run its update.
-    void waitCaptions(int tab) const
-    {
-        CaptionWorker *w = form->tableTab(tab)->captionWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->running(), 5000);
-    }
-};
-
 void storePath(const QString &root)
 {
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);

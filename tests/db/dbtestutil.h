@@ -1,6 +1,7 @@
 #pragma once
 // A temporary server tree whose game database has the reference schema and
 // four known item rows, plus a second connection to check what reached the file.
+#include "dataset.h"
 #include "errors.h"
 #include "fixture.h"
 #include "gamedatabase.h"
@@ -52,3 +53,34 @@ QString errorOf(F fn)
     }
     return QString();
 }
+
+// Opens the item table of fx on a connection of its own.
+struct ItemView {
+    explicit ItemView(ItemDb &fx)
+    {
+        db.open(fx.file);
+        ds.setTable(&db, QStringLiteral("item"));
+        ds.open();
+    }
+    // Moves to the row with this ClassID among the shown rows.
+    bool gotoClassId(qint64 id)
+    {
+        ds.first();
+        while (!ds.eof()) {
+            if (ds.value(QStringLiteral("ClassID")).toLongLong() == id)
+                return true;
+            ds.next();
+        }
+        return false;
+    }
+    // The first column of the shown rows, joined with ",".
+    QString shownIds() const
+    {
+        QStringList ids;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            ids << ds.textAt(r, 0);
+        return ids.join(u',');
+    }
+    GameDatabase db;
+    Dataset ds{QStringLiteral("UniStdItems")};
+};

@@ -3,32 +3,6 @@
 
 #include <QSignalSpy>
 
-namespace {
-
-// Opens the item table of fx on a connection of its own.
-struct ItemView {
-    explicit ItemView(ItemDb &fx)
-    {
-        db.open(fx.file);
-        ds.setTable(&db, QStringLiteral("item"));
-        ds.open();
-    }
-    bool gotoClassId(qint64 id)
-    {
-        ds.first();
-        while (!ds.eof()) {
-            if (ds.value(QStringLiteral("ClassID")).toLongLong() == id)
-                return true;
-            ds.next();
-        }
-        return false;
-    }
-    GameDatabase db;
-    Dataset ds{QStringLiteral("UniStdItems")};
-};
-
-}  // namespace
-
 class TestDataset : public QObject {
     Q_OBJECT
 private slots:

@@ -1,28 +1,6 @@
 #include "dataset.h"
 #include "dbtestutil.h"
 
-namespace {
-
-struct ItemView {
-    explicit ItemView(ItemDb &fx)
-    {
-        db.open(fx.file);
-        ds.setTable(&db, QStringLiteral("item"));
-        ds.open();
-    }
-    QString shownIds() const
-    {
-        QStringList ids;
-        for (int r = 0; r < ds.recordCount(); ++r)
-            ids << ds.textAt(r, 0);
-        return ids.join(u',');
-    }
-    GameDatabase db;
-    Dataset ds{QStringLiteral("UniStdItems")};
-};
-
-}  // namespace
-
 class TestDatasetFilters : public QObject {
     Q_OBJECT
 private slots:

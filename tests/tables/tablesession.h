@@ -12,6 +12,8 @@
 #include "setup.h"
 #include "tabletab.h"
 
+#include "../app/appsession.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -53,32 +55,3 @@ struct TableTree {
     }
 };
 
-struct Session {
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
-
-    Session()
-    {
-        ResetSetup();
-        dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
-        form = std::make_unique<TForm1>(dm.get());
-        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
-        form->show();
-    }
-    ~Session()
-    {
-        ErrorHook::install({});
-        form.reset();
-        setDataModule1(nullptr);
-        dm.reset();
-    }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        return form->findChild<T *>(name);
-    }
-    QString status() const { return find<QLabel>(QStringLiteral("StatusText"))->text(); }
-    void page(int index) const { form->pageControl()->setCurrentIndex(index); }
-    TableTab *tab(int index) const { return form->tableTab(index); }
-};
