@@ -8,17 +8,6 @@
 
 namespace {
 
-struct ItemView {
-    explicit ItemView(ItemDb &fx)
-    {
-        db.open(fx.file);
-        ds.setTable(&db, QStringLiteral("item"));
-        ds.open();
-    }
-    GameDatabase db;
-    Dataset ds{QStringLiteral("UniStdItems")};
-};
-
 class ScopedHook {
 public:
     ScopedHook()
