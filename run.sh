@@ -23,7 +23,14 @@ packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-bui
 install_missing run.sh "${packages[@]}"
 
 jobs="${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-cmake -S . -B build -G Ninja
+# The operator gets an optimised program: an unoptimised build runs every
+# operation several times slower. KORVEL_BUILD_TYPE=Debug builds for debugging.
+build_type="${KORVEL_BUILD_TYPE:-Release}"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${launcher[@]+"${launcher[@]}"}
 
 # CMake 3.25 with Ninja does not rerun AUTOMOC for a header added to a target
 # after its first build (the header is in no dependency file yet), and the link

@@ -1,5 +1,6 @@
 #include "datamodule.h"
 #include "guard.h"
+#include "guiseams.h"
 #include "mainwindow.h"
 #include "setup.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     KorvelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("korvel"));
     app.setOrganizationName(QStringLiteral("Korvel"));
+    GuiSeams::install();
     ResetSetup();
     TDataModule1 dm;
     setDataModule1(&dm);

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "guiseams.h"
 #include "directoryedit.h"
 #include "dropratetab.h"
 #include "errors.h"
@@ -89,13 +90,13 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
         const QRect avail = screen->availableGeometry();
         move(avail.center() - rect().center());
     }
-    Messages::setParentWidget(this);
+    GuiSeams::setDialogParent(this);
 }
 
 TForm1::~TForm1()
 {
-    if (Messages::parentWidget() == this)
-        Messages::setParentWidget(nullptr);
+    if (GuiSeams::dialogParent() == this)
+        GuiSeams::setDialogParent(nullptr);
 }
 
 void TForm1::buildTopBar()

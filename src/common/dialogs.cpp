@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include "messages.h"
+#include "guiseams.h"
 
 #include <QFileDialog>
 #include <optional>
@@ -31,7 +31,7 @@ bool takeScripted(std::optional<QString> &slot, QString &answer)
 
 QWidget *dialogParent(QWidget *parent)
 {
-    return parent ? parent : Messages::parentWidget();
+    return parent ? parent : GuiSeams::dialogParent();
 }
 
 }  // namespace

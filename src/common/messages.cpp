@@ -1,85 +1,25 @@
 #include "messages.h"
 
-#include <QMessageBox>
-#include <QPointer>
-#include <QWidget>
+#include <QtGlobal>
 
 namespace {
 
-QMessageBox::StandardButtons toStandard(int buttons)
-{
-    QMessageBox::StandardButtons result;
-    if (buttons & Messages::Ok)
-        result |= QMessageBox::Ok;
-    if (buttons & Messages::Cancel)
-        result |= QMessageBox::Cancel;
-    if (buttons & Messages::Yes)
-        result |= QMessageBox::Yes;
-    if (buttons & Messages::No)
-        result |= QMessageBox::No;
-    if (!result)
-        result = QMessageBox::Ok;
-    return result;
-}
-
-QMessageBox::Icon toIcon(Messages::Icon icon)
-{
-    switch (icon) {
-    case Messages::Information:
-        return QMessageBox::Information;
-    case Messages::Question:
-        return QMessageBox::Question;
-    case Messages::Warning:
-        return QMessageBox::Warning;
-    case Messages::NoIcon:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// The answer when the box was closed without a button (Escape, the title bar's
-// close): the refusing button the box offered.
-Messages::Button closedAnswer(int buttons)
-{
-    if (buttons & Messages::Cancel)
-        return Messages::Cancel;
-    if (buttons & Messages::No)
-        return Messages::No;
-    return Messages::Ok;
-}
-
-class RealMessages : public Messages {
+// Without an installed implementation (a program or test that never installed
+// the window's boxes) a box cannot be shown: say what it would have said and
+// take the refusing answer, so nothing proceeds on an unseen question.
+class UnattendedMessages : public Messages {
 public:
-    void information(const QString &text) override
+    void information(const QString &text) override { qWarning("%s", qUtf8Printable(text)); }
+    Button question(const QString &title, const QString &text, int buttons, Icon) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
-                        Messages::parentWidget());
-        box.exec();
-    }
-
-    Button question(const QString &title, const QString &text, int buttons, Icon icon) override
-    {
-        QMessageBox box(toIcon(icon), title, text, toStandard(buttons), Messages::parentWidget());
-        switch (box.exec()) {
-        case QMessageBox::Ok:
-            return Ok;
-        case QMessageBox::Cancel:
+        qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+        if (buttons & Cancel)
             return Cancel;
-        case QMessageBox::Yes:
-            return Yes;
-        case QMessageBox::No:
+        if (buttons & No)
             return No;
-        default:
-            return closedAnswer(buttons);
-        }
+        return Ok;
     }
-
-    void openError(const QString &text) override
-    {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("打开错误"), text,
-                        QMessageBox::Ok, Messages::parentWidget());
-        box.exec();
-    }
+    void openError(const QString &text) override { qWarning("打开错误: %s", qUtf8Printable(text)); }
 };
 
 Messages *&installed()
@@ -88,20 +28,14 @@ Messages *&installed()
     return m;
 }
 
-QPointer<QWidget> &parent()
-{
-    static QPointer<QWidget> p;
-    return p;
-}
-
 }  // namespace
 
 Messages &Messages::instance()
 {
     if (Messages *m = installed())
         return *m;
-    static RealMessages real;
-    return real;
+    static UnattendedMessages unattended;
+    return unattended;
 }
 
 Messages *Messages::install(Messages *m)
@@ -109,16 +43,6 @@ Messages *Messages::install(Messages *m)
     Messages *previous = installed();
     installed() = m;
     return previous;
-}
-
-void Messages::setParentWidget(QWidget *w)
-{
-    parent() = w;
-}
-
-QWidget *Messages::parentWidget()
-{
-    return parent().data();
 }
 
 QStringList ScriptedMessages::texts() const

@@ -1,12 +1,10 @@
 #pragma once
 // Every box the program shows goes through Messages. The real implementation
-// uses QMessageBox; tests install ScriptedMessages, which records each box and
+// (QMessageBox, in the gui library) is installed by main(); tests install ScriptedMessages, which records each box and
 // answers with the next scripted answer instead of showing anything.
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 class Messages {
 public:
@@ -25,9 +23,6 @@ public:
     static Messages &instance();
     // Installs m (not owned); nullptr restores the real boxes. Returns the previous one.
     static Messages *install(Messages *m);
-    // Parent for the real boxes (the main window).
-    static void setParentWidget(QWidget *w);
-    static QWidget *parentWidget();
 };
 
 // Records every box; answers questions from a queue (default: the first button offered

@@ -2,69 +2,21 @@
 
 #include "errors.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
-
 namespace {
 
-void openUrlOrThrow(const QString &path)
-{
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw AppError(QStringLiteral("无法打开：%1").arg(QDir::toNativeSeparators(path)));
-}
-
-class RealShell : public Shell {
+// Without an installed shell (a program that never installed the desktop's)
+// nothing can be started; say so instead of doing nothing.
+class NoShell : public Shell {
 public:
-    void openInEditor(const QString &file) override
-    {
-        const QString native = QDir::toNativeSeparators(file);
-#ifdef Q_OS_WIN
-        if (!QProcess::startDetached(QStringLiteral("notepad.exe"), {native}))
-            throw AppError(QStringLiteral("无法启动记事本：%1").arg(native));
-#else
-        // The user's own editor first; the desktop's handler for the file otherwise.
-        for (const char *variable : {"VISUAL", "EDITOR"}) {
-            QStringList command = QProcess::splitCommand(qEnvironmentVariable(variable));
-            if (command.isEmpty())
-                continue;
-            const QString program = command.takeFirst();
-            command.append(native);
-            if (QProcess::startDetached(program, command))
-                return;
-        }
-        openUrlOrThrow(file);
-#endif
-    }
+    void openInEditor(const QString &file) override { refuse(file); }
+    void explore(const QString &folder) override { refuse(folder); }
+    void openExternally(const QString &path) override { refuse(path); }
+    void startCalculator() override { throw AppError(QStringLiteral("找不到计算器程序")); }
 
-    void explore(const QString &folder) override
+private:
+    [[noreturn]] static void refuse(const QString &path)
     {
-#ifdef Q_OS_WIN
-        if (QProcess::startDetached(QStringLiteral("explorer.exe"),
-                                    {QDir::toNativeSeparators(folder)}))
-            return;
-#endif
-        openUrlOrThrow(folder);
-    }
-
-    void openExternally(const QString &path) override { openUrlOrThrow(path); }
-
-    void startCalculator() override
-    {
-#ifdef Q_OS_WIN
-        if (QProcess::startDetached(QStringLiteral("calc.exe"), {}))
-            return;
-#else
-        const char *const candidates[] = {"gnome-calculator", "kcalc", "galculator", "xcalc"};
-        for (const char *name : candidates) {
-            const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
-            if (!program.isEmpty() && QProcess::startDetached(program, {}))
-                return;
-        }
-#endif
-        throw AppError(QStringLiteral("找不到计算器程序"));
+        throw AppError(QStringLiteral("无法打开：%1").arg(path));
     }
 };
 
@@ -80,8 +32,8 @@ Shell &Shell::instance()
 {
     if (Shell *s = installed())
         return *s;
-    static RealShell real;
-    return real;
+    static NoShell none;
+    return none;
 }
 
 Shell *Shell::install(Shell *s)

@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "guard.h"
+#include "guiseams.h"
 #include "messages.h"
 #include "scopedenv.h"
 #include "shell.h"
@@ -186,6 +187,25 @@ private slots:
             QCOMPARE(shell.calls.at(3).verb, QStringLiteral("calc"));
         }
         QCOMPARE(&Shell::instance(), before);
+    }
+
+    // Before main() installs the desktop's seams, nothing is started and no
+    // question is answered with a yes nobody gave.
+    void unattendedSeamsRefuse()
+    {
+        QCOMPARE(Messages::instance().question("提示", "覆盖？", Messages::Yes | Messages::No),
+                 Messages::No);
+        QCOMPARE(Messages::instance().question("提示", "继续？", Messages::Ok | Messages::Cancel),
+                 Messages::Cancel);
+        QVERIFY_THROWS_EXCEPTION(AppError, Shell::instance().openInEditor("/a/b.txt"));
+        QVERIFY_THROWS_EXCEPTION(AppError, Shell::instance().startCalculator());
+    }
+
+    void installDesktopSeams()
+    {
+        GuiSeams::install();
+        QVERIFY(dynamic_cast<RecordingShell *>(&Shell::instance()) == nullptr);
+        QVERIFY(dynamic_cast<ScriptedMessages *>(&Messages::instance()) == nullptr);
     }
 
 #ifndef Q_OS_WIN

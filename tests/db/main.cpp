@@ -1,5 +1,5 @@
 // Runs every test class of the database layer in one executable.
-#include <QApplication>
+#include <QCoreApplication>
 
 int runGameDatabaseTests(int argc, char **argv);
 int runFilterExpressionTests(int argc, char **argv);
@@ -11,7 +11,7 @@ int runDataModuleTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     int failed = 0;
     failed += runGameDatabaseTests(argc, argv) != 0;
     failed += runFilterExpressionTests(argc, argv) != 0;
