@@ -67,11 +67,10 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule1"));
     UniConnection1.setObjectName(QStringLiteral("UniConnection1"));
-    UniStdItems.setTable(&UniConnection1, QStringLiteral("item"));
-    UniMonster.setTable(&UniConnection1, QStringLiteral("monster"));
-    UniMagic.setTable(&UniConnection1, QStringLiteral("skill"));
-    UniMonster1.setTable(&UniConnection1, QStringLiteral("monster"));
-    UniQuery1.setTable(&UniConnection1, QStringLiteral("monster"));
+    for (GameTable t : kGameTables)
+        tableView(t).setTable(&UniConnection1, gameTable(t).name);
+    UniMonster1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
+    UniQuery1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
     MemQuery.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
     SuitesSkillQuery1.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
 }
@@ -81,6 +80,26 @@ TDataModule1::~TDataModule1()
     // The workers stop in their own destructors; the views close before the connection.
     if (g_dataModule == this)
         g_dataModule = nullptr;
+}
+
+Dataset &TDataModule1::tableView(GameTable table)
+{
+    switch (table) {
+    case GameTable::Item: return UniStdItems;
+    case GameTable::Monster: return UniMonster;
+    case GameTable::Skill: break;
+    }
+    return UniMagic;
+}
+
+CaptionWorker &TDataModule1::captionWorker(GameTable table)
+{
+    switch (table) {
+    case GameTable::Item: return BMDThread1;
+    case GameTable::Monster: return BMDThread2;
+    case GameTable::Skill: break;
+    }
+    return BMDThread3;
 }
 
 QList<Dataset *> TDataModule1::mainViews()

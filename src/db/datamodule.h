@@ -7,6 +7,7 @@
 
 #include "dataset.h"
 #include "gamedatabase.h"
+#include "gametables.h"
 
 // A caption worker: Start() runs its body on a thread of its own, which hands
 // the caption update to the user-interface thread and waits until it has run.
@@ -53,6 +54,10 @@ public:
     CaptionWorker BMDThread1{"BMDThread1"};
     CaptionWorker BMDThread2{"BMDThread2"};
     CaptionWorker BMDThread3{"BMDThread3"};
+
+    // The main view of a game table (UniStdItems, UniMonster, UniMagic) and its caption worker.
+    Dataset &tableView(GameTable table);
+    CaptionWorker &captionWorker(GameTable table);
 
     // The four main views, in their open/close order.
     QList<Dataset *> mainViews();

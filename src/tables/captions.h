@@ -2,13 +2,13 @@
 // Chinese column captions of the three game tables ("upper|lower" two-level
 // titles), the caption update of a table view, class-column hiding, and the
 // other process-wide lookups of the table tabs.
+#include "gametables.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 
 class Dataset;
-
-enum class GameTable { Item, Monster, Skill };
 
 namespace Captions {
 // The caption table of a table, in the order it is built.

@@ -14,12 +14,8 @@
 
 RenumberRange renumberRange(GameTable table)
 {
-    switch (table) {
-    case GameTable::Item: return {0, QStringLiteral("Item_")};
-    case GameTable::Monster: return {200000, QStringLiteral("mon_")};
-    case GameTable::Skill: return {100000, QStringLiteral("Skill_")};
-    }
-    return {};
+    const GameTableFacts &t = gameTable(table);
+    return {t.firstClassId, t.classNamePrefix};
 }
 
 namespace {

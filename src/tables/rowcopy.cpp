@@ -11,12 +11,8 @@
 
 RowCopyRule rowCopyRule(GameTable table)
 {
-    switch (table) {
-    case GameTable::Item: return {0, QStringLiteral("Item_"), 3};
-    case GameTable::Monster: return {200000, QStringLiteral("mon_"), 3};
-    case GameTable::Skill: return {100000, QStringLiteral("Skill_"), 5};
-    }
-    return {};
+    const GameTableFacts &t = gameTable(table);
+    return {t.firstClassId, t.classNamePrefix, t.nameColumnIndex};
 }
 
 RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule)

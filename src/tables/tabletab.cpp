@@ -3,6 +3,7 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "duplicates.h"
 #include "guard.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -27,17 +28,16 @@ struct TabNames {
     const char *sortText;
     const char *drCombo;
     const char *drButton;
-    int frozen;
 };
 
 const TabNames &namesOf(GameTable t)
 {
     static const TabNames item{"DBGridEh1", "CheckBox21", "ItemClass", "隐藏物品Class字段",
-                               "Sort", "排序物品", "DRComboBox1", "DRStdItems", 4};
+                               "Sort", "排序物品", "DRComboBox1", "DRStdItems"};
     static const TabNames monster{"DBGridEh2", "CheckBox22", "MonClass", "隐藏怪物Class字段",
-                                  "Button11", "排序怪物", "DRComboBox2", "DRMonster", 4};
+                                  "Button11", "排序怪物", "DRComboBox2", "DRMonster"};
     static const TabNames skill{"DBGridEh3", "CheckBox23", "SkillClass", "隐藏技能Class字段",
-                                "SortMagic", "排序技能", "DRComboBox3", "DRMagic", 6};
+                                "SortMagic", "排序技能", "DRComboBox3", "DRMagic"};
     switch (t) {
     case GameTable::Item: return item;
     case GameTable::Monster: return monster;
@@ -48,23 +48,10 @@ const TabNames &namesOf(GameTable t)
 }  // namespace
 
 TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
-    : QWidget(parent), m_table(table), m_dm(dm)
+    : QWidget(parent), m_table(table), m_dm(dm), m_view(&dm->tableView(table)),
+      m_worker(&dm->captionWorker(table))
 {
     const TabNames &n = namesOf(table);
-    switch (table) {
-    case GameTable::Item:
-        m_view = &dm->UniStdItems;
-        m_worker = &dm->BMDThread1;
-        break;
-    case GameTable::Monster:
-        m_view = &dm->UniMonster;
-        m_worker = &dm->BMDThread2;
-        break;
-    case GameTable::Skill:
-        m_view = &dm->UniMagic;
-        m_worker = &dm->BMDThread3;
-        break;
-    }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
@@ -82,7 +69,7 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
     m_grid->setObjectName(QString::fromLatin1(n.grid));
     m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) + QStringLiteral("_SearchEdit"));
     m_grid->setDataset(m_view);
-    m_grid->setFrozenCols(n.frozen);
+    m_grid->setFrozenCols(gameTable(table).frozenColumns);
     m_grid->setEmptyText(QStringLiteral("暂无数据"));
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -101,6 +88,7 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
     m_bottomRow->addStretch(1);
     m_drCombo = new QComboBox(this);
     m_drCombo->setObjectName(QString::fromLatin1(n.drCombo));
+    m_drCombo->addItems(duplicatesEntries(table));
     m_drButton = new QPushButton(QStringLiteral("开始过滤"), this);
     m_drButton->setObjectName(QString::fromLatin1(n.drButton));
     m_bottomRow->addWidget(m_drCombo);
@@ -217,7 +205,6 @@ ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, 
     m_topRow->addWidget(Button4);
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
-    m_drCombo->addItems({QStringLiteral("重复物品名字"), QStringLiteral("重复双击触发")});
 
     RzSizePanel1 = new SideBar(m_view, m_splitter);
     m_splitter->addWidget(RzSizePanel1);
@@ -256,8 +243,6 @@ MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
-    m_drCombo->addItems(
-        {QStringLiteral("仅显示人型怪"), QStringLiteral("重复怪物名字"), QStringLiteral("怪物过滤0血")});
 
     navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx2AfterSaveDBDate(b); });
     connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMonClick(); }));
@@ -275,7 +260,6 @@ SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skil
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
-    m_drCombo->addItems({QStringLiteral("重复技能名字"), QStringLiteral("重复技能ID")});
 
     navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx3AfterSaveDBDate(b); });
     connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMagicClick(); }));

@@ -8,6 +8,7 @@ int runDatasetFilterTests(int argc, char **argv);
 int runDatasetModelTests(int argc, char **argv);
 int runBackupTests(int argc, char **argv);
 int runDataModuleTests(int argc, char **argv);
+int runGameTablesTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -20,5 +21,6 @@ int main(int argc, char **argv)
     failed += runDatasetModelTests(argc, argv) != 0;
     failed += runBackupTests(argc, argv) != 0;
     failed += runDataModuleTests(argc, argv) != 0;
+    failed += runGameTablesTests(argc, argv) != 0;
     return failed;
 }
