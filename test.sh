@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
 # The same set-up as run.sh (packages, full build, demo tree), then every test
 # offscreen; exits with ctest's status.
+#   ./test.sh             the suite on the build run.sh makes (build/)
+#   ./test.sh --sanitize  the suite built with AddressSanitizer and
+#                         UndefinedBehaviorSanitizer in build-asan/ (CI runs both)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
+sanitize=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
 ./run.sh --no-start
 export QT_QPA_PLATFORM=offscreen
-exec ctest --test-dir build --output-on-failure -j2
+if ((sanitize == 0)); then
+  exec ctest --test-dir build --output-on-failure -j2
+fi
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
+  ${launcher[@]+"${launcher[@]}"}
+cmake --build build-asan --parallel "${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# A sanitizer report ends the test with an error, so ctest counts it as failed.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+exec ctest --test-dir build-asan --output-on-failure -j2 --timeout 900

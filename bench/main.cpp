@@ -2,6 +2,7 @@
 // Korvel's operations against the bare tools doing the same work.
 //   korvel-bench [--scale S] [--repeat N] [--only load,filter,...] [--keep]
 #include "benchcontext.h"
+#include "windowops.h"
 
 #include "errors.h"
 
@@ -23,7 +24,7 @@ void line(const QString &text)
 int usage()
 {
     std::fprintf(stderr, "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                         "import,export,adjust] [--keep]\n");
+                         "import,export,adjust,startup,keystroke,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -54,8 +55,19 @@ MemoryFigures measureMemory(const QString &database)
 
 }  // namespace
 
+// The text typed into the item grid's search box, one key at a time.
+const QString kSearchText = QStringLiteral("Item_12");
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--window-child") == 0) {
+        try {
+            return windowChild(argc, argv, QString::fromUtf8(argv[2]));
+        } catch (const AppError &e) {
+            std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());
+            return 1;
+        }
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--memory-child")) {
@@ -163,6 +175,23 @@ int main(int argc, char **argv)
                      .arg(median(r.baselineCpuMs), 0, 'f', 0));
         }
         ctx.releaseFilled();
+        const bool window = only.isEmpty() || only.contains(QLatin1String("startup")) ||
+                            only.contains(QLatin1String("keystroke")) ||
+                            only.contains(QLatin1String("memory-window"));
+        WindowResults windowResults;
+        if (window) {
+            std::fprintf(stderr, "window ...\n");
+            windowResults = runWindowOperations(ctx, kSearchText, repeat);
+            for (const BenchResult *r : {&windowResults.startup, &windowResults.keystroke}) {
+                QStringList runs;
+                for (size_t i = 0; i < r->korvelMs.size(); ++i)
+                    runs << QStringLiteral("%1/%2").arg(r->korvelMs[i], 0, 'f', 1).arg(r->baselineMs[i], 0, 'f', 1);
+                line(QStringLiteral("  %1: runs (korvel/baseline ms) %2").arg(r->name, runs.join(u' ')));
+            }
+            line(QStringLiteral("  keystroke: \"%1\" typed into the item grid's search box, median per key; "
+                                "baseline counts the items with any column LIKE the text")
+                     .arg(kSearchText));
+        }
         MemoryFigures memory;
         if (only.isEmpty() || only.contains(QLatin1String("memory")))
             memory = measureMemory(ctx.database);
@@ -177,6 +206,19 @@ int main(int argc, char **argv)
         if (only.isEmpty() || only.contains(QLatin1String("memory")))
             line(QStringLiteral("memory: peak %1 MB, database %2 MB")
                      .arg(megabytes(memory.peak), megabytes(dbBytes)));
+        if (window) {
+            for (const BenchResult *r : {&windowResults.startup, &windowResults.keystroke})
+                line(QStringLiteral("%1: korvel %2 ms, baseline %3 ms, ratio %4%5")
+                         .arg(r->name)
+                         .arg(r->korvelMedian(), 0, 'f', 1)
+                         .arg(r->baselineMedian(), 0, 'f', 1)
+                         .arg(r->ratio(), 0, 'f', 3)
+                         .arg(r == &windowResults.keystroke
+                                  ? QStringLiteral(", worst key %1 ms").arg(windowResults.worstKeyMs, 0, 'f', 1)
+                                  : QString()));
+            line(QStringLiteral("memory-window: peak %1 MB, database %2 MB")
+                     .arg(megabytes(windowResults.peakBytes), megabytes(dbBytes)));
+        }
     } catch (const AppError &e) {
         std::fprintf(stderr, "korvel-bench: %s\n", e.text().toUtf8().constData());
         return 1;

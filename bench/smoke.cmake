@@ -1,5 +1,5 @@
 # Runs the bench at a tiny scale and checks that its output ends with the table:
-# one line per operation, then the memory line. No time is judged.
+# one line per operation, the memory line, then the window lines. No time is judged.
 execute_process(COMMAND ${BENCH} --scale 0.001 --repeat 1
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message("${out}")
@@ -15,8 +15,16 @@ foreach(op load filter renumber import export adjust)
     message(FATAL_ERROR "no table line for ${op}")
   endif()
 endforeach()
-if(NOT out MATCHES "\nmemory: peak ${number} MB, database ${number} MB\n?$")
-  message(FATAL_ERROR "the output does not end with the memory line")
+if(NOT out MATCHES "\nmemory: peak ${number} MB, database ${number} MB\n")
+  message(FATAL_ERROR "no memory line")
+endif()
+foreach(op startup keystroke)
+  if(NOT out MATCHES "\n${op}: korvel ${number} ms, baseline ${number} ms, ratio ${number}")
+    message(FATAL_ERROR "no table line for ${op}")
+  endif()
+endforeach()
+if(NOT out MATCHES "\nmemory-window: peak ${number} MB, database ${number} MB\n?$")
+  message(FATAL_ERROR "the output does not end with the window's memory line")
 endif()
 if(out MATCHES "DIFFER")
   message(FATAL_ERROR "Korvel and the baseline did different work")
