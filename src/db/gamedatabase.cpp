@@ -219,7 +219,9 @@ void GameDatabase::openWithFlags(const QString &file, int flags)
     if (file.isEmpty())
         throw AppError(QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
+    // One thread uses the connection (the caption workers never touch it), so
+    // the engine's per-call locking is pure cost: a fifth of filling the views.
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](const QString &text) {
         sqlite3_close_v2(db);
         throw AppError(text);
