@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "monsterlist.h"
+#include "serverpaths.h"
 #include "setup.h"
 #include "shell.h"
 
@@ -162,7 +163,8 @@ void TForm4::Button1Click()
                                                MemoLines(Memo2->toPlainText()), m);
     if (!r.report.isEmpty())
         Shell::instance().openInEditor(
-            WriteDropReport(QString::fromUtf16(kBatchAddErrorReport), r.report));
+            WriteDropReport(ServerPaths::reportFolder(), QString::fromUtf16(kBatchAddErrorReport),
+                            r.report));
     Messages::instance().information(QStringLiteral("完成！修改总数:%1 修改成功数:%2 失败数：%3")
                                          .arg(r.total)
                                          .arg(r.successes)

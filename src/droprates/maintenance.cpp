@@ -19,13 +19,6 @@ bool isFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
-// A zero-byte file, written like every other file through QSaveFile.
-bool createEmptyFile(const QString &path)
-{
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.commit();
-}
-
 // The lines of a file for finding its includes. A file that does not decode
 // without loss is still scanned (with replacement characters) rather than
 // treated as including nothing: a file it names must not be deleted.
@@ -94,16 +87,22 @@ CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &m
     for (const QString &name : monsterNames) {
         if (name.trimmed().isEmpty() || DropFile::IsDropFileExcluded(name))
             continue;
-        const QString path = DropFile::mainFilePath(root, name);
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(DropFile::mainFilePath(root, name)))
             continue;
-        if (createEmptyFile(path))
+        if (CreateEmptyDropFile(root, name))
             ++result.created;
         else
             result.report.append(QStringLiteral("怪物名字：") + name +
                                  QStringLiteral("  创建失败！名字为空或该包含无法创建字符"));
     }
     return result;
+}
+
+bool CreateEmptyDropFile(const QString &root, const QString &monster)
+{
+    // A zero-byte file, written like every other file through QSaveFile.
+    QSaveFile f(DropFile::mainFilePath(root, monster));
+    return f.open(QIODevice::WriteOnly) && f.commit();
 }
 
 DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList &monsterNames)
@@ -219,9 +218,9 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
     return result;
 }
 
-QString WriteDropReport(const QString &fileName, const QStringList &lines)
+QString WriteDropReport(const QString &folder, const QString &fileName, const QStringList &lines)
 {
-    const QString path = ServerPaths::reportFolder() + fileName;
+    const QString path = folder + fileName;
     TextFile report;
     report.lines = lines;
     report.finalLineBreak = !lines.isEmpty();

@@ -17,7 +17,14 @@ struct CreateEmptyResult {
 // Blank names and the castle and guard monsters are skipped.
 CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &monsterNames);
 
+// Creates the monster's main drop file empty (zero bytes). False when it cannot
+// (no drop-rate folder, a name the file system refuses).
+bool CreateEmptyDropFile(const QString &root, const QString &monster);
+
 struct DeleteOrphansResult {
+    // Nothing deleted: without the monster table every file would look like one
+    // without a monster (the text below says so).
+    bool refused = false;
     int deleted = 0;
     QStringList keptIncluded;  // file names kept only because a monster's file includes them
 };
@@ -52,11 +59,11 @@ QStringList MemoLines(const QString &text);
 // The encoding a file's byte-order mark names (the code page without one).
 TextFile::Encoding SniffEncoding(const QString &path);
 
-// Writes a report (one entry a line, CR LF after each) into the report folder,
-// replacing an earlier one, in the 8-bit code page; when an entry cannot be
-// encoded there, the whole report is written as UTF-8 with a byte-order mark
-// instead of losing it. Returns the full path. Throws AppError.
-QString WriteDropReport(const QString &fileName, const QStringList &lines);
+// Writes a report (one entry a line, CR LF after each) into folder (ending with
+// a separator), replacing an earlier one, in the 8-bit code page; when an entry
+// cannot be encoded there, the whole report is written as UTF-8 with a
+// byte-order mark instead of losing it. Returns the full path. Throws AppError.
+QString WriteDropReport(const QString &folder, const QString &fileName, const QStringList &lines);
 
 inline constexpr char16_t kCreateErrorReport[] = u"创建错误.txt";
 inline constexpr char16_t kBatchAddErrorReport[] = u"批量添加爆率错误.txt";

@@ -1,7 +1,10 @@
 // Creating empty drop files, deleting files of no monster, batch add, reports.
+#include "dataset.h"
 #include "dropfile.h"
 #include "fixture.h"
+#include "gamedatabase.h"
 #include "maintenance.h"
+#include "monstertable.h"
 #include "serverpaths.h"
 #include "textfile.h"
 
@@ -18,6 +21,7 @@ private slots:
     void createEmptyReportsFailures();
     void deleteKeepsMonsterFilesAndIncludedFiles();
     void deleteWithoutFolderDeletesNothing();
+    void deleteReadsTheWholeMonsterTableOrRefuses();
     void batchAdd_data();
     void batchAdd();
     void batchAddTwiceDuplicatesTheBlock();
@@ -94,6 +98,33 @@ void TestDropMaintenance::deleteWithoutFolderDeletesNothing()
 {
     ServerTree tree = ServerTree::empty();
     QCOMPARE(DeleteOrphanDropFiles(tree.root(), {"Boss"}).deleted, 0);
+}
+
+void TestDropMaintenance::deleteReadsTheWholeMonsterTableOrRefuses()
+{
+    ServerTree tree = ServerTree::empty();
+    SampleTree::createDatabase(tree.database());
+    tree.writeFile(kMon + "Boss.txt", "1/10 x\r\n");
+    tree.writeFile(kMon + "Orphan.txt", "1/10 x\r\n");
+    GameDatabase db;
+    Dataset monsters(QStringLiteral("UniQuery1"));
+    monsters.setTable(&db, QStringLiteral("monster"));
+
+    // Closed database: every file would look orphaned, so nothing is touched.
+    const DeleteOrphansResult refused = DeleteOrphanDropFiles(tree.root(), monsters);
+    QVERIFY(refused.refused);
+    QCOMPARE(refused.deleted, 0);
+    QCOMPARE(filesIn(tree.monItems()), QStringList({"Boss.txt", "Orphan.txt"}));
+
+    db.open(tree.database());
+    db.execute("insert into monster(ClassID, Name) values(200000, 'Boss')");
+    monsters.open();
+    monsters.setSearchText(QStringLiteral("nobody"));  // what a list shows does not matter
+    const DeleteOrphansResult r = DeleteOrphanDropFiles(tree.root(), monsters);
+    QVERIFY(!r.refused);
+    QCOMPARE(r.deleted, 1);
+    QCOMPARE(filesIn(tree.monItems()), QStringList({"Boss.txt"}));
+    QVERIFY(!monsters.isActive());
 }
 
 // Files before: "Old" (GBK, no final line break), "U8" (UTF-8 with BOM),
@@ -205,13 +236,13 @@ void TestDropMaintenance::memoLines()
 
 void TestDropMaintenance::reportIsWrittenInTheCodePageOrUtf8()
 {
-    const QString path = WriteDropReport(QStringLiteral("test-report.txt"), {"金币: 第1行", "x"});
+    const QString path = WriteDropReport(ServerPaths::reportFolder(), QStringLiteral("test-report.txt"), {"金币: 第1行", "x"});
     QVERIFY(path.startsWith(ServerPaths::reportFolder()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\xBD\xF0\xB1\xD2: \xB5\xDA" "1\xD0\xD0\r\nx\r\n"));
     f.close();
-    WriteDropReport(QStringLiteral("test-report.txt"), {QStringLiteral("\U0001F600")});
+    WriteDropReport(ServerPaths::reportFolder(), QStringLiteral("test-report.txt"), {QStringLiteral("\U0001F600")});
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\U0001F600\r\n").toUtf8());
     f.close();

@@ -11,6 +11,7 @@ private slots:
     void adjustRefusalsAndCancel();
     void adjustAllReportsErrorsAndClearsChecks();
     void adjustAllOverManyFiles();
+    void adjustAllTakesTheShownRowsOnly();
     void createEmptyFiles();
     void deleteOrphansKeepsIncludedAndNeedsTheDatabase();
     void batchAddDialog();
@@ -99,6 +100,24 @@ void TestDropRateBulk::adjustAllOverManyFiles()
     for (int i = 0; i < 240; i += 37)
         QCOMPARE(s.file(QStringLiteral("怪%1.txt").arg(i)), QByteArray("1/11\tx\r\n"));
     QVERIFY(!s.tab->findChild<QWidget *>("AdjustProgress"));
+}
+
+void TestDropRateBulk::adjustAllTakesTheShownRowsOnly()
+{
+    Session s;
+    s.check("鹿");  // checked, but the search hides it
+    s.grid()->setSearchText("Bo");
+    s.setAdjustment(2, 2);
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
+    QCOMPARE(s.file("Boss.txt"), utf16Bom("1/60\t屠龙\r\n"));
+    QCOMPARE(s.file("鹿.txt"), gbk(kDeer));
+    QCOMPARE(s.file("骷髅-王.txt"), utf8Bom("1/20 祝福油\r\n"));
+    // The checks of the shown rows are cleared; a hidden row keeps its own.
+    s.grid()->setSearchText(QString());
+    QVERIFY(!s.grid()->model()->isRowChecked(s.row("Boss")));
+    QVERIFY(s.grid()->model()->isRowChecked(s.row("鹿")));
 }
 
 void TestDropRateBulk::createEmptyFiles()

@@ -1,0 +1,62 @@
+#pragma once
+// The editor of the drop-rate tab: the include tree TreeView1 beside GroupBox4
+// with the text editor Memo1, which stores every change at once, and a status
+// line under it.
+//
+// The editor is bound to a file only after that file was loaded; selecting a
+// monster without a drop-rate file (or one whose file cannot be read) leaves
+// the editor empty and read-only, bound to nothing, so typing can never land in
+// another monster's file.
+#include <QWidget>
+
+#include "droprateeditor.h"
+
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class TDataModule1;
+
+class DropRateEditorPane : public QWidget {
+    Q_OBJECT
+public:
+    DropRateEditorPane(TDataModule1 *dm, QWidget *parent = nullptr);
+
+    const DropRateEditor &editorState() const { return m_editor; }
+
+    // Loads the monster's main drop file into the editor with its include tree.
+    void selectMonster(const QString &name);
+    // Reads the bound file again after a bulk operation rewrote files.
+    void reloadEditor();
+    // Drops the binding when a bulk operation deleted the bound file.
+    void forgetDeletedFile();
+
+    // Handlers (each runs guarded when its control fires).
+    void TreeView1Click();
+    void TreeView1DblClick();
+    void Memo1Change();
+    // Exactly Ctrl held and "A": selects the whole text. True when handled.
+    bool Memo1KeyDown(QKeyEvent *key);
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    void showEditorText(const QString &text);
+    void showUnbound(const QString &hint);
+    void showTree();
+    void setStatus(const QString &text, bool error = false);
+    // Another server root: the file in the editor belongs to the old one.
+    void rootMaybeChanged();
+
+    TDataModule1 *m_dm;
+    DropRateEditor m_editor;
+    bool m_loading = false;       // the program itself fills the editor
+    bool m_treeBuilding = false;  // only then may tree nodes expand or collapse
+
+    QTreeWidget *TreeView1 = nullptr;
+    QGroupBox *GroupBox4 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *m_status = nullptr;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The maintenance column of the drop-rate tab: GroupBox8 "其他" ("一键创建空爆率",
+// "一键删除无怪物主爆率", "批量增加爆率" with its dialog TForm4) and GroupBox11
+// "快速打开" (the QMapEvent file and the drop-rate folder).
+#include <QWidget>
+
+class MonsterListPane;
+class QGroupBox;
+class QPushButton;
+class TDataModule1;
+class TForm4;
+
+class DropMaintenancePane : public QWidget {
+    Q_OBJECT
+public:
+    DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list, QWidget *parent = nullptr);
+
+    TForm4 *form4() const { return Form4; }
+
+    // Handlers (each runs guarded when its control fires).
+    void Button8Click();
+    void Button7Click();
+    void Button6Click();
+    void Button20Click();
+    void Button21Click();
+
+signals:
+    // The batch add may have rewritten the file in the editor.
+    void filesRewritten();
+    // Files were deleted; the editor's may be among them.
+    void filesDeleted();
+
+private:
+    TDataModule1 *m_dm;
+    MonsterListPane *m_list;
+    QGroupBox *GroupBox8 = nullptr;
+    QPushButton *Button8 = nullptr;
+    QPushButton *Button7 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QGroupBox *GroupBox11 = nullptr;
+    QPushButton *Button20 = nullptr;
+    QPushButton *Button21 = nullptr;
+    TForm4 *Form4 = nullptr;
+};

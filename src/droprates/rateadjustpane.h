@@ -1,0 +1,46 @@
+#pragma once
+// GroupBox6 "批量调整（怪物名可右键全选、反选、取消）" of the drop-rate tab: the
+// operand, operation, range and switches, and the two runs "调整当前" (the
+// checked monsters) and "调整全部" (every monster the list shows).
+#include <QGroupBox>
+
+#include "changerate.h"
+
+class MonsterListPane;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QSpinBox;
+
+class RateAdjustPane : public QGroupBox {
+    Q_OBJECT
+public:
+    RateAdjustPane(MonsterListPane *list, QWidget *parent = nullptr);
+
+    // The operation, operand, range and switches as the controls hold them now.
+    RateAdjustment currentAdjustment() const;
+
+    // Handlers (each runs guarded when its control fires).
+    void Button5Click() { runAdjustment(false); }
+    void Button10Click() { runAdjustment(true); }
+
+signals:
+    // A run rewrote drop files: the editor reads its file again.
+    void filesRewritten();
+
+private:
+    void runAdjustment(bool all);
+    AdjustResult adjustWithProgress(const QString &root, const QStringList &names,
+                                    const RateAdjustment &adj);
+
+    MonsterListPane *m_list;
+    QDoubleSpinBox *RzSpinEdit1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QSpinBox *RzSpinEdit2 = nullptr;
+    QSpinBox *RzSpinEdit3 = nullptr;
+    QCheckBox *CheckBox24 = nullptr;
+    QCheckBox *CheckBox33 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QPushButton *Button10 = nullptr;
+};
