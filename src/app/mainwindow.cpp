@@ -21,7 +21,6 @@
 #include "DateChange.h"
 #include "keywordreplacedialog.h"
 #include "sidebar.h"
-#include "tableops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -170,8 +169,11 @@ void TForm1::buildTabs()
     PageControl1->addTab(skillTab, QStringLiteral("技能数据库"));
 
     // drop-rate tab
-    dropRateTab = new DropRateTab(m_dm, PageControl1);
+    auto *dropRates = new DropRateTab(m_dm, PageControl1);
+    dropRateTab = dropRates;
     dropRateTab->setObjectName(QStringLiteral("TabSheet4"));
+    // Its monster list follows every change of the monster table.
+    connect(monsterTab, &TableTab::monsterTableChanged, dropRates, &DropRateTab::tabEntered);
     PageControl1->addTab(dropRateTab, QStringLiteral("爆率设置"));
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet5"), QStringLiteral("套装修改"), PageControl1),
                          QStringLiteral("套装修改"));
@@ -330,7 +332,7 @@ void TForm1::closeEvent(QCloseEvent *ev)
 void TForm1::f1Click()
 {
     if (TableTab *tab = activeTableTab())
-        tab->ops()->CopyDatas();
+        tab->CopyDatas();
 }
 
 void TForm1::N8Click()

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "guard.h"
 #include "messages.h"
+#include "saveview.h"
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -343,8 +344,9 @@ void TRzDBNavigatorEx::BtnClick(TRzNavigatorButton navBtn)
                 m_ds->edit();
             break;
         case nbPost:
-            if (editing())
-                m_ds->post();
+            // A refused row is reported and ends the click; it stays as typed.
+            if (editing() && !SaveView(*m_ds))
+                return;
             break;
         case nbCancel:
             if (editing())

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "guard.h"
+#include "saveview.h"
 #include "twolevelheader.h"
 
 #include <QEvent>
@@ -372,7 +373,9 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
         return;
     if (current.row() == m_ds->recNo())
         return;
-    const bool ok = runGuarded([&] { m_ds->moveTo(current.row()); });
+    // Leaving the row writes its pending edit first (SaveView reports a refusal).
+    const bool ok = (!hasPendingEdit(*m_ds) || SaveView(*m_ds)) &&
+                    runGuarded([&] { m_ds->moveTo(current.row()); });
     if (!ok) {
         // The pending row could not be written: stay on it so nothing typed is lost.
         QMetaObject::invokeMethod(this, [this] {

@@ -106,8 +106,8 @@ void TForm10::FormClose()
 
 void TForm10::Button1Click()
 {
-    const int count = int(m_values.size());
-    m_values = batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), count);
+    // One value for each target row; the selection text only shows what was there.
+    m_values = batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), int(m_rows.size()));
     if (m_view)
         BatchFill(*m_view, m_column, m_rows, m_values);
     accept();

@@ -28,7 +28,8 @@ class TForm10 : public QDialog {
 public:
     explicit TForm10(QWidget *parent = nullptr);
 
-    // What the next fill writes: the view, its column and its shown rows, top to bottom.
+    // What the next fill writes: the view, its column and its shown rows, top to
+    // bottom; "确定" writes one value for each of these rows.
     void setTarget(Dataset *view, int column, const QList<int> &rows);
     // The values of the selection while the dialog is open, the new values after "确定".
     QStringList valueList() const { return m_values; }

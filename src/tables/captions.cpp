@@ -259,9 +259,3 @@ void hideClassColumns(Dataset &view, bool hide)
         view.setColumnVisible(c, !hide);
 }
 }  // namespace Captions
-
-bool &StartupGuard()
-{
-    static bool guard = false;
-    return guard;
-}

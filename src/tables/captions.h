@@ -1,7 +1,6 @@
 #pragma once
 // Chinese column captions of the three game tables ("upper|lower" two-level
-// titles), the caption update of a table view, class-column hiding, and the
-// other process-wide lookups of the table tabs.
+// titles), the caption update of a table view and class-column hiding.
 #include "gametables.h"
 
 #include <QList>
@@ -22,6 +21,3 @@ void apply(Dataset &view, GameTable table, bool on);
 // Hides (or shows) the first three columns (ClassID, ClassName, ClassType) of an open view.
 void hideClassColumns(Dataset &view, bool hide);
 }
-
-// Set while the main window's start-up runs; the display toggles ignore clicks then.
-bool &StartupGuard();

@@ -1,7 +1,6 @@
 #include "categories.h"
 
 #include "dataset.h"
-#include "setup.h"
 
 const QList<ItemCategory> &itemCategories()
 {
@@ -106,8 +105,7 @@ QString ItemCategoryFilter::expression() const
 
 void ItemCategoryFilter::FieldSeach(Dataset &items)
 {
-    QString &expr = Setup().FieldSeach;
-    expr = expression();
+    const QString expr = expression();
     if (expr.isEmpty())
         items.clearFilter();
     else

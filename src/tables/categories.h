@@ -1,8 +1,9 @@
 #pragma once
 // The item categories of the side bar: 28 fixed conditions on StdMode (some
 // also on Shape or AniCount). The ticked ones are joined with " or " into the
-// category expression, kept in Setup().FieldSeach and set as the item view's
-// filter. A condition with "and" needs no parentheses: "and" binds tighter.
+// category expression, set as the item view's filter (the side bar keeps it in
+// the settings record for the other windows). A condition with "and" needs no
+// parentheses: "and" binds tighter.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,6 +27,7 @@ public:
     bool isChecked(const QString &name) const;
     QStringList checkedNames() const;
     // Execute: ticks an unticked category, unticks a ticked one, then FieldSeach.
+    // The category is ticked or unticked even when setting the filter fails.
     void Execute(const QString &name, Dataset &items);
     // "显示全部": unticks every category, then FieldSeach (which clears the filter).
     void clearAll(Dataset &items);
@@ -33,7 +35,7 @@ public:
     void reset();
     // The category expression of the ticked categories.
     QString expression() const;
-    // Rebuilds Setup().FieldSeach and sets it as the item view's filter (off when empty).
+    // Sets the category expression as the item view's filter (off when empty).
     void FieldSeach(Dataset &items);
 
 private:

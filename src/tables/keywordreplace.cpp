@@ -5,7 +5,6 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "serverpaths.h"
-#include "setup.h"
 #include "setaside.h"
 #include "sqltext.h"
 
@@ -86,7 +85,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     if (nameCol < 0)
         throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
     view.checkBrowseMode();
-    result.backup = BackupDB(db, Setup().Path, BackupKeyword);
+    result.backup = BackupDB(db, serverRoot, BackupKeyword);
 
     std::vector<Change> done;  // committed renames, in row order
     QString failure;
@@ -142,12 +141,14 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     return result;
 }
 
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs)
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs, const QString &serverRoot,
+                             bool liftFilter)
 {
-    return KeywordReplace(items, pairs, !Setup().FieldSeach.isEmpty(), false, QString());
+    return KeywordReplace(items, pairs, liftFilter, false, serverRoot);
 }
 
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, bool moveDropFiles)
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, const QString &serverRoot,
+                            bool moveDropFiles)
 {
-    return KeywordReplace(monsters, pairs, false, moveDropFiles, Setup().Path);
+    return KeywordReplace(monsters, pairs, false, moveDropFiles, serverRoot);
 }

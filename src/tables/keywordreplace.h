@@ -39,13 +39,16 @@ struct KeywordReplaceResult {
     QString backup;
 };
 
-// Items: backup "关键字_", search text set aside, the category filter lifted when
-// Setup().FieldSeach is not empty; everything put back afterwards, also on failure.
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs);
-// Monsters: the same without the category filter; with moveDropFiles each renamed
-// monster's drop-rate file under the server root Setup().Path follows its name.
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, bool moveDropFiles);
+// Items: backup "关键字_" into the server root's backup folder, search text set
+// aside, the filter lifted with liftFilter (the view's filter is the item
+// category filter); everything put back afterwards, also on failure.
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs, const QString &serverRoot,
+                             bool liftFilter);
+// Monsters: the same without lifting the filter; with moveDropFiles each renamed
+// monster's drop-rate file under the server root follows its name.
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, const QString &serverRoot,
+                            bool moveDropFiles);
 
-// The shared run (serverRoot only used with moveDropFiles).
+// The shared run.
 KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
                                     bool moveDropFiles, const QString &serverRoot);

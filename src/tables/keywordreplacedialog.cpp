@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "keywordreplace.h"
 #include "messages.h"
+#include "setup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -119,9 +120,9 @@ void TForm7::Button1Click()
     const QList<KeywordPair> pairs = keywordPairs(keywords, replacements);
     KeywordReplaceResult result;
     if (RadioButton1->isChecked())
-        result = RepItem(*m_items, pairs);
+        result = RepItem(*m_items, pairs, Setup().Path, !Setup().FieldSeach.isEmpty());
     else
-        result = RepMon(*m_monsters, pairs, CheckBox1->isChecked());
+        result = RepMon(*m_monsters, pairs, Setup().Path, CheckBox1->isChecked());
     Messages::instance().information(QStringLiteral("替换完成！"));
     if (!result.notMoved.isEmpty()) {
         // A file of the new name was there already: nothing was overwritten.

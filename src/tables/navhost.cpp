@@ -8,18 +8,6 @@
 
 #include <algorithm>
 
-bool SaveView(Dataset &view)
-{
-    if (!view.isActive())
-        return false;
-    const auto state = view.state();
-    if (state != Dataset::State::Edit && state != Dataset::State::Insert)
-        return false;
-    // Shown in the status bar, never as a box: the row stays as typed so the
-    // user can correct it.
-    return runGuarded([&] { view.post(); });
-}
-
 namespace {
 
 // Above this many rows one DELETE per row and a re-read of the view is cheaper
@@ -80,27 +68,26 @@ void deleteRows(Dataset &view, const QList<int> &rows)
 
 }  // namespace
 
-bool NavigatorHostAction(Dataset &view, TRzNavigatorButton button, const QList<int> &wholeRowsSelected,
-                         bool batchDel)
+bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected, bool batchDel)
 {
     if (!view.isActive())
         return false;
     switch (button) {
-    case nbFirst:
-    case nbPrior:
-    case nbNext:
-    case nbLast:
-    case nbEdit:
-    case nbPost:
+    case NavButton::First:
+    case NavButton::Prior:
+    case NavButton::Next:
+    case NavButton::Last:
+    case NavButton::Edit:
+    case NavButton::Post:
         return SaveView(view);
-    case nbInsert:
+    case NavButton::Insert:
         // A pending row is saved first; if that is refused, no second row is started.
         if (!SaveView(view) && view.state() != Dataset::State::Browse)
             return false;
         view.last();
         view.append();
         return SaveView(view);
-    case nbDelete: {
+    case NavButton::Delete: {
         bool changed = false;
         if (wholeRowsSelected.isEmpty()) {
             if (view.recNo() >= 0) {
@@ -113,8 +100,8 @@ bool NavigatorHostAction(Dataset &view, TRzNavigatorButton button, const QList<i
         }
         return SaveView(view) || changed;
     }
-    case nbCancel:
-    case nbRefresh:
+    case NavButton::Cancel:
+    case NavButton::Refresh:
         return false;
     }
     return false;

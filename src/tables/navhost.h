@@ -1,17 +1,15 @@
 #pragma once
 // What a game-table tab does when its record navigator raises AfterSaveDBDate:
 // the navigator's Insert and Delete only ask, the host inserts, deletes and
-// saves. Also the save of the grids' save triggers (cell click, wheel, up/down).
-#include "navigatorbutton.h"
+// saves.
+#include "saveview.h"
 
 #include <QList>
 
 class Dataset;
 
-// Posts the view's pending insert or edit. Returns true when a row was written.
-// A refused row stays pending (nothing typed is lost) and the engine's text goes
-// to the status bar through the error hook; the result is then false.
-bool SaveView(Dataset &view);
+// The navigator's buttons as the host sees them, in the navigator's order.
+enum class NavButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
 // The host's part of one button:
 //  First/Prior/Next/Last, Edit, Post: save;
@@ -22,5 +20,4 @@ bool SaveView(Dataset &view);
 //  Cancel, Refresh: nothing.
 // wholeRowsSelected are shown-row numbers. Returns true when the table changed
 // (a row was written or deleted), so a host can refresh views that follow it.
-bool NavigatorHostAction(Dataset &view, TRzNavigatorButton button, const QList<int> &wholeRowsSelected,
-                         bool batchDel);
+bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected, bool batchDel);

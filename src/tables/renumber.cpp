@@ -4,12 +4,11 @@
 #include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
-#include "setup.h"
+#include "renumberplan.h"
 #include "setaside.h"
 #include "sqltext.h"
 
-#include <deque>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 RenumberRange renumberRange(GameTable table)
@@ -19,16 +18,6 @@ RenumberRange renumberRange(GameTable table)
 }
 
 namespace {
-
-struct Row {
-    int physical = 0;
-    qint64 rowid = 0;
-    qint64 target = 0;
-    qint64 cur = 0;
-    bool hasCur = false;  // a NULL or non-numeric ClassID holds no number
-    bool idDone = false;
-    bool nameDone = false;
-};
 
 // The rows are visited in the order the rings of waiting rows dictate, not in
 // table order; with the default page cache of a few megabytes a large table then
@@ -86,50 +75,36 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const Ren
     // Every new number must fit the column before anything is written.
     Dataset::coerce(view.column(idCol), range.first + n - 1);
 
-    // How many rows of the whole table hold each number now.
-    std::unordered_map<qint64, int> held;
-    held.reserve(size_t(view.physicalCount()) * 2);
-    for (int p = 0; p < view.physicalCount(); ++p) {
-        const QVariant v = view.storedValue(p, idCol);
+    auto numberOf = [&](int physical) -> std::optional<qint64> {
+        const QVariant v = view.storedValue(physical, idCol);
         bool ok = false;
         const qint64 id = v.isNull() ? 0 : v.toLongLong(&ok);
-        if (ok)
-            ++held[id];
-    }
-
-    std::vector<Row> rows(static_cast<size_t>(n));
-    std::unordered_map<qint64, int> waitingFor;  // number wanted → row that wants it
-    std::deque<int> ready;
+        return ok ? std::optional<qint64>(id) : std::nullopt;
+    };
+    RenumberPlanInput in;
+    in.first = range.first;
+    in.tableIds.reserve(size_t(view.physicalCount()));
+    for (int p = 0; p < view.physicalCount(); ++p)
+        in.tableIds.push_back(numberOf(p));
+    std::vector<int> physical(static_cast<size_t>(n));
+    in.ids.reserve(size_t(n));
+    in.nameRight.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        Row &r = rows[size_t(i)];
-        r.physical = view.physicalRow(i);
-        r.rowid = view.rowId(r.physical);
-        r.target = range.first + i;
-        const QVariant id = view.storedValue(r.physical, idCol);
-        bool ok = false;
-        r.cur = id.isNull() ? 0 : id.toLongLong(&ok);
-        r.hasCur = ok;
-        r.idDone = r.hasCur && r.cur == r.target;
-        const QVariant name = view.storedValue(r.physical, nameCol);
-        r.nameDone = !name.isNull() && name.toString() == range.prefix + QString::number(r.target);
-        if (!r.idDone) {
-            if (held[r.target] == 0)
-                ready.push_back(i);
-            else
-                waitingFor[r.target] = i;
-        }
+        physical[size_t(i)] = view.physicalRow(i);
+        in.ids.push_back(numberOf(physical[size_t(i)]));
+        const QVariant name = view.storedValue(physical[size_t(i)], nameCol);
+        in.nameRight.push_back(!name.isNull() && name.toString() == range.prefix + QString::number(range.first + i));
     }
 
     const QString table = quoteIdentifier(view.tableName());
     const QString idName = quoteIdentifier(view.column(idCol).name);
     const QString nameName = quoteIdentifier(view.column(nameCol).name);
-    qint64 temp = range.first;
     {
         const QVariant lowest = db->scalar(QStringLiteral("select min(%1) from %2").arg(idName, table));
         if (!lowest.isNull())
-            temp = qMin(temp, lowest.toLongLong());
+            in.lowest = lowest.toLongLong();
     }
-    --temp;
+    const std::vector<RenumberStep> plan = planRenumbering(in);
 
     std::vector<int> changed;  // rows whose values were written, for the view afterwards
     try {
@@ -139,88 +114,24 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const Ren
                                        .arg(table, idName, nameName));
         auto tempSt = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, idName));
         int done = 0;
-        auto report = [&] {
-            if (progress && (done & 1023) == 0)
-                progress(done, n);
-        };
-        auto writeFinal = [&](int i) {
-            Row &r = rows[size_t(i)];
-            finalSt->bindInt64(1, r.target);
-            finalSt->bindText(2, range.prefix + QString::number(r.target));
-            finalSt->bindInt64(3, r.rowid);
-            finalSt->execute();
-            finalSt->reset();
-            changed.push_back(i);
-            ++done;
-            report();
-        };
-        auto settle = [&](int i) {
-            // Row i took its number; the one it gave up may be what another row waits for.
-            Row &r = rows[size_t(i)];
-            if (r.hasCur) {
-                auto h = held.find(r.cur);
-                if (h != held.end() && --h->second == 0) {
-                    auto w = waitingFor.find(r.cur);
-                    if (w != waitingFor.end()) {
-                        ready.push_back(w->second);
-                        waitingFor.erase(w);
-                    }
-                }
-            }
-            ++held[r.target];
-            r.cur = r.target;
-            r.hasCur = true;
-            r.idDone = r.nameDone = true;
-        };
-
-        // Rows that keep their number but need their name.
-        for (int i = 0; i < n; ++i) {
-            if (rows[size_t(i)].idDone && !rows[size_t(i)].nameDone) {
-                writeFinal(i);
-                rows[size_t(i)].nameDone = true;
-            }
-        }
-        size_t cursor = 0;  // next candidate for breaking a ring of waiting rows
-        for (;;) {
-            while (!ready.empty()) {
-                const int i = ready.front();
-                ready.pop_front();
-                writeFinal(i);
-                settle(i);
-            }
-            if (waitingFor.empty())
-                break;
-            // Every row left waits for a number another row holds. Park one row whose
-            // number is wanted (and held by it alone) on a temporary number; that frees
-            // the number for the row that waits on it.
-            bool parked = false;
-            for (; cursor < rows.size(); ++cursor) {
-                Row &r = rows[cursor];
-                if (r.idDone || !r.hasCur || held[r.cur] != 1)
-                    continue;
-                auto w = waitingFor.find(r.cur);
-                if (w == waitingFor.end())
-                    continue;
-                tempSt->bindInt64(1, temp);
-                tempSt->bindInt64(2, r.rowid);
+        for (const RenumberStep &step : plan) {
+            const qint64 rowid = view.rowId(physical[size_t(step.row)]);
+            if (step.park) {
+                tempSt->bindInt64(1, step.number);
+                tempSt->bindInt64(2, rowid);
                 tempSt->execute();
                 tempSt->reset();
-                held[r.cur] = 0;
-                r.cur = temp--;  // below every number in use: nobody holds or wants it
-                ready.push_back(w->second);
-                waitingFor.erase(w);
-                parked = true;
-                ++cursor;
-                break;
+                continue;
             }
-            if (!parked)
-                break;
-        }
-        // What still waits is held by rows outside the renumbered set (or by several
-        // rows at once); write it anyway and let the table's constraints decide.
-        for (auto &[number, i] : waitingFor) {
-            Q_UNUSED(number);
-            writeFinal(i);
+            finalSt->bindInt64(1, step.number);
+            finalSt->bindText(2, range.prefix + QString::number(step.number));
+            finalSt->bindInt64(3, rowid);
+            finalSt->execute();
+            finalSt->reset();
+            changed.push_back(step.row);
+            ++done;
+            if (progress && (done & 1023) == 0)
+                progress(done, n);
         }
         tx.commit();
         result.written = int(changed.size());
@@ -235,26 +146,26 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const Ren
     const DatasetColumn &nameColumn = view.column(nameCol);
     view.disableControls();
     for (int i : changed) {
-        const Row &r = rows[size_t(i)];
-        view.setStoredValue(r.physical, idCol, Dataset::coerce(idColumn, r.target));
-        view.setStoredValue(r.physical, nameCol,
-                            Dataset::coerce(nameColumn, range.prefix + QString::number(r.target)));
+        const qint64 target = range.first + i;
+        view.setStoredValue(physical[size_t(i)], idCol, Dataset::coerce(idColumn, target));
+        view.setStoredValue(physical[size_t(i)], nameCol,
+                            Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
     }
     view.refilter();
     view.enableControls();
     return result;
 }
 
-RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, bool liftCategoryFilter,
-                             const RenumberProgress &progress)
+RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
+                             bool liftFilter, const RenumberProgress &progress)
 {
     if (!view.isActive() || !view.database())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
     view.checkBrowseMode();
-    const QString backup = BackupDB(view.database(), Setup().Path, BackupSort);
+    const QString backup = BackupDB(view.database(), serverRoot, BackupSort);
     RenumberResult result;
     {
-        ViewSetAside aside(view, liftCategoryFilter && !Setup().FieldSeach.isEmpty());
+        ViewSetAside aside(view, liftFilter);
         result = RenumberRows(view, range, progress);
     }
     result.backup = backup;

@@ -2,12 +2,10 @@
 // Renumbering of a game table: the rows a view shows get ClassID first,
 // first+1, … in the view's order and ClassName prefix + number.
 //
-// The whole run is one transaction. Rows move out of each other's way (a row
-// whose new number is still held by another row that will move waits for it;
-// a ring of rows that all wait on each other is broken with one temporary
-// number), so a table in any order renumbers without a UNIQUE collision, and
-// rows that already carry their number are not written at all. Any refusal
-// of the engine rolls everything back: the table is left exactly as it was.
+// The whole run is one transaction that applies the plan of renumberplan.h, so
+// a table in any order renumbers without a UNIQUE collision, and rows that
+// already carry their number are not written at all. Any refusal of the engine
+// rolls everything back: the table is left exactly as it was.
 #include "captions.h"
 
 #include <QString>
@@ -33,15 +31,16 @@ struct RenumberResult {
 
 // The whole operation for a table view:
 //  1. posts a pending edit of the view;
-//  2. backs the game database up with the reason "排序_" (BackupDB throws when no
-//     complete copy can be made; nothing else runs then);
-//  3. sets the view's search text aside and, when liftCategoryFilter is set and
-//     the item category expression (Setup().FieldSeach) is not empty, its filter;
+//  2. backs the game database up into the server root's backup folder with the
+//     reason "排序_" (BackupDB throws when no complete copy can be made; nothing
+//     else runs then);
+//  3. sets the view's search text aside and, with liftFilter (the view's filter
+//     is the item category filter), its filter;
 //  4. renumbers the rows the view then shows, in their order;
 //  5. goes to the first row and puts search text and filter back, also on failure.
 // Throws AppError on failure; the table is then unchanged and the backup stays.
-RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, bool liftCategoryFilter,
-                             const RenumberProgress &progress = {});
+RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
+                             bool liftFilter, const RenumberProgress &progress = {});
 
 // Step 4 alone, on the rows the view shows now (no backup, no filters touched).
 RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,

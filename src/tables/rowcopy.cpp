@@ -3,8 +3,6 @@
 #include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
-#include "guard.h"
-#include "messages.h"
 #include "sqltext.h"
 
 #include <QVector>
@@ -15,7 +13,7 @@ RowCopyRule rowCopyRule(GameTable table)
     return {t.firstClassId, t.classNamePrefix, t.nameColumnIndex};
 }
 
-RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule)
+RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal)
 {
     if (!view.isActive() || view.recordCount() == 0 || view.recNo() < 0)
         return RowCopyResult::Nothing;
@@ -53,10 +51,8 @@ RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule)
                     values);
     } catch (const AppError &e) {
         result = RowCopyResult::Refused;
-        // The fixed text names the usual cause; the engine's own text goes to the
-        // status bar so a different cause (a locked database) is not misreported.
-        ErrorHook::report(e.text());
-        Messages::instance().information(QStringLiteral("请检查ClassID值是否连贯"));
+        if (refusal)
+            *refusal = e.text();
     }
     view.refresh();
     // Back on the copied row, found by its rowid (bookmarks do not outlive a re-read).

@@ -21,6 +21,7 @@ enum class RowCopyResult { Nothing, Inserted, Refused };
 
 // Copies the view's current row. Nothing when the view shows no rows. A refused
 // insert (most often a number that is taken because the numbers have a gap)
-// shows "请检查ClassID值是否连贯" and inserts nothing. Either way the view is
-// re-read and stays on the row it was on. Errors other than the insert's throw.
-RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule);
+// inserts nothing and gives Refused with the engine's text in *refusal. Either
+// way the view is re-read and stays on the row it was on. Errors other than the
+// insert's throw.
+RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal = nullptr);

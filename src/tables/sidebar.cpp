@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "guard.h"
 #include "recordview.h"
+#include "setup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -100,13 +101,28 @@ void SideBar::Execute(QAction *a)
     a->setChecked(!wasChecked);
     if (QCheckBox *box = checkBox(a->text()))
         box->setChecked(!wasChecked);
-    m_categories.Execute(a->text(), *m_items);
+    changeCategories([&] { m_categories.Execute(a->text(), *m_items); });
+}
+
+template <typename Change>
+void SideBar::changeCategories(Change change)
+{
+    struct Publish {
+        const ItemCategoryFilter &categories;
+        ~Publish() { Setup().FieldSeach = categories.expression(); }
+    } publish{m_categories};
+    change();
 }
 
 void SideBar::ShowAll()
 {
     resetCategories();
-    m_categories.clearAll(*m_items);
+    changeCategories([&] { m_categories.clearAll(*m_items); });
+}
+
+void SideBar::FieldSeach()
+{
+    changeCategories([&] { m_categories.FieldSeach(*m_items); });
 }
 
 void SideBar::resetCategories()

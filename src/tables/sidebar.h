@@ -3,7 +3,9 @@
 // current item above the category pages "装备类" and "触发类". Each check box
 // is bound to one action of ActionList1 (caption: the category, hint: its
 // condition); executing an action ticks or unticks its category and
-// re-applies the category filter (FieldSeach).
+// re-applies the category filter (FieldSeach), which the side bar also keeps
+// in the settings record (Setup().FieldSeach) for the windows that set the
+// category filter aside.
 #include "categories.h"
 
 #include <QList>
@@ -39,6 +41,8 @@ public:
     void Execute(QAction *action);
     // "显示全部": unticks every category and clears the item filter.
     void ShowAll();
+    // Applies the ticked categories to the item view again.
+    void FieldSeach();
     // Unticks every box and forgets the categories; the caller has cleared the
     // filter already (a new database or server root).
     void resetCategories();
@@ -49,6 +53,10 @@ public:
     void resetColumnWidths();
 
 private:
+    // Runs a change of the categories; the settings record follows, also on failure.
+    template <typename Change>
+    void changeCategories(Change change);
+
     Dataset *m_items;
     ItemCategoryFilter m_categories;
     QWidget *m_body = nullptr;

@@ -8,7 +8,6 @@
 #include "settingsstore.h"
 #include "setup.h"
 #include "sidebar.h"
-#include "tableops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,8 +82,8 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
     m_class = new QCheckBox(QString::fromUtf8(n.classText), this);
     m_class->setObjectName(QString::fromLatin1(n.classBox));
     m_bottomRow->addWidget(m_class);
-    m_navigatorSlot = new QHBoxLayout;
-    m_bottomRow->addLayout(m_navigatorSlot);
+    auto *navigatorSlot = new QHBoxLayout;
+    m_bottomRow->addLayout(navigatorSlot);
     m_bottomRow->addStretch(1);
     m_drCombo = new QComboBox(this);
     m_drCombo->setObjectName(QString::fromLatin1(n.drCombo));
@@ -105,10 +104,14 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
             runGuarded([this] { applyColumnLayout(); });
     });
 
-    m_ops = new TableOps(this, dm);
+    buildNavigator(navigatorSlot);
 }
 
-TRzDBNavigatorEx *TableTab::navigator() const { return m_ops->navigator(); }
+bool &StartupGuard()
+{
+    static bool guard = false;
+    return guard;
+}
 
 bool &TableTab::languageFlag() const
 {
@@ -220,12 +223,12 @@ ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, 
             [this](const QString &t) { runGuarded([&] { DBGridEh1SearchPanelSearchEditChange(t); }); });
 }
 
-void ItemTab::SortClick() { m_ops->Sort(); }
-void ItemTab::DRStdItemsClick() { m_ops->DuplicatesClick(); }
-void ItemTab::RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
-void ItemTab::DBGridEh1SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }
+void ItemTab::SortClick() { Sort(); }
+void ItemTab::DRStdItemsClick() { DuplicatesClick(); }
+void ItemTab::RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
+void ItemTab::DBGridEh1SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }
 void ItemTab::Button4Click() { RzSizePanel1->ShowAll(); }
-void ItemTab::FieldSeach() { RzSizePanel1->categories().FieldSeach(*m_view); }
+void ItemTab::FieldSeach() { RzSizePanel1->FieldSeach(); }
 
 void ItemTab::CheckBox20Click()
 {
@@ -251,10 +254,10 @@ MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::
             [this](const QString &t) { runGuarded([&] { DBGridEh2SearchPanelSearchEditChange(t); }); });
 }
 
-void MonsterTab::SortMonClick() { m_ops->Sort(); }
-void MonsterTab::DRMonsterClick() { m_ops->DuplicatesClick(); }
-void MonsterTab::RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
-void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }
+void MonsterTab::SortMonClick() { Sort(); }
+void MonsterTab::DRMonsterClick() { DuplicatesClick(); }
+void MonsterTab::RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
+void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }
 
 SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
 {
@@ -268,7 +271,7 @@ SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skil
             [this](const QString &t) { runGuarded([&] { DBGridEh3SearchPanelSearchEditChange(t); }); });
 }
 
-void SkillTab::SortMagicClick() { m_ops->Sort(); }
-void SkillTab::DRMagicClick() { m_ops->DuplicatesClick(); }
-void SkillTab::RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button) { m_ops->AfterSaveDBDate(button); }
-void SkillTab::DBGridEh3SearchPanelSearchEditChange(const QString &text) { m_ops->SearchEditChange(text); }
+void SkillTab::SortMagicClick() { Sort(); }
+void SkillTab::DRMagicClick() { DuplicatesClick(); }
+void SkillTab::RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
+void SkillTab::DBGridEh3SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }

@@ -1,9 +1,13 @@
 #pragma once
 // The three table tabs ("物品数据库", "怪物数据库", "技能数据库"): a grid over the
 // tab's main view with a top row (captions box, sort button, …) and a bottom row
-// (class box, navigator, duplicates filter). Handlers keep their given names on
-// the subclasses and forward to the shared implementation here.
+// (class box, navigator, duplicates filter), and the table operations wired to
+// those controls: the navigator's host handler, renumbering, the duplicates
+// toggle, row copy (F1), the grid's save triggers and the search-box summary.
+// Handlers keep their given names on the subclasses and forward to the shared
+// implementation here (the operations are in tableactions.cpp).
 #include "captions.h"
+#include "duplicates.h"
 #include "navigatorbutton.h"
 
 #include <QWidget>
@@ -18,7 +22,6 @@ class QPushButton;
 class QSplitter;
 class QVBoxLayout;
 class SideBar;
-class TableOps;
 class TDataModule1;
 class TRzDBNavigatorEx;
 
@@ -34,8 +37,6 @@ public:
     QPushButton *sortButton() const { return m_sort; }
     QComboBox *duplicatesList() const { return m_drCombo; }
     QPushButton *duplicatesButton() const { return m_drButton; }
-    // Where the record navigator goes (bottom row, after the class box).
-    QHBoxLayout *navigatorSlot() const { return m_navigatorSlot; }
     QHBoxLayout *topRow() const { return m_topRow; }
     QHBoxLayout *bottomRow() const { return m_bottomRow; }
 
@@ -49,12 +50,38 @@ public:
     void applyColumnLayout();
     // Empties the search box and its filter (a new database or server root).
     void resetSearch();
-    // The table operations of this tab (navigator, renumbering, duplicates, row copy, saves).
-    TableOps *ops() const { return m_ops; }
-    TRzDBNavigatorEx *navigator() const;
+    TRzDBNavigatorEx *navigator() const { return m_navigator; }
+    DuplicatesToggle &duplicates() { return m_duplicates; }
+
+    // "排序物品" / "排序怪物" / "排序技能": renumbers with a progress window on
+    // a large table and shows "排序完成！".
+    void Sort();
+    // The duplicates toggle of the tab.
+    void DuplicatesClick();
+    // The host handler of the navigator.
+    void AfterSaveDBDate(TRzNavigatorButton button);
+    // Every way a control of the tab writes a pending edit ends here: the
+    // grid's save triggers and the navigator's host handler.
+    bool Save();
+    void DBGridEhCellClick();
+    void DBGridEhMouseWheel();
+    void DBGridEhKeyUp(int key);     // up or down arrow released: save
+    bool DBGridEhKeyDown(int key);   // F1: row copy; true when the key was used
+    // Row copy of the current row (F1, "复制添加该行数据(&F1)").
+    void CopyDatas();
+    // The search box's text changed: the summary line counts while it is not empty.
+    void SearchEditChange(const QString &text);
+    // Back to "开始过滤" without touching the view (another database was opened).
+    void resetDuplicates();
+
+signals:
+    // The monster tab wrote, copied or deleted rows of its table (the drop-rate
+    // tab's list follows; the main window connects the two).
+    void monsterTableChanged();
 
 protected:
     TableTab(GameTable table, TDataModule1 *dm, QWidget *parent);
+    bool eventFilter(QObject *obj, QEvent *ev) override;
     void languageClick();
     void classClick();
     bool &languageFlag() const;
@@ -74,10 +101,22 @@ protected:
     QPushButton *m_drButton = nullptr;
     QHBoxLayout *m_topRow = nullptr;
     QHBoxLayout *m_bottomRow = nullptr;
-    QHBoxLayout *m_navigatorSlot = nullptr;
     QSplitter *m_splitter = nullptr;  // grid | side bar (items)
-    TableOps *m_ops = nullptr;
+    TRzDBNavigatorEx *m_navigator = nullptr;
+    DuplicatesToggle m_duplicates;
+
+private:
+    void buildNavigator(QHBoxLayout *slot);
+    // On the monster tab: tells the drop-rate list when the table changed.
+    void noteMonsterChanges();
+    // Whether the item category filter is in force (renumbering sets it aside).
+    bool categoryFilterOn() const;
+
+    qint64 m_seenChanges = -1;  // the connection's change count at the last notice
 };
+
+// Set while the main window's start-up runs; the display toggles ignore clicks then.
+bool &StartupGuard();
 
 class ItemTab : public TableTab {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #pragma once
 // A game database of our own in a temporary server tree, with the rows a test
-// puts in, and the settings record pointed at that tree.
+// puts in. The settings record is left alone: the operations take the server
+// root as a parameter.
 #include "dataset.h"
 #include "fixture.h"
 #include "gamedatabase.h"
 #include "sampletree.h"
-#include "setup.h"
 
 #include <QDir>
 #include <QStringList>
@@ -17,7 +17,6 @@ public:
     TablesFixture() : tree(ServerTree::empty())
     {
         SampleTree::createDatabase(tree.database());
-        Setup().Path = tree.root();
         db.open(tree.database());
         items.setTable(&db, QStringLiteral("item"));
         monsters.setTable(&db, QStringLiteral("monster"));

@@ -125,7 +125,7 @@ void TestKeywordReplace::itemsWithSearchAndCategories()
     QCOMPARE(f.items.recordCount(), 1);
 
     const auto pairs = keywordPairs(removeBlankLines({"铁", "", "木"}), removeBlankLines({"钢", "竹", ""}));
-    const KeywordReplaceResult r = RepItem(f.items, pairs);
+    const KeywordReplaceResult r = RepItem(f.items, pairs, f.tree.root(), !cats.expression().isEmpty());
     QCOMPARE(r.renamed, 4);
     // Rows hidden by the search text and by the category filter are processed too.
     QCOMPARE(names(f, "item"), QStringList({"钢剑", "钢甲", "竹剑", "钢盔"}));
@@ -133,7 +133,7 @@ void TestKeywordReplace::itemsWithSearchAndCategories()
     QCOMPARE(f.items.recordCount(), 0);
     f.items.setSearchText(QString());
     QCOMPARE(f.items.recordCount(), 2);  // the weapons filter is back
-    QCOMPARE(f.items.filter(), Setup().FieldSeach);
+    QCOMPARE(f.items.filter(), cats.expression());
     QCOMPARE(f.backups().size(), 1);
     QVERIFY(f.backups().first().startsWith(QStringLiteral("关键字_")));
 }
@@ -156,12 +156,11 @@ void TestKeywordReplace::monstersMoveTheirFiles()
     g.exec("insert into monster(ClassID, Name) values(1, '鹿')");
     g.tree.writeFile(mon + "鹿.txt", "deer");
     g.openViews();
-    RepMon(g.monsters, pairs, false);
+    RepMon(g.monsters, pairs, g.tree.root(), false);
     QCOMPARE(names(g, "monster"), QStringList({"梅花鹿"}));
     QCOMPARE(filesIn(g.tree.monItems()), QStringList({"鹿.txt"}));
 
-    Setup().Path = f.tree.root();
-    const KeywordReplaceResult r = RepMon(f.monsters, pairs, true);
+    const KeywordReplaceResult r = RepMon(f.monsters, pairs, f.tree.root(), true);
     QCOMPARE(names(f, "monster"), QStringList({"梅花鹿", "灰狼", "猪", "野鸡"}));
     QCOMPARE(r.renamed, 3);  // 猪 → 猪 is no change
     // 鹿.txt follows its monster; 灰狼.txt exists and is never overwritten; 鸡 has no file.
@@ -182,7 +181,7 @@ void TestKeywordReplace::filesNeverLeaveTheFolder()
     f.tree.writeFile(mon + "Rat.txt", "rat");
     f.tree.writeFile("Mir200/Envir/keep.txt", "outside");
     f.openViews();
-    RepMon(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), true);
+    RepMon(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), f.tree.root(), true);
     QCOMPARE(names(f, "monster"), QStringList({"../keep", "a\\b/c"}));
     QCOMPARE(f.tree.readFile("Mir200/Envir/keep.txt"), QByteArray("outside"));
     QCOMPARE(filesIn(f.tree.monItems()), QStringList({"..-keep.txt", "a-b-c.txt"}));
@@ -198,7 +197,7 @@ void TestKeywordReplace::refusedRowKeepsTheRowsBefore()
     f.openViews();
     f.items.setSearchText("a");
     try {
-        RepItem(f.items, keywordPairs({"a"}, {"b"}));
+        RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false);
         QFAIL("the refusal was not reported");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("name refused")), qPrintable(e.text()));
@@ -215,7 +214,7 @@ void TestKeywordReplace::failedBackupChangesNothing()
     f.exec("insert into item(ClassID, Name) values(0, 'a1')");
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "not a folder");
-    QVERIFY_THROWS_EXCEPTION(AppError, RepItem(f.items, keywordPairs({"a"}, {"b"})));
+    QVERIFY_THROWS_EXCEPTION(AppError, RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
     QCOMPARE(names(f, "item"), QStringList({"a1"}));
 }
 

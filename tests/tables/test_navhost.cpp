@@ -53,17 +53,17 @@ void TestNavHost::batchDelete()
     }
     f.items.moveTo(1);
     if (refuse) {
-        QVERIFY_THROWS_EXCEPTION(AppError, NavigatorHostAction(f.items, nbDelete, selected, true));
+        QVERIFY_THROWS_EXCEPTION(AppError, NavigatorHostAction(f.items, NavButton::Delete, selected, true));
         QCOMPARE(f.count("item"), rows);
         QCOMPARE(f.items.recordCount(), rows);
         return;
     }
-    QVERIFY(NavigatorHostAction(f.items, nbDelete, selected, true));
+    QVERIFY(NavigatorHostAction(f.items, NavButton::Delete, selected, true));
     QCOMPARE(f.column("item", "ClassID"), left);
     QCOMPARE(f.items.recordCount(), left.size());
     QCOMPARE(f.items.filter(), QStringLiteral("ClassID>=0"));
     // Without BatchDel the selection deletes nothing.
-    QVERIFY(!NavigatorHostAction(f.items, nbDelete, {0, 1}, false));
+    QVERIFY(!NavigatorHostAction(f.items, NavButton::Delete, {0, 1}, false));
     QCOMPARE(f.count("item"), left.size());
 }
 

@@ -106,7 +106,7 @@ void TestRenumber::anyOrderRenumbers()
     f.openViews();
     Dataset &view = viewOf(f, table);
 
-    const RenumberResult r = RenumberTable(view, range, table == int(GameTable::Item));
+    const RenumberResult r = RenumberTable(view, range, f.tree.root(), false);
     QCOMPARE(r.rows, ids.size());
     QCOMPARE(r.written, written);
     QVERIFY(QFile::exists(r.backup));
@@ -136,10 +136,10 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
     categories.Execute(QStringLiteral("武器"), f.items);
     QCOMPARE(f.items.recordCount(), 3);
 
-    RenumberTable(f.items, renumberRange(GameTable::Item), true);
+    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), !categories.expression().isEmpty());
     QCOMPARE(f.column("item", "ClassID"), sequence(0, 5));
     QVERIFY(f.items.filtered());
-    QCOMPARE(f.items.filter(), Setup().FieldSeach);
+    QCOMPARE(f.items.filter(), categories.expression());
     QCOMPARE(shownColumn(f.items, "Name"), QStringList({"i0", "i2", "i4"}));
     QCOMPARE(shownColumn(f.items, "ClassID"), QStringList({"0", "2", "4"}));
 }
@@ -151,7 +151,7 @@ void TestRenumber::searchTextIsSetAsideAndRestored()
     f.openViews();
     f.monsters.setSearchText(QStringLiteral("n2"));
     QCOMPARE(f.monsters.recordCount(), 1);
-    RenumberTable(f.monsters, renumberRange(GameTable::Monster), false);
+    RenumberTable(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
     QCOMPARE(f.column("monster", "ClassID"), sequence(200000, 3));
     QCOMPARE(f.monsters.searchText(), QStringLiteral("n2"));
     QCOMPARE(shownColumn(f.monsters, "ClassID"), QStringList({"200002"}));
@@ -165,17 +165,16 @@ void TestRenumber::otherFilterRestrictsTheRows()
     f.exec("update monster set HP = case when ClassID in (6, 8) then 0 else 10 end");
     f.openViews();
     f.monsters.applyFilter(QStringLiteral("HP=0"));
-    RenumberTable(f.monsters, renumberRange(GameTable::Monster), false);
+    RenumberTable(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
     QCOMPARE(f.column("monster", "ClassID"), QStringList({"5", "200000", "7", "200001"}));
     QCOMPARE(f.monsters.filter(), QStringLiteral("HP=0"));
     QCOMPARE(f.monsters.recordCount(), 2);
 
-    // For items the filter is lifted only when categories are ticked.
+    // For items the filter is lifted only when categories are ticked (the tab says so).
     insertRows(f, "item", {"3", "4", "0", "1"});
     f.items.open();
     f.items.applyFilter(QStringLiteral("ClassID>=3"));
-    Setup().FieldSeach.clear();
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), true));
+    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
 }
 
 void TestRenumber::collisionChangesNothing()
@@ -190,7 +189,7 @@ void TestRenumber::collisionChangesNothing()
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
     try {
-        RenumberTable(f.items, renumberRange(GameTable::Item), true);
+        RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("the collision was not refused");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE constraint failed: item.ClassID")), qPrintable(e.text()));
@@ -214,7 +213,7 @@ void TestRenumber::refusalMidwayChangesNothing()
     f.openViews();
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), true));
+    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
     QCOMPARE(f.column("item", "ClassID"), idsBefore);
     QCOMPARE(f.column("item", "ClassName"), namesBefore);
     QCOMPARE(shownColumn(f.items, "ClassID"), idsBefore);
@@ -232,7 +231,7 @@ void TestRenumber::failedBackupStopsEverything()
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "a file where the backup folder should be");
     try {
-        RenumberTable(f.items, renumberRange(GameTable::Item), true);
+        RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("ran without a backup");
     } catch (const AppError &e) {
         QVERIFY2(e.text().startsWith(QStringLiteral("备份数据库失败")), qPrintable(e.text()));
@@ -244,7 +243,7 @@ void TestRenumber::emptyTableStillBacksUp()
 {
     TablesFixture f;
     f.openViews();
-    const RenumberResult r = RenumberTable(f.skills, renumberRange(GameTable::Skill), false);
+    const RenumberResult r = RenumberTable(f.skills, renumberRange(GameTable::Skill), f.tree.root(), false);
     QCOMPARE(r.rows, 0);
     QCOMPARE(f.backups().size(), 1);
 }
@@ -255,7 +254,7 @@ void TestRenumber::pendingEditIsSavedFirst()
     insertRows(f, "item", {"1", "0"});
     f.openViews();
     f.items.setValue(QStringLiteral("Name"), QStringLiteral("typed"));
-    RenumberTable(f.items, renumberRange(GameTable::Item), true);
+    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
     QCOMPARE(f.column("item", "Name"), QStringList({"typed", "n1"}));
     QCOMPARE(f.column("item", "ClassID"), QStringList({"0", "1"}));
     QCOMPARE(f.items.state(), Dataset::State::Browse);
@@ -268,7 +267,7 @@ void TestRenumber::progressIsReported()
            "insert into item(ClassID, Name) select 2999 - i, 'x' from k");
     f.openViews();
     QList<int> seen;
-    RenumberTable(f.items, renumberRange(GameTable::Item), true, [&](int done, int total) {
+    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false, [&](int done, int total) {
         QCOMPARE(total, 3000);
         seen << done;
     });

@@ -110,11 +110,11 @@ void TestRowCopy::gapCollisionIsReported()
         f.exec("insert into item(ClassID, Name) values(?, 'x')", {id});
     f.openViews();
     f.items.moveTo(4);
-    ErrorHook::clearLast();
-    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Refused);
-    QCOMPARE(messages.texts(), QStringList({"请检查ClassID值是否连贯"}));
-    QCOMPARE(messages.shown[0].kind, QStringLiteral("information"));
-    QVERIFY(ErrorHook::last().contains(QStringLiteral("UNIQUE")));
+    QString refusal;
+    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item), &refusal), RowCopyResult::Refused);
+    // The engine's text comes back; the window says "请检查ClassID值是否连贯".
+    QVERIFY2(refusal.contains(QStringLiteral("UNIQUE")), qPrintable(refusal));
+    QVERIFY(messages.shown.isEmpty());
     QCOMPARE(f.count("item"), 11);
     QCOMPARE(f.items.recNo(), 4);
 }

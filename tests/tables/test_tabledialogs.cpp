@@ -33,6 +33,7 @@ private slots:
     void batchFill();
     void batchFillRefusals();
     void batchFillCancelAndOverflow();
+    void batchFillOfOneEmptyCell();
     void spinBoxesTakeDigitsOnly();
     void keywordReplaceOpensOnTablePagesOnly();
     void keywordReplaceRuns();
@@ -295,6 +296,25 @@ void TestTableDialogs::batchFillCancelAndOverflow()
     click(form->Button1);
     QVERIFY(!form->isVisible());
     QCOMPARE(t.column("item", "Shape"), QStringList({"250", "150", "50"}));
+}
+
+void TestTableDialogs::batchFillOfOneEmptyCell()
+{
+    // An empty (NULL) cell renders as an empty selection text; the fill still
+    // writes its one row.
+    TableTree t;
+    t.exec("insert into item(ClassID, Name, StdMode, Shape) values(0, 'x', 1, NULL)");
+    Session s;
+    const int shape = s.dm->UniStdItems.columnIndex("Shape");
+    selectCells(s.tab(0)->grid(), {{0, shape}});
+    s.form->N8Click();
+    TForm10 *form = s.form->form10();
+    QVERIFY(form->isVisible());
+    QVERIFY(Setup().SelectList.isEmpty());
+    form->RzSpinEdit1->setValue(12);
+    click(form->Button1);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(t.column("item", "Shape"), QStringList({"12"}));
 }
 
 void TestTableDialogs::spinBoxesTakeDigitsOnly()

@@ -279,7 +279,7 @@ void TestTableFilters::categories()
     ItemCategoryFilter cats;
     for (const QString &c : clicks)
         cats.Execute(c, f.items);
-    QCOMPARE(Setup().FieldSeach, expression);
+    QCOMPARE(cats.expression(), expression);
     QCOMPARE(f.items.filtered(), !expression.isEmpty());
     QCOMPARE(f.items.filter(), expression);
     QCOMPARE(shownNames(f.items), shown);
@@ -302,7 +302,7 @@ void TestTableFilters::showAllClearsEvenWithNothingTicked()
     QCOMPARE(cats.checkedNames(), QStringList({"武器", "头盔"}));
     cats.clearAll(f.items);
     QVERIFY(cats.checkedNames().isEmpty());
-    QVERIFY(Setup().FieldSeach.isEmpty());
+    QVERIFY(cats.expression().isEmpty());
     QVERIFY(!f.items.filtered());
 }
 

@@ -339,6 +339,19 @@ void TestTableTab::rowCopyByF1AndMenu()
     QTest::keyClick(grid->view(), Qt::Key_F1);
     QCOMPARE(t.column("item", "ClassID").size(), 4);
     QVERIFY(m_messages->shown.isEmpty());
+
+    // A gap in the numbers: the next number is taken, the tab says so and the
+    // engine's text goes to the status bar.
+    s.dm->UniStdItems.clearFilter();
+    t.exec("update item set ClassID = 4 where ClassID = 2");
+    s.dm->UniStdItems.refresh();
+    s.dm->UniStdItems.moveTo(2);
+    QTest::keyClick(grid->view(), Qt::Key_F1);
+    QCOMPARE(m_messages->texts(), QStringList({"请检查ClassID值是否连贯"}));
+    QCOMPARE(m_messages->shown[0].kind, QStringLiteral("information"));
+    QVERIFY2(s.status().contains(QStringLiteral("UNIQUE")), qPrintable(s.status()));
+    QCOMPARE(t.column("item", "ClassID"), QStringList({"0", "1", "4", "3"}));
+    QCOMPARE(s.dm->UniStdItems.recNo(), 2);
 }
 
 void TestTableTab::saveTriggers()

@@ -1,8 +1,10 @@
-#include "tableops.h"
+// The table operations of a table tab: the record navigator and its host
+// handler, renumbering, the duplicates toggle, row copy, the grid's save
+// triggers and the search-box summary.
+#include "tabletab.h"
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "datasetmodel.h"
 #include "gamedatabase.h"
 #include "guard.h"
@@ -10,14 +12,13 @@
 #include "navhost.h"
 #include "renumber.h"
 #include "rowcopy.h"
-#include "tabletab.h"
+#include "saveview.h"
+#include "setup.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -32,6 +33,23 @@ const char *navigatorName(GameTable t)
     case GameTable::Skill: return "RzDBNavigatorEx3";
     }
     return "";
+}
+
+NavButton hostButton(TRzNavigatorButton button)
+{
+    switch (button) {
+    case nbFirst: return NavButton::First;
+    case nbPrior: return NavButton::Prior;
+    case nbNext: return NavButton::Next;
+    case nbLast: return NavButton::Last;
+    case nbInsert: return NavButton::Insert;
+    case nbDelete: return NavButton::Delete;
+    case nbEdit: return NavButton::Edit;
+    case nbPost: return NavButton::Post;
+    case nbCancel: return NavButton::Cancel;
+    case nbRefresh: return NavButton::Refresh;
+    }
+    return NavButton::Refresh;
 }
 
 // Rows of the grid whose every visible cell is selected: only those count for a
@@ -60,10 +78,9 @@ QList<int> wholeRowsSelected(DataGrid *grid)
 
 }  // namespace
 
-TableOps::TableOps(TableTab *tab, TDataModule1 *dm)
-    : QObject(tab), m_tab(tab), m_dm(dm), m_table(tab->table()), m_view(tab->view()), m_grid(tab->grid())
+void TableTab::buildNavigator(QHBoxLayout *slot)
 {
-    m_navigator = new TRzDBNavigatorEx(tab);
+    m_navigator = new TRzDBNavigatorEx(this);
     m_navigator->setObjectName(QString::fromLatin1(navigatorName(m_table)));
     m_navigator->setHints({QStringLiteral("首行"), QStringLiteral("上一行"), QStringLiteral("下一行"),
                            QStringLiteral("尾行"), QStringLiteral("插入/增加"), QStringLiteral("删除"),
@@ -74,29 +91,27 @@ TableOps::TableOps(TableTab *tab, TDataModule1 *dm)
     m_navigator->setDBMode(0);
     m_navigator->setDataSource(m_view);
     m_navigator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    tab->navigatorSlot()->addWidget(m_navigator);
+    slot->addWidget(m_navigator);
 
     connect(m_grid, &DataGrid::cellClicked, this, guarded([this] { DBGridEhCellClick(); }));
     connect(m_grid, &DataGrid::wheelScrolled, this, guarded([this] { DBGridEhMouseWheel(); }));
     connect(m_grid, &DataGrid::keyReleased, this, [this](int key) { runGuarded([&] { DBGridEhKeyUp(key); }); });
-    connect(m_grid, &DataGrid::searchTextChanged, this,
-            [this](const QString &text) { runGuarded([&] { SearchEditChange(text); }); });
     m_grid->view()->installEventFilter(this);
     m_grid->frozenView()->installEventFilter(this);
 }
 
-bool TableOps::eventFilter(QObject *obj, QEvent *ev)
+bool TableTab::eventFilter(QObject *obj, QEvent *ev)
 {
-    if (ev->type() == QEvent::KeyPress) {
+    if (ev->type() == QEvent::KeyPress && (obj == m_grid->view() || obj == m_grid->frozenView())) {
         bool handled = false;
         runGuarded([&] { handled = DBGridEhKeyDown(static_cast<QKeyEvent *>(ev)->key()); });
         if (handled)
             return true;
     }
-    return QObject::eventFilter(obj, ev);
+    return QWidget::eventFilter(obj, ev);
 }
 
-bool TableOps::DBGridEhKeyDown(int key)
+bool TableTab::DBGridEhKeyDown(int key)
 {
     // F1, with any modifiers: row copy (the grid has no use of its own for F1).
     if (key != Qt::Key_F1)
@@ -105,22 +120,27 @@ bool TableOps::DBGridEhKeyDown(int key)
     return true;
 }
 
-void TableOps::DBGridEhKeyUp(int key)
+void TableTab::DBGridEhKeyUp(int key)
 {
     if (key == Qt::Key_Up || key == Qt::Key_Down)
         Save();
 }
 
-void TableOps::DBGridEhCellClick() { Save(); }
+void TableTab::DBGridEhCellClick() { Save(); }
 
-void TableOps::DBGridEhMouseWheel() { Save(); }
+void TableTab::DBGridEhMouseWheel() { Save(); }
 
-void TableOps::Sort()
+bool TableTab::categoryFilterOn() const
+{
+    return m_table == GameTable::Item && !Setup().FieldSeach.isEmpty();
+}
+
+void TableTab::Sort()
 {
     const RenumberRange range = renumberRange(m_table);
     // A window that shows how far a long run has got; it cannot be cancelled:
     // the run is one transaction that either completes or changes nothing.
-    QProgressDialog progress(QStringLiteral("正在排序……"), QString(), 0, 100, m_tab);
+    QProgressDialog progress(QStringLiteral("正在排序……"), QString(), 0, 100, this);
     progress.setObjectName(QStringLiteral("SortProgress"));
     progress.setWindowTitle(QStringLiteral("排序"));
     progress.setWindowModality(Qt::WindowModal);
@@ -133,7 +153,7 @@ void TableOps::Sort()
     };
     m_grid->beginUpdate();
     try {
-        RenumberTable(*m_view, range, m_table == GameTable::Item, step);
+        RenumberTable(*m_view, range, Setup().Path, categoryFilterOn(), step);
     } catch (...) {
         m_grid->endUpdate();
         throw;
@@ -143,13 +163,12 @@ void TableOps::Sort()
     Messages::instance().information(QStringLiteral("排序完成！"));
 }
 
-void TableOps::DuplicatesClick()
+void TableTab::DuplicatesClick()
 {
-    QPushButton *button = m_tab->duplicatesButton();
-    const int entry = m_tab->duplicatesList()->currentIndex();
+    const int entry = m_drCombo->currentIndex();
     auto showState = [&] {
-        button->setText(m_duplicates.caption());
-        button->setProperty("tag", m_duplicates.tag());
+        m_drButton->setText(m_duplicates.caption());
+        m_drButton->setProperty("tag", m_duplicates.tag());
     };
     DuplicatesToggle::Outcome outcome;
     try {
@@ -170,60 +189,65 @@ void TableOps::DuplicatesClick()
         Messages::instance().information(QStringLiteral("暂无重复数据！"));
 }
 
-void TableOps::resetDuplicates()
+void TableTab::resetDuplicates()
 {
     m_duplicates.reset();
-    m_tab->duplicatesButton()->setText(m_duplicates.caption());
-    m_tab->duplicatesButton()->setProperty("tag", 0);
+    m_drButton->setText(m_duplicates.caption());
+    m_drButton->setProperty("tag", 0);
 }
 
-void TableOps::AfterSaveDBDate(TRzNavigatorButton button)
+void TableTab::AfterSaveDBDate(TRzNavigatorButton button)
 {
     const bool changed =
-        NavigatorHostAction(*m_view, button, wholeRowsSelected(m_grid), m_navigator->BatchDel());
+        NavigatorHostAction(*m_view, hostButton(button), wholeRowsSelected(m_grid), m_navigator->BatchDel());
     if (changed && (button == nbInsert || button == nbDelete))
         m_grid->selectionModel()->clearSelection();
-    if (m_table == GameTable::Monster)
-        refreshMonsterList();
+    noteMonsterChanges();
 }
 
-void TableOps::Save()
+bool TableTab::Save()
 {
-    SaveView(*m_view);
-    if (m_table == GameTable::Monster)
-        refreshMonsterList();
+    const bool written = SaveView(*m_view);
+    noteMonsterChanges();
+    return written;
 }
 
-void TableOps::refreshMonsterList()
+void TableTab::noteMonsterChanges()
 {
-    // The drop-rate tab lists the monsters through its own view of the table.
     // A row may have been written by the move or post before the save, so the
-    // connection's change count tells whether re-reading the list is needed;
-    // clicks that wrote nothing cost no re-read of every monster.
-    if (!m_dm || !m_dm->UniMonster1.isActive() || !m_view->database())
+    // connection's change count tells whether the monster list needs reading
+    // again; clicks that wrote nothing cost no re-read of every monster.
+    if (m_table != GameTable::Monster || !m_view->isActive() || !m_view->database())
         return;
     const qint64 changes = m_view->database()->scalar(QStringLiteral("select total_changes()")).toLongLong();
     if (changes == m_seenChanges)
         return;
-    m_dm->UniMonster1.refresh();
+    emit monsterTableChanged();
     m_seenChanges = changes;
 }
 
-void TableOps::CopyDatas()
+void TableTab::CopyDatas()
 {
+    QString refusal;
+    RowCopyResult result;
     m_grid->beginUpdate();
     try {
-        ::CopyDatas(*m_view, rowCopyRule(m_table));
+        result = ::CopyDatas(*m_view, rowCopyRule(m_table), &refusal);
     } catch (...) {
         m_grid->endUpdate();
         throw;
     }
     m_grid->endUpdate();
-    if (m_table == GameTable::Monster)
-        refreshMonsterList();
+    if (result == RowCopyResult::Refused) {
+        // The fixed text names the usual cause; the engine's own text goes to the
+        // status bar so a different cause (a locked database) is not misreported.
+        ErrorHook::report(refusal);
+        Messages::instance().information(QStringLiteral("请检查ClassID值是否连贯"));
+    }
+    noteMonsterChanges();
 }
 
-void TableOps::SearchEditChange(const QString &text)
+void TableTab::SearchEditChange(const QString &text)
 {
     m_grid->setSummaryVisible(!text.isEmpty());
 }
