@@ -2,6 +2,7 @@
 
 #include "dropfile.h"
 #include "errors.h"
+#include "filestamp.h"
 #include "helpers.h"
 #include "serverpaths.h"
 #include "textfile.h"
@@ -194,6 +195,9 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     if (path.isEmpty())
         return;
     TextFile file;
+    // Another program (the game server's tools, a text editor) may write the
+    // file while the run reads and rewrites it: its change is not written over.
+    const FileStamp before = FileStamp::quick(path);
     try {
         file = TextFile::read(path);
     } catch (const AppError &e) {
@@ -242,6 +246,11 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
 
     // Every line ends with CR LF afterwards, the last one too.
     file.finalLineBreak = !file.lines.isEmpty();
+    if (!before.sameAs(FileStamp::quick(path))) {
+        result.errors.append(fileFailure(label, path, QString::fromUtf16(kChangedDuringRun)));
+        ++result.filesFailed;
+        return;
+    }
     try {
         file.write(path);
         ++result.filesWritten;

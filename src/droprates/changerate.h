@@ -62,5 +62,8 @@ AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterName
 AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
                             const AdjustProgress &progress = {});
 
+// Why a file was left as it was when another program changed it during a run.
+inline constexpr char16_t kChangedDuringRun[] = u"文件在调整期间被其他程序修改，未写入";
+
 // The error report's file name.
 inline constexpr char16_t kRateErrorReport[] = u"爆率错误.txt";

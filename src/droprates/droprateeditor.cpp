@@ -2,6 +2,7 @@
 
 #include "maintenance.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -10,6 +11,12 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 }  // namespace
+
+DropFileChanged::DropFileChanged(const QString &path)
+    : AppError(QStringLiteral("爆率文件已被其他程序修改，未保存：%1").arg(QDir::toNativeSeparators(path))),
+      m_path(path)
+{
+}
 
 bool DropRateEditor::boundToMainFile() const
 {
@@ -22,6 +29,7 @@ void DropRateEditor::clear()
     m_shownMonster.clear();
     m_boundPath.clear();
     m_encoding = TextFile::Encoding::CodePage;
+    m_stamp = FileStamp();
     m_nodeMap.clear();
     m_nodes.clear();
 }
@@ -30,10 +38,14 @@ bool DropRateEditor::load(const QString &path, QString &text)
 {
     if (!isFile(path))
         return false;
+    // Stamped before reading: a change between the two makes the next store ask
+    // rather than overwrite.
+    const FileStamp stamp = FileStamp::of(path);
     const TextFile file = TextFile::read(path);
     text = editorText(file);
     m_boundPath = path;
     m_encoding = file.encoding;
+    m_stamp = stamp;
     return true;
 }
 
@@ -54,11 +66,19 @@ bool DropRateEditor::showNode(const QString &key, QString &text)
     return it != m_nodeMap.constEnd() && load(*it, text);
 }
 
-bool DropRateEditor::store(const QString &text)
+bool DropRateEditor::changedOnDisk() const
+{
+    return isBound() && !m_stamp.sameAs(FileStamp::of(m_boundPath));
+}
+
+bool DropRateEditor::store(const QString &text, bool overwrite)
 {
     if (!isBound())
         return false;
+    if (!overwrite && changedOnDisk())
+        throw DropFileChanged(m_boundPath);
     fileFromEditorText(text, m_encoding).write(m_boundPath);
+    m_stamp = FileStamp::of(m_boundPath);
     // While an included file is shown the tree keeps showing the main file and
     // its includes: rebuilding it from the included file's lines would hang that
     // file's own includes under the main file.
@@ -74,6 +94,20 @@ QString DropRateEditor::reload()
     if (isBound() && !load(m_boundPath, text))
         text.clear();
     return text;
+}
+
+bool DropRateEditor::reloadChanged(QString &text)
+{
+    text.clear();
+    if (!isBound())
+        return false;
+    if (!load(m_boundPath, text)) {
+        clear();
+        return false;
+    }
+    if (boundToMainFile())
+        rebuildTree(MemoLines(text));
+    return true;
 }
 
 void DropRateEditor::rebuildTree(const QStringList &lines)

@@ -12,7 +12,20 @@
 #include <QString>
 
 #include "dropfile.h"
+#include "errors.h"
+#include "filestamp.h"
 #include "textfile.h"
+
+// The bound file changed on disk since the editor last read or wrote it: it
+// was not written. The window asks whether to read it again or write anyway.
+class DropFileChanged : public AppError {
+public:
+    explicit DropFileChanged(const QString &path);
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
 
 class DropRateEditor {
 public:
@@ -39,12 +52,20 @@ public:
     QString nodePath(const QString &key) const { return m_nodeMap.value(key); }
 
     // Writes the editor's text to the bound file in the encoding it was read with
-    // (CR LF between lines). Throws AppError (file unchanged) when it cannot.
+    // (CR LF between lines). Throws AppError (file unchanged) when it cannot, and
+    // DropFileChanged (file unchanged) when another program changed or removed
+    // the file since the editor last read or wrote it, unless overwrite is set.
     // Returns true when the include tree was rebuilt from the text.
-    bool store(const QString &text);
+    bool store(const QString &text, bool overwrite = false);
+    // Whether the bound file is no longer what the editor last read or wrote.
+    bool changedOnDisk() const;
 
     // Reads the bound file again (after a bulk run); an empty text when it is gone.
     QString reload();
+    // Reads the bound file again after another program changed it, with the
+    // include tree when it is the main file. False (binding dropped) when the
+    // file is gone.
+    bool reloadChanged(QString &text);
 
     // The editor's text of a file and back.
     static QString editorText(const TextFile &file);
@@ -58,6 +79,7 @@ private:
     QString m_shownMonster;
     QString m_boundPath;
     TextFile::Encoding m_encoding = TextFile::Encoding::CodePage;
+    FileStamp m_stamp;  // the bound file as last read or written
     QHash<QString, QString> m_nodeMap;
     QList<DropFile::TreeNode> m_nodes;
 };

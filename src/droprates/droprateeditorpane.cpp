@@ -5,6 +5,7 @@
 #include "dropfile.h"
 #include "errors.h"
 #include "guard.h"
+#include "messages.h"
 #include "paneutil.h"
 #include "shell.h"
 
@@ -238,7 +239,13 @@ void DropRateEditorPane::Memo1Change()
         return;
     bool rebuilt = false;
     try {
-        rebuilt = m_editor.store(Memo1->toPlainText());
+        try {
+            rebuilt = m_editor.store(Memo1->toPlainText());
+        } catch (const DropFileChanged &changed) {
+            if (!overwriteChangedFile(changed.path()))
+                return;
+            rebuilt = m_editor.store(Memo1->toPlainText(), true);
+        }
     } catch (const AppError &e) {
         setStatus(e.text(), true);
         throw;
@@ -247,6 +254,32 @@ void DropRateEditorPane::Memo1Change()
               QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     if (rebuilt)
         showTree();
+}
+
+bool DropRateEditorPane::overwriteChangedFile(const QString &path)
+{
+    // As text editors do: the file on disk is not written over without a word.
+    const bool gone = !QFileInfo(path).isFile();
+    const QString text = QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
+                         (gone ? QStringLiteral("该文件已被其他程序删除。") : QStringLiteral("该文件已被其他程序修改。")) +
+                         QStringLiteral("\r\n是：重新读取磁盘上的文件（放弃本次输入）\r\n否：用编辑器中的内容覆盖");
+    if (Messages::instance().question(QStringLiteral("爆率文件已更改"), text,
+                                      Messages::Yes | Messages::No) == Messages::No)
+        return true;
+    FlagScope loading(m_loading);
+    QString fresh;
+    const int scroll = Memo1->verticalScrollBar()->value();
+    if (!m_editor.reloadChanged(fresh)) {
+        showUnbound(QStringLiteral("刚才编辑的爆率文件已被删除。"));
+        showTree();
+        return false;
+    }
+    Memo1->setPlainText(fresh);
+    Memo1->verticalScrollBar()->setValue(scroll);
+    showTree();
+    setStatus(QDir::toNativeSeparators(path) + QStringLiteral("  已重新读取 ") +
+              QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    return false;
 }
 
 void DropRateEditorPane::reloadEditor()

@@ -47,6 +47,9 @@ private:
     void showUnbound(const QString &hint);
     void showTree();
     void setStatus(const QString &text, bool error = false);
+    // The bound file changed on disk: asks whether to read it again (false) or
+    // to write the editor's text over it (true).
+    bool overwriteChangedFile(const QString &path);
     // Another server root: the file in the editor belongs to the old one.
     void rootMaybeChanged();
 

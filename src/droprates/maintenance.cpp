@@ -2,6 +2,7 @@
 
 #include "dropfile.h"
 #include "errors.h"
+#include "filestamp.h"
 #include "helpers.h"
 #include "serverpaths.h"
 
@@ -183,7 +184,9 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
         QString failure;
         try {
             TextFile file;
+            FileStamp before;
             if (mode == BatchAddMode::Append && exists) {
+                before = FileStamp::quick(path);
                 file = TextFile::read(path);
                 file.lines += content;
             } else {
@@ -193,6 +196,9 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
                 file.lines = content;
             }
             file.finalLineBreak = !file.lines.isEmpty();
+            // An append must not write over what another program wrote since the read.
+            if (before.exists && !before.sameAs(FileStamp::quick(path)))
+                throw AppError(QStringLiteral("文件在添加期间被其他程序修改，未写入"));
             file.write(path);
             ++result.successes;
             continue;

@@ -3,10 +3,12 @@
 #include "dropfile.h"
 #include "droprateeditor.h"
 #include "errors.h"
+#include "filestamp.h"
 #include "fixture.h"
 #include "serverpaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 using DropFile::TreeNode;
@@ -28,6 +30,9 @@ private slots:
     void undecodableFileUnbindsTheEditor();
     void includedFileShownAndStoredKeepsTheMainTree();
     void unencodableTextIsRefusedAndFileKept();
+    void fileChangedOnDiskIsNotOverwritten_data();
+    void fileChangedOnDiskIsNotOverwritten();
+    void quickStampSeesSizeAndTime();
 };
 
 void TestDropFile::mainFilePathKeepsNamesInTheFolder()
@@ -251,6 +256,107 @@ void TestDropFile::unencodableTextIsRefusedAndFileKept()
     QVERIFY_THROWS_EXCEPTION(AppError, ed.store(text + QStringLiteral("1/2 \U0001F600")));
     QCOMPARE(tree.readFile("Mir200/Envir/MonItems/A.txt"), kGbkLines);
     QVERIFY(ed.isBound());  // still the same file: the next keystroke may succeed
+}
+
+// What another program does to the bound file between two keystrokes.
+enum class Outside { Rewrite, RewriteSameSizeAndTime, Remove, TouchOnly, SaveUnchanged };
+Q_DECLARE_METATYPE(Outside)
+
+void TestDropFile::fileChangedOnDiskIsNotOverwritten_data()
+{
+    QTest::addColumn<Outside>("outside");
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("other content") << Outside::Rewrite << true;
+    QTest::newRow("same size and time, other bytes") << Outside::RewriteSameSizeAndTime << true;
+    QTest::newRow("removed") << Outside::Remove << true;
+    QTest::newRow("only touched") << Outside::TouchOnly << false;
+    QTest::newRow("saved again unchanged") << Outside::SaveUnchanged << false;
+}
+
+void TestDropFile::fileChangedOnDiskIsNotOverwritten()
+{
+    QFETCH(Outside, outside);
+    QFETCH(bool, conflict);
+    ServerTree tree = ServerTree::empty();
+    const QString rel = QStringLiteral("Mir200/Envir/MonItems/A.txt");
+    const QString path = tree.path(rel);
+    writeDrop(tree, "A.txt", "1/10 x\r\n");
+    DropRateEditor ed;
+    ed.setRoot(tree.root());
+    QString text;
+    QVERIFY(ed.selectMonster("A", text));
+    ed.store(text + "1");  // the editor's own writes never count as a change
+    const QByteArray mine("1/10 x\r\n1");
+    QCOMPARE(tree.readFile(rel), mine);
+
+    const QDateTime written = QFileInfo(path).lastModified();
+    QByteArray theirs = "1/10 y\r\n1";
+    switch (outside) {
+    case Outside::Rewrite:
+        theirs = "1/10 x\r\n1/20 outside\r\n";
+        tree.writeFile(rel, theirs);
+        break;
+    case Outside::RewriteSameSizeAndTime: {
+        tree.writeFile(rel, theirs);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        break;
+    }
+    case Outside::Remove:
+        QVERIFY(QFile::remove(path));
+        break;
+    case Outside::TouchOnly: {
+        theirs = mine;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
+        break;
+    }
+    case Outside::SaveUnchanged:
+        theirs = mine;
+        tree.writeFile(rel, mine);
+        break;
+    }
+    QCOMPARE(ed.changedOnDisk(), conflict);
+    if (!conflict) {
+        ed.store(text + "12");
+        QCOMPARE(tree.readFile(rel), QByteArray("1/10 x\r\n12"));
+        return;
+    }
+    try {
+        ed.store(text + "12");
+        QFAIL("a file changed on disk must not be written over");
+    } catch (const DropFileChanged &e) {
+        QCOMPARE(e.path(), path);
+    }
+    if (outside == Outside::Remove)
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(tree.readFile(rel), theirs);
+    QVERIFY(ed.isBound());
+    // With the user's word the text goes to disk, and the next keystroke stores again.
+    ed.store(text + "12", true);
+    QCOMPARE(tree.readFile(rel), QByteArray("1/10 x\r\n12"));
+    ed.store(text + "123");
+    QCOMPARE(tree.readFile(rel), QByteArray("1/10 x\r\n123"));
+}
+
+void TestDropFile::quickStampSeesSizeAndTime()
+{
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", "1/10 x\r\n");
+    const QString path = tree.monItems() + "/A.txt";
+    const FileStamp before = FileStamp::quick(path);
+    QVERIFY(before.exists && before.hash.isEmpty());
+    QVERIFY(before.sameAs(FileStamp::quick(path)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(before.modified.addMSecs(1), QFileDevice::FileModificationTime));
+    f.close();
+    QVERIFY(!before.sameAs(FileStamp::quick(path)));
+    QVERIFY(!before.sameAs(FileStamp::quick(path + "-gone")));
+    QVERIFY(FileStamp::quick(path + "-gone").sameAs(FileStamp::quick(path + "-gone")));
 }
 
 QTEST_GUILESS_MAIN(TestDropFile)

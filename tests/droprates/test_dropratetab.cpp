@@ -13,6 +13,8 @@ private slots:
     void encodingsAreKeptWhileTyping();
     void monsterWithoutFileTakesNoTyping();
     void unencodableCharacterIsRefused();
+    void fileChangedOutsideIsNotOverwritten_data();
+    void fileChangedOutsideIsNotOverwritten();
     void otherServerRootUnbindsTheEditor();
     void treeClickShowsIncludedFileAndTreeStays();
     void ctrlASelectsAll();
@@ -121,6 +123,54 @@ void TestDropRateTab::unencodableCharacterIsRefused()
     c.removeSelectedText();
     s.typeAtEnd("ok");
     QCOMPARE(s.file("鹿.txt"), gbk(kDeer + "ok"));
+}
+
+void TestDropRateTab::fileChangedOutsideIsNotOverwritten_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("after");  // the file after the keystroke and one more
+    QTest::addColumn<QString>("memo");
+    const QByteArray outside = gbk("1/1 外部\r\n");
+    QTest::newRow("read again") << false << int(Messages::Yes) << gbk("1/1 外部\r\nz")
+                                << QStringLiteral("1/1 外部\nz");
+    QTest::newRow("overwrite") << false << int(Messages::No) << gbk(kDeer + "yz")
+                               << QString(kDeer + "yz").replace("\r\n", "\n");
+    QTest::newRow("removed, read again") << true << int(Messages::Yes) << QByteArray() << QString();
+    QTest::newRow("removed, overwrite") << true << int(Messages::No) << gbk(kDeer + "yz")
+                                        << QString(kDeer + "yz").replace("\r\n", "\n");
+}
+
+void TestDropRateTab::fileChangedOutsideIsNotOverwritten()
+{
+    QFETCH(bool, removed);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, memo);
+    Session s;
+    s.click("鹿");
+    // The system's text editor (tree double-click) saves the same file.
+    if (removed)
+        QVERIFY(QFile::remove(s.tree.monItems() + "/鹿.txt"));
+    else
+        s.tree.writeFile(kMon + "鹿.txt", gbk("1/1 外部\r\n"));
+    s.messages.setNextAnswer(Messages::Button(answer));
+    s.typeAtEnd("y");
+    QCOMPARE(s.messages.shown.size(), 1);
+    QCOMPARE(s.messages.shown.last().kind, QStringLiteral("question"));
+    QCOMPARE(s.messages.shown.last().title, QStringLiteral("爆率文件已更改"));
+    QVERIFY(s.messages.shown.last().text.startsWith(
+        QDir::toNativeSeparators(DropFile::mainFilePath(s.tree.root(), "鹿"))));
+    s.typeAtEnd("z");
+    QCOMPARE(s.messages.shown.size(), 1);  // asked once
+    if (after.isNull()) {
+        QVERIFY(!s.exists("鹿.txt"));
+        QVERIFY(!s.tab->editorState().isBound());
+        QVERIFY(s.memo()->isReadOnly());
+    } else {
+        QCOMPARE(s.file("鹿.txt"), after);
+    }
+    QCOMPARE(s.memo()->toPlainText(), memo);
 }
 
 void TestDropRateTab::otherServerRootUnbindsTheEditor()

@@ -1,0 +1,27 @@
+#pragma once
+// What a file on disk looked like when the program last read or wrote it, so a
+// change made by another program in between is noticed before the program
+// writes over it.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+struct FileStamp {
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray hash;  // of the whole content; empty in a quick stamp
+
+    // Size, modification time and a hash of the content (the editor's files
+    // are small; a keystroke may come within the file system's time resolution
+    // of another program's save, so the time alone cannot be trusted).
+    static FileStamp of(const QString &path);
+    // Size and modification time only: for the short span between reading and
+    // rewriting a file in a bulk run.
+    static FileStamp quick(const QString &path);
+
+    // Whether the file still holds what this stamp saw. With hashes on both
+    // sides, the content decides (a file saved again unchanged, or only
+    // touched, is the same file); otherwise size and time must match.
+    bool sameAs(const FileStamp &now) const;
+};
