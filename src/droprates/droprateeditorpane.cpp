@@ -5,6 +5,7 @@
 #include "dropfile.h"
 #include "errors.h"
 #include "guard.h"
+#include "memotext.h"
 #include "messages.h"
 #include "paneutil.h"
 #include "shell.h"
@@ -240,11 +241,11 @@ void DropRateEditorPane::Memo1Change()
     bool rebuilt = false;
     try {
         try {
-            rebuilt = m_editor.store(Memo1->toPlainText());
+            rebuilt = m_editor.store(MemoText(Memo1));
         } catch (const DropFileChanged &changed) {
             if (!overwriteChangedFile(changed.path()))
                 return;
-            rebuilt = m_editor.store(Memo1->toPlainText(), true);
+            rebuilt = m_editor.store(MemoText(Memo1), true);
         }
     } catch (const AppError &e) {
         setStatus(e.text(), true);

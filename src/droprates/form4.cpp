@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "dropfile.h"
 #include "guard.h"
+#include "memotext.h"
 #include "messages.h"
 #include "monsterlist.h"
 #include "serverpaths.h"
@@ -146,7 +147,7 @@ void TForm4::FormShow()
 
 void TForm4::Button1Click()
 {
-    if (Memo2->toPlainText().trimmed().isEmpty()) {
+    if (MemoText(Memo2).trimmed().isEmpty()) {
         Messages::instance().information(QStringLiteral("怪物名字为空"));
         return;
     }
@@ -159,8 +160,8 @@ void TForm4::Button1Click()
                                           QStringLiteral("操作，是否继续执行?"),
                                       Messages::Ok | Messages::Cancel) != Messages::Ok)
         return;
-    const BatchAddResult r = BatchAddDropLines(Setup().Path, MemoLines(Memo1->toPlainText()),
-                                               MemoLines(Memo2->toPlainText()), m);
+    const BatchAddResult r = BatchAddDropLines(Setup().Path, MemoLines(MemoText(Memo1)),
+                                               MemoLines(MemoText(Memo2)), m);
     if (!r.report.isEmpty())
         Shell::instance().openInEditor(
             WriteDropReport(ServerPaths::reportFolder(), QString::fromUtf16(kBatchAddErrorReport),
@@ -173,7 +174,7 @@ void TForm4::Button1Click()
 
 void TForm4::addName(const QString &name)
 {
-    for (const QString &line : MemoLines(Memo2->toPlainText())) {
+    for (const QString &line : MemoLines(MemoText(Memo2))) {
         if (DropFile::sameTextAscii(line, name))
             return;
     }

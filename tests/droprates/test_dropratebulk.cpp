@@ -16,6 +16,7 @@ private slots:
     void deleteOrphansKeepsIncludedAndNeedsTheDatabase();
     void batchAddDialog();
     void batchAddDialogOpensModallyAndEditorFollows();
+    void batchAddKeepsNoBreakSpaces();
 };
 
 void TestDropRateBulk::adjustCurrentRewritesCheckedMonstersAndReloads()
@@ -235,6 +236,23 @@ void TestDropRateBulk::batchAddDialogOpensModallyAndEditorFollows()
     QCOMPARE(s.memo()->toPlainText(), QStringLiteral("1/1 外部\n"));
     QCOMPARE(s.grid()->searchText(), QStringLiteral("Bo"));
     QCOMPARE(s.grid()->model()->rowCount(), 1);
+}
+
+void TestDropRateBulk::batchAddKeepsNoBreakSpaces()
+{
+    Session s;
+    s.tree.writeFile(kMon + QStringLiteral("怪\u00A0王.txt"), utf8Bom("1/1 旧\r\n"));
+    TForm4 *f = s.tab->form4();
+    f->show();
+    f->findChild<QPlainTextEdit *>("Memo2")->setPlainText(QStringLiteral("骷髅\\王\n怪\u00A0王"));
+    f->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QStringLiteral("1/5\u00A0金币"));
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(f->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    QCOMPARE(s.messages.texts().last(), QStringLiteral("完成！修改总数:2 修改成功数:2 失败数：0"));
+    QCOMPARE(s.file("骷髅-王.txt"), utf8Bom(QStringLiteral("1/20 祝福油\r\n1/5\u00A0金币\r\n")));
+    QCOMPARE(s.file(QStringLiteral("怪\u00A0王.txt")), utf8Bom(QStringLiteral("1/1 旧\r\n1/5\u00A0金币\r\n")));
+    QVERIFY(!s.exists(QStringLiteral("怪 王.txt")));
+    f->hide();
 }
 
 QTEST_MAIN(TestDropRateBulk)

@@ -13,6 +13,8 @@ private slots:
     void encodingsAreKeptWhileTyping();
     void monsterWithoutFileTakesNoTyping();
     void unencodableCharacterIsRefused();
+    void noBreakSpacesSurviveTyping_data();
+    void noBreakSpacesSurviveTyping();
     void fileChangedOutsideIsNotOverwritten_data();
     void fileChangedOutsideIsNotOverwritten();
     void otherServerRootUnbindsTheEditor();
@@ -123,6 +125,28 @@ void TestDropRateTab::unencodableCharacterIsRefused()
     c.removeSelectedText();
     s.typeAtEnd("ok");
     QCOMPARE(s.file("鹿.txt"), gbk(kDeer + "ok"));
+}
+
+void TestDropRateTab::noBreakSpacesSurviveTyping_data()
+{
+    QTest::addColumn<QString>("monster");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("utf16");
+    QTest::newRow("UTF-8 with BOM") << "骷髅\\王" << "骷髅-王.txt" << false;
+    QTest::newRow("UTF-16 LE") << "Boss" << "Boss.txt" << true;
+}
+
+void TestDropRateTab::noBreakSpacesSurviveTyping()
+{
+    QFETCH(QString, monster);
+    QFETCH(QString, file);
+    QFETCH(bool, utf16);
+    Session s;
+    const QString text = QStringLiteral("1/20\u00A0祝福油\u00A0+1\r\n;\u00A0注");
+    s.tree.writeFile(kMon + file, utf16 ? utf16Bom(text) : utf8Bom(text));
+    s.click(monster);
+    s.typeAtEnd("x");
+    QCOMPARE(s.file(file), utf16 ? utf16Bom(text + "x") : utf8Bom(text + "x"));
 }
 
 void TestDropRateTab::fileChangedOutsideIsNotOverwritten_data()
