@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "datasetmodel.h"
+#include "editbutton.h"
 #include "guard.h"
 #include "saveview.h"
 #include "twolevelheader.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -105,6 +107,14 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
 
     for (QTableView *v : {m_frozen, m_main}) {
+        // One delegate per view: a delegate's commit and close signals reach every view it serves.
+        auto *delegate = new EditButtonDelegate([this](int column) { return hasEditButton(column); }, v);
+        connect(delegate, &EditButtonDelegate::dropDownKey, this, [this](int column) {
+            const int row = m_ds ? m_ds->recNo() : -1;
+            QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
+                                      Qt::QueuedConnection);
+        });
+        v->setItemDelegate(delegate);
         v->viewport()->installEventFilter(this);
         v->installEventFilter(this);
         connect(v, &QTableView::clicked, this, &DataGrid::cellClicked);
@@ -184,6 +194,19 @@ void DataGrid::setRowCheckBoxes(bool on)
 {
     if (m_model)
         m_model->setRowCheckBoxes(on);
+}
+
+void DataGrid::setColumnWidth(int column, int width)
+{
+    m_main->setColumnWidth(column, width);
+    m_frozen->setColumnWidth(column, width);
+    applyFrozen();
+}
+
+int DataGrid::columnWidth(int column) const
+{
+    // A view reports 0 for a column it hides: ask the one that shows it.
+    return m_frozen->isColumnHidden(column) ? m_main->columnWidth(column) : m_frozen->columnWidth(column);
 }
 
 void DataGrid::syncColumns()
@@ -392,8 +415,104 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
     }
 }
 
+void DataGrid::setEditButton(const QString &field, bool on)
+{
+    if (on)
+        m_editButtons.insert(field.toLower());
+    else
+        m_editButtons.remove(field.toLower());
+    m_main->viewport()->update();
+    m_frozen->viewport()->update();
+}
+
+bool DataGrid::hasEditButton(int column) const
+{
+    if (m_editButtons.isEmpty() || !m_ds || column < 0 || column >= m_ds->columnCount())
+        return false;
+    return m_editButtons.contains(m_ds->column(column).name.toLower());
+}
+
+QWidget *DataGrid::editButtonViewport(int column) const
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount())
+        return nullptr;
+    if (!m_frozen->isColumnHidden(column))
+        return m_frozen->viewport();
+    return m_main->isColumnHidden(column) ? nullptr : m_main->viewport();
+}
+
+QRect DataGrid::editButtonRect(int row, int column) const
+{
+    if (!hasEditButton(column) || !editButtonViewport(column))
+        return {};
+    QTableView *v = m_frozen->isColumnHidden(column) ? m_main : m_frozen;
+    const QRect cell = v->visualRect(m_model->index(row, column));
+    return cell.isValid() ? EditButtonDelegate::buttonRect(cell) : QRect();
+}
+
+QRect DataGrid::cellGlobalRect(int row, int column)
+{
+    if (!m_model || !editButtonViewport(column))
+        return {};
+    QTableView *v = m_frozen->isColumnHidden(column) ? m_main : m_frozen;
+    const QModelIndex i = m_model->index(row, column);
+    v->scrollTo(i);
+    const QRect cell = v->visualRect(i);
+    if (!cell.isValid())
+        return {};
+    return QRect(v->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+void DataGrid::requestDropDown(int row, int column)
+{
+    if (!m_ds || !m_ds->isActive() || !hasEditButton(column) || row < 0 || row >= m_ds->recordCount())
+        return;
+    if (m_ds->recNo() != row || currentColumn() != column)
+        setCurrentCell(row, column);
+    // A pending row that could not be written keeps the cursor where it was.
+    if (m_ds->recNo() != row)
+        return;
+    emit dropDownRequested(row, column);
+}
+
+bool DataGrid::editButtonEvent(QTableView *view, QEvent *ev)
+{
+    if (m_editButtons.isEmpty() || !m_model)
+        return false;
+    const QEvent::Type t = ev->type();
+    if (t == QEvent::KeyPress) {
+        const QModelIndex cur = view->currentIndex();
+        if (!cur.isValid() || !hasEditButton(cur.column()) ||
+            !EditButtonDelegate::isDropDownKey(static_cast<QKeyEvent *>(ev)))
+            return false;
+        const int row = cur.row(), column = cur.column();
+        QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+        return false;
+    auto *me = static_cast<QMouseEvent *>(ev);
+    const QModelIndex i = view->indexAt(me->position().toPoint());
+    if (!i.isValid() || !hasEditButton(i.column()) ||
+        !EditButtonDelegate::buttonRect(view->visualRect(i)).contains(me->position().toPoint()))
+        return false;
+    // The press opens the editor; release and double-click belong to it and go nowhere.
+    if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+        const int row = i.row(), column = i.column();
+        QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
+                                  Qt::QueuedConnection);
+    }
+    return true;
+}
+
 bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
 {
+    for (QTableView *v : {m_main, m_frozen}) {
+        if ((obj == v->viewport() && ev->type() != QEvent::KeyPress) || (obj == v && ev->type() == QEvent::KeyPress))
+            if (editButtonEvent(v, ev))
+                return true;
+    }
     if (ev->type() == QEvent::Wheel &&
         (obj == m_main->viewport() || obj == m_frozen->viewport())) {
         QMetaObject::invokeMethod(this, &DataGrid::wheelScrolled, Qt::QueuedConnection);

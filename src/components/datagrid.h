@@ -8,6 +8,7 @@
 // to their contents over all rows, so 100,000 rows scroll smoothly.
 #include <QList>
 #include <QModelIndex>
+#include <QSet>
 #include <QWidget>
 
 class Dataset;
@@ -38,6 +39,9 @@ public:
     QString emptyText() const;
     void setReadOnly(bool ro);
     void setRowCheckBoxes(bool on);
+    // Width of a column in pixels (kept while the view's columns stay the same).
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
     // Which columns are shown follows the dataset's column visibility.
     void syncColumns();
 
@@ -58,6 +62,21 @@ public:
     int currentColumn() const;  // dataset column of the current cell, -1 when none
     void setCurrentCell(int row, int column);
 
+    // Edit buttons: every cell of a column (named without regard to case, so the
+    // setting outlives a re-opened view) shows an ellipsis button. Pressing it,
+    // or F4 / Alt+Down on a cell of the column, emits dropDownRequested for
+    // that cell after making it current.
+    void setEditButton(const QString &field, bool on);
+    bool hasEditButton(int column) const;
+    // The button of a shown cell, in the coordinates of the viewport that shows
+    // the column (editButtonViewport); empty when the column is not shown.
+    QRect editButtonRect(int row, int column) const;
+    QWidget *editButtonViewport(int column) const;
+    // A cell in global coordinates, scrolled into view first (drop-down placement).
+    QRect cellGlobalRect(int row, int column);
+    // Makes the cell current and emits dropDownRequested when its column has a button.
+    void requestDropDown(int row, int column);
+
     // Suspends repainting (used around bulk changes).
     void beginUpdate();
     void endUpdate();
@@ -69,6 +88,7 @@ signals:
     void wheelScrolled();
     void keyReleased(int key);
     void contextMenuRequested(const QPoint &globalPos);
+    void dropDownRequested(int row, int column);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
@@ -80,6 +100,7 @@ private:
     void updateSummary();
     void syncCurrentFromDataset();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    bool editButtonEvent(QTableView *view, QEvent *ev);
 
     Dataset *m_ds = nullptr;
     DatasetModel *m_model = nullptr;
@@ -94,4 +115,5 @@ private:
     int m_frozenCols = 0;
     bool m_syncing = false;
     int m_updateDepth = 0;
+    QSet<QString> m_editButtons;  // lower-case field names
 };
