@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "columnlayout.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dialogs.h"
@@ -55,6 +56,14 @@ QWidget *makeFrame(const QString &name, const QString &note, QWidget *parent)
     label->setStyleSheet(QStringLiteral("color: #808080;"));
     l->addWidget(label);
     return w;
+}
+
+// After every open of the game database: widths, class columns, drop-down editors.
+void layoutTableGrids(const TForm1 &form)
+{
+    const TSetup &s = Setup();
+    ApplyColumnLayout({form.tableTab(0)->grid(), form.tableTab(1)->grid(), form.tableTab(2)->grid()},
+                      {s.ItemClass, s.MonClass, s.SkillClass});
 }
 }  // namespace
 
@@ -262,6 +271,7 @@ void TForm1::OpenGameDB()
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
     m_dm->openDatabase(file);
     m_dm->openMainViews();
+    layoutTableGrids(*this);
     const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
     for (int i = 0; i < 3; ++i)
         if (flags[i])
@@ -298,6 +308,7 @@ void TForm1::OpenDialog()
     m_dm->UniStdItems.open();
     m_dm->UniMonster.open();
     m_dm->UniMagic.open();
+    layoutTableGrids(*this);
 }
 
 void TForm1::JvDirectoryEdit1Change()

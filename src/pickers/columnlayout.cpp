@@ -1,0 +1,56 @@
+#include "columnlayout.h"
+
+#include "FieldAnicount.h"
+#include "FieldRace.h"
+#include "datagrid.h"
+#include "dataset.h"
+
+namespace {
+constexpr int kClassColumns = 3;
+constexpr int kWidth = 70;
+constexpr int kNameWidth = 140;
+constexpr int kRaceColumn = 4;
+
+int columnCount(const DataGrid *grid)
+{
+    const Dataset *ds = grid ? grid->dataset() : nullptr;
+    return ds && ds->isActive() ? ds->columnCount() : 0;
+}
+}  // namespace
+
+void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
+{
+    struct Grid {
+        DataGrid *grid;
+        bool hideClass;
+        const char *nameColumn;
+    };
+    const Grid all[3] = {{grids.items, hideClass.items, "Name"},
+                         {grids.monsters, hideClass.monsters, "Name"},
+                         {grids.skills, hideClass.skills, "SKILLName"}};
+    int widest = 0;
+    for (const Grid &g : all)
+        widest = qMax(widest, columnCount(g.grid));
+
+    for (int i = 0; i < widest; ++i) {
+        for (const Grid &g : all) {
+            if (i >= columnCount(g.grid))
+                continue;
+            Dataset *ds = g.grid->dataset();
+            if (i < kClassColumns) {
+                // The flag only hides; a cleared flag leaves the column as it is.
+                if (g.hideClass)
+                    ds->setColumnVisible(i, false);
+                continue;
+            }
+            // Titles are drawn centred by the grid in every column.
+            const QString name = ds->column(i).name;
+            const bool isName = name.compare(QLatin1String(g.nameColumn), Qt::CaseInsensitive) == 0;
+            g.grid->setColumnWidth(i, isName ? kNameWidth : kWidth);
+            if (g.grid == grids.items && name.compare(QLatin1String("Anicount"), Qt::CaseInsensitive) == 0)
+                TDropDownForm3::bind(g.grid, name);
+        }
+    }
+    if (columnCount(grids.monsters) > kRaceColumn)
+        TDropDownForm100::bind(grids.monsters, grids.monsters->dataset()->column(kRaceColumn).name);
+}
