@@ -4,6 +4,7 @@
 #include "FieldRace.h"
 #include "datagrid.h"
 #include "dataset.h"
+#include "gametables.h"
 
 namespace {
 constexpr int kClassColumns = 3;
@@ -23,11 +24,11 @@ void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
     struct Grid {
         DataGrid *grid;
         bool hideClass;
-        const char *nameColumn;
+        QString nameColumn;
     };
-    const Grid all[3] = {{grids.items, hideClass.items, "Name"},
-                         {grids.monsters, hideClass.monsters, "Name"},
-                         {grids.skills, hideClass.skills, "SKILLName"}};
+    const Grid all[3] = {{grids.items, hideClass.items, gameTable(GameTable::Item).nameColumn},
+                         {grids.monsters, hideClass.monsters, gameTable(GameTable::Monster).nameColumn},
+                         {grids.skills, hideClass.skills, gameTable(GameTable::Skill).nameColumn}};
     int widest = 0;
     for (const Grid &g : all)
         widest = qMax(widest, columnCount(g.grid));
@@ -45,7 +46,7 @@ void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
             }
             // Titles are drawn centred by the grid in every column.
             const QString name = ds->column(i).name;
-            const bool isName = name.compare(QLatin1String(g.nameColumn), Qt::CaseInsensitive) == 0;
+            const bool isName = name.compare(g.nameColumn, Qt::CaseInsensitive) == 0;
             g.grid->setColumnWidth(i, isName ? kNameWidth : kWidth);
             if (g.grid == grids.items && name.compare(QLatin1String("Anicount"), Qt::CaseInsensitive) == 0)
                 TDropDownForm3::bind(g.grid, name);
