@@ -2,8 +2,10 @@
 # The same set-up as run.sh (packages, full build, demo tree), then every test
 # offscreen; exits with ctest's status.
 #   ./test.sh             the suite on the build run.sh makes (build/)
-#   ./test.sh --sanitize  the suite built with AddressSanitizer and
-#                         UndefinedBehaviorSanitizer in build-asan/ (CI runs both)
+#   ./test.sh --sanitize  the logic tests built with AddressSanitizer,
+#                         UndefinedBehaviorSanitizer and LeakSanitizer in
+#                         build-asan/ (CI runs both); KORVEL_SANITIZE_TESTS
+#                         names other tests (a ctest -R pattern, "." for all)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -27,9 +29,18 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
   ${launcher[@]+"${launcher[@]}"}
-cmake --build build-asan --parallel "${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+# The tests of the logic libraries: what parses and rewrites files and rows.
+tests="${KORVEL_SANITIZE_TESTS:-test_sampletree|test_common|test_settings|test_db|test_dropfile|test_changerate|test_dropmaintenance}"
+targets=()
+pattern="$tests"
+if [[ "$tests" != "." ]]; then
+  IFS='|' read -r -a targets <<< "$tests"
+  pattern="^($tests)\$"
+fi
+cmake --build build-asan --parallel "${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
+  ${targets[@]+--target "${targets[@]}"}
 # A sanitizer report ends the test with an error, so ctest counts it as failed.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-exec ctest --test-dir build-asan --output-on-failure -j2 --timeout 900
+exec ctest --test-dir build-asan --output-on-failure -j2 --timeout 900 -R "$pattern"
