@@ -78,7 +78,13 @@ void DropDownColumn::dropDown(int row, int column)
     const qint64 bookmark = ds->state() == Dataset::State::Insert ? -1 : ds->bookmarkAt(row);
     std::unique_ptr<TCustomDropDownFormEh> form(m_factory(m_grid->window()));
     form->CustomDropDownFormEhInitForm(1);
-    form->CustomDropDownFormEhShow(DropDownContext{m_grid, ds, row, column});
+    try {
+        form->CustomDropDownFormEhShow(DropDownContext{m_grid, ds, row, column});
+    } catch (...) {
+        // The editor refused to open: it is gone, as after a cancel.
+        emit formClosed(QDialog::Rejected);
+        throw;
+    }
     if (form->closedBeforeShow()) {
         finish(form.get(), form->result(), bookmark);
         return;

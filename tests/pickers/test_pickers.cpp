@@ -90,6 +90,7 @@ private slots:
     void humanoidOpener_data();
     void humanoidOpener();
     void skillPickerReturnsSkillId();
+    void noServerRootTouchesNoDisk();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -499,6 +500,24 @@ void TestPickers::skillPickerReturnsSkillId()
     QCOMPARE(suitSkills.value(0).toInt(), 31);
     QCOMPARE(suitSkills.state(), Dataset::State::Browse);
     QCOMPARE(suitSkills.value(1).toInt(), 3);
+}
+
+void TestPickers::noServerRootTouchesNoDisk()
+{
+    // A database opened from "选择指定数据库" with no server root ever set: the
+    // paths would start at the top of the disk, so both editors refuse and say so.
+    PickersTree t;
+    Session s;
+    Setup().Path.clear();
+    ErrorHook::clearLast();
+    QVERIFY(!dropDown(s.tab(0)->grid(), 0, "AniCount"));
+    QVERIFY2(s.status().contains(QStringLiteral("未设置服务端目录")), qPrintable(s.status()));
+    s.form->ApplicationEvents1Exception(QString());
+    QVERIFY(!dropDown(s.tab(1)->grid(), 0, "Race"));
+    QVERIFY2(s.status().contains(QStringLiteral("未设置服务端目录")), qPrintable(s.status()));
+    QVERIFY(m_messages->shown.isEmpty());
+    QVERIFY(m_shell->calls.isEmpty());
+    QCOMPARE(t.value("select AniCount from item where ClassID = 0").toInt(), 7);
 }
 
 QTEST_MAIN(TestPickers)
