@@ -56,6 +56,10 @@ BenchOperation adjustOperation(BenchContext &ctx);
 // Built only with the table tools (renumbering and the duplicates filter).
 bool haveTableTools();
 BenchOperation renumberOperation(BenchContext &ctx);
+// Keyword replace of ten pairs in the item names, and a batch fill of one
+// column over every item.
+BenchOperation replaceOperation(BenchContext &ctx);
+BenchOperation fillOperation(BenchContext &ctx);
 
 // Runs in a child process: opens the database, fills the three datasets, prints
 // "peak <bytes> start <bytes>" (VmHWM after filling, and before opening).

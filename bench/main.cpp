@@ -24,7 +24,7 @@ void line(const QString &text)
 int usage()
 {
     std::fprintf(stderr, "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                         "import,export,adjust,startup,keystroke,memory-window] [--keep]\n");
+                         "import,export,adjust,replace,fill,startup,keystroke,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -149,6 +149,8 @@ int main(int argc, char **argv)
             {"import", importOperation, true},
             {"export", exportOperation, true},
             {"adjust", adjustOperation, true},
+            {"replace", replaceOperation, haveTableTools()},
+            {"fill", fillOperation, haveTableTools()},
         };
         std::vector<BenchResult> results;
         for (const Entry &e : entries) {
