@@ -281,8 +281,13 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
 
     // The numerator is rewritten as 1; a first token that is no number is not a
     // numerator, and dropping it (or an empty item part) would lose the line's text.
-    double ignored = 0;
-    if (!parseNumber(numerator, ignored) || isBlank(itemPart))
+    double num = 0;
+    if (!parseNumber(numerator, num) || isBlank(itemPart))
+        return RateLineOutcome::Error;
+    // "0/100" is a drop switched off and "1/0" or "1/-5" no rate at all: scaling
+    // would turn them into drops that happen, so they stay as written.
+    double den = 0;
+    if (!(num > 0) || (parseNumber(d, den) && !(den > 0)))
         return RateLineOutcome::Error;
 
     int newRate = 0;

@@ -9,7 +9,8 @@
 // the server treats specially; they are never touched. A line that cannot be
 // interpreted stays exactly as it was and is reported, and so does a line that
 // would lose text: no item part, or a first or second token that is not a number
-// (also when the rate is set outright).
+// (also when the rate is set outright), and one whose numerator or denominator
+// is 0 or below (a drop switched off, or no rate at all).
 #include <QString>
 #include <QStringList>
 #include <QStringView>

@@ -66,7 +66,7 @@ void TestChangeRate::rateLine_data()
     QTest::newRow("divide 5 by 2 gives 2") << "1/5 a" << adj(RateOp::Divide, 2) << R << "1/2\ta";
     QTest::newRow("divide 7 by 2 gives 4") << "1/7 a" << adj(RateOp::Divide, 2) << R << "1/4\ta";
     QTest::newRow("subtract below 1 gives 1") << "1/3 a" << adj(RateOp::Subtract, 5) << R << "1/1\ta";
-    QTest::newRow("negative rate subtracted gives 1") << "1/-5 a" << adj(RateOp::Add, 1) << R << "1/1\ta";
+    QTest::newRow("fractional numerator reset") << "0.5/100 a" << adj(RateOp::Add, 1) << R << "1/101\ta";
     QTest::newRow("multiply above 1000000 gives 1000000") << "1/900000 a" << adj(RateOp::Multiply, 2) << R << "1/1000000\ta";
     QTest::newRow("multiply reads a decimal rate") << "1/100.5 a" << adj(RateOp::Multiply, 2) << R << "1/201\ta";
     QTest::newRow("multiply reads an exponent") << "1/1e3 a" << adj(RateOp::Multiply, 1) << R << "1/1000\ta";
@@ -88,7 +88,7 @@ void TestChangeRate::rateLine_data()
     QTest::newRow("range: inside") << "1/30 a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/60\ta";
     QTest::newRow("range: bounds inclusive") << "1/50 a" << adj(RateOp::Add, 1, true, 1, 50) << R << "1/51\ta";
     QTest::newRow("range: outside still normalised") << "2/100  a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/100\t a";
-    QTest::newRow("range: outside keeps its value unclamped") << "1/0 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/0\ta";
+    QTest::newRow("range: outside keeps its value unclamped") << "1/60 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/60\ta";
     QTest::newRow("range: written in plain digits") << "1/+007 a" << adj(RateOp::Add, 5, true, 10, 50) << R << "1/7\ta";
     QTest::newRow("range: lower above upper adjusts nothing") << "1/30 a" << adj(RateOp::Set, 9, true, 50, 1) << R << "1/30\ta";
     QTest::newRow("range: set inside") << "1/2 a" << adj(RateOp::Set, 9, true) << R << "1/9\ta";
@@ -108,6 +108,16 @@ void TestChangeRate::rateLine_data()
     QTest::newRow("set on a word as rate") << "1 金币 100" << adj(RateOp::Set, 5) << E << "";
     QTest::newRow("blank before semicolon") << " ;note here" << adj(RateOp::Set, 5) << E << "";
     QTest::newRow("blank before #CALL") << " #CALL [a.txt]" << adj(RateOp::Set, 5) << E << "";
+    // A drop switched off, or a denominator that is no rate: kept and reported.
+    QTest::newRow("zero numerator") << "0/100 x" << adj(RateOp::Multiply, 2) << E << "";
+    QTest::newRow("negative numerator") << "-1/100 x" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("zero numerator under set") << "0/100 x" << adj(RateOp::Set, 5) << E << "";
+    QTest::newRow("zero numerator outside the range") << "0/100 x" << adj(RateOp::Add, 1, true, 1, 50) << E << "";
+    QTest::newRow("zero denominator") << "1/0 x" << adj(RateOp::Multiply, 2) << E << "";
+    QTest::newRow("zero denominator written as a decimal") << "1/0.0 x" << adj(RateOp::Divide, 2) << E << "";
+    QTest::newRow("negative denominator") << "1/-5 x" << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("negative denominator under set") << "1/-5 x" << adj(RateOp::Set, 9) << E << "";
+    QTest::newRow("zero denominator outside the range") << "1/0 x" << adj(RateOp::Add, 5, true, 1, 50) << E << "";
     QTest::newRow("too long to split") << "1/10 " + QString(20479, u'x') << adj(RateOp::Add, 1) << E << "";
 }
 
