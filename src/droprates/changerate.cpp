@@ -187,6 +187,14 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// Whether two paths name one file (links resolved; letter case as the file
+// system treats it).
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    return fa.isFile() && fa == QFileInfo(b);
+}
+
 // The shared body of ChangeRate (root given: includes are followed) and
 // ChangeCallRate (root null: include lines stay as they are).
 void adjustFile(const QString *root, const QString &label, const QString &path,
@@ -225,7 +233,11 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
             if (root && adj.includeCalls) {
                 const QString inc = DropFile::includePath(line);
                 const QString resolved = DropFile::resolveInclude(*root, inc);
-                if (DropFile::isInsideDropFolder(*root, resolved))
+                if (!inc.isEmpty() && isSameFile(resolved, path))
+                    // Followed, it would be adjusted twice: once here and once
+                    // more by the rewrite of this very file below.
+                    report(int(i + 1), line, QStringLiteral("行 Call引用自身，未调整  "));
+                else if (DropFile::isInsideDropFolder(*root, resolved))
                     ChangeCallRate(DropFile::includeCaption(inc), resolved, adj, result);
                 else if (!inc.isEmpty())
                     report(int(i + 1), line, QStringLiteral("行 Call路径超出爆率目录  "));

@@ -27,6 +27,8 @@ private slots:
     void encodingsSurviveARun();
     void includesAreAdjustedOncePerIncludeLine();
     void includesAreNotFollowedWhenSwitchedOff();
+    void selfIncludeIsNotFollowed_data();
+    void selfIncludeIsNotFollowed();
     void errorLinesNameLabelLineAndPath();
     void undecodableFileIsReportedAndOthersGoOn();
     void unwritableFileIsReportedAndOthersGoOn();
@@ -206,6 +208,36 @@ void TestChangeRate::includesAreNotFollowedWhenSwitchedOff()
     tree.writeFile(kMon + "common.txt", "1/10 c\r\n");
     AdjustDropFiles(tree.root(), {"A"}, adj(RateOp::Multiply, 2));
     QCOMPARE(tree.readFile(kMon + "common.txt"), QByteArray("1/10 c\r\n"));
+}
+
+void TestChangeRate::selfIncludeIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("include");
+    QTest::newRow("by its name") << "A.txt";
+    QTest::newRow("leading backslash") << "\\A.txt";
+    QTest::newRow("through a subfolder") << "sub\\..\\A.txt";
+#ifdef Q_OS_UNIX
+    QTest::newRow("through a link") << "alias.txt";
+#endif
+}
+
+void TestChangeRate::selfIncludeIsNotFollowed()
+{
+    QFETCH(QString, include);
+    ServerTree tree = ServerTree::empty();
+    const QString call = "#CALL [" + include + "]";
+    tree.writeFile(kMon + "A.txt", ("1/100 a\r\n" + call + "\r\n").toUtf8());
+    tree.writeFile(kMon + "sub/B.txt", "1/100 b\r\n");
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link("A.txt", tree.monItems() + "/alias.txt"));
+#endif
+    RateAdjustment a = adj(RateOp::Multiply, 2);
+    a.includeCalls = true;
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A"}, a);
+    QCOMPARE(tree.readFile(kMon + "A.txt"), ("1/200\ta\r\n" + call + "\r\n").toUtf8());
+    QCOMPARE(r.errors, QStringList({"A.txt: 第2行 Call引用自身，未调整  " + call + "  所在路径：" +
+                                    DropFile::mainFilePath(tree.root(), "A")}));
+    QCOMPARE(r.filesWritten, 1);
 }
 
 void TestChangeRate::errorLinesNameLabelLineAndPath()
