@@ -76,9 +76,22 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_main->verticalHeader()->hide();
-    m_frozen->hide();
-    views->addWidget(m_frozen);
+    // The frozen half stands on a foot as high as the scrolling half's
+    // horizontal scroll bar, so both halves have viewports of one height and
+    // scroll over the same range of rows.
+    m_frozenPane = new QWidget(this);
+    auto *pane = new QVBoxLayout(m_frozenPane);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+    m_frozen->setParent(m_frozenPane);
+    m_frozenFoot = new QWidget(m_frozenPane);
+    m_frozenFoot->setFixedHeight(0);
+    pane->addWidget(m_frozen, 1);
+    pane->addWidget(m_frozenFoot);
+    m_frozenPane->hide();
+    views->addWidget(m_frozenPane);
     views->addWidget(m_main, 1);
+    m_main->horizontalScrollBar()->installEventFilter(this);
     outer->addLayout(views, 1);
 
     m_summary = new QLabel(this);
@@ -95,6 +108,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             m_main->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged,
             m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    // A value set while the other bar still had the range of the rows before a
+    // change was cut to that range; once the ranges are current, the scrolling
+    // half's position is the one both show.
+    for (QTableView *v : {m_frozen, m_main})
+        connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { alignHalves(); });
     connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this] { applyFrozen(); });
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -152,7 +170,8 @@ void DataGrid::setDataset(Dataset *ds)
         updateEmptyText();
     });
     connect(ds, &Dataset::rowsReset, this, [this] {
-        syncCurrentFromDataset();
+        // Other rows: the current one is brought into view even when its number stays.
+        syncCurrentFromDataset(true);
         updateEmptyText();
         updateSummary();
     });
@@ -246,6 +265,7 @@ void DataGrid::applyFrozen()
     }
     if (!any) {
         m_frozen->hide();
+        m_frozenPane->hide();
         m_main->verticalHeader()->show();
         return;
     }
@@ -254,6 +274,20 @@ void DataGrid::applyFrozen()
     width += m_frozen->verticalHeader()->sizeHint().width() + 2 * m_frozen->frameWidth();
     m_frozen->setFixedWidth(width);
     m_frozen->show();
+    m_frozenPane->show();
+    alignHalves();
+}
+
+void DataGrid::alignHalves()
+{
+    QScrollBar *bar = m_main->horizontalScrollBar();
+    const int foot = bar->isVisibleTo(m_main) ? bar->height() : 0;
+    if (m_frozenFoot->height() != foot || m_frozenFoot->minimumHeight() != foot)
+        m_frozenFoot->setFixedHeight(foot);
+    QScrollBar *main = m_main->verticalScrollBar();
+    QScrollBar *frozen = m_frozen->verticalScrollBar();
+    if (!m_frozenPane->isHidden() && frozen->value() != main->value())
+        frozen->setValue(main->value());
 }
 
 QString DataGrid::searchText() const { return m_search->text(); }
@@ -361,17 +395,24 @@ void DataGrid::resizeEvent(QResizeEvent *ev)
     updateEmptyText();
 }
 
-void DataGrid::syncCurrentFromDataset()
+void DataGrid::syncCurrentFromDataset(bool rowsChanged)
 {
     if (!m_ds || !m_model || m_syncing)
         return;
+    if (rowsChanged) {
+        // Both halves take the new rows now, not at their next delayed layout: a
+        // scroll bar that still has the old range would cut the position the
+        // other half hands it, and the halves would show different rows.
+        m_frozen->doItemsLayout();
+        m_main->doItemsLayout();
+    }
     const int row = m_ds->recNo();
     QItemSelectionModel *sm = m_main->selectionModel();
     const QModelIndex cur = sm->currentIndex();
     if (row < 0) {
         return;
     }
-    if (cur.isValid() && cur.row() == row)
+    if (!rowsChanged && cur.isValid() && cur.row() == row)
         return;
     int col = cur.isValid() ? cur.column() : -1;
     if (col < 0) {
@@ -384,10 +425,12 @@ void DataGrid::syncCurrentFromDataset()
     if (col < 0)
         return;
     m_syncing = true;
-    sm->setCurrentIndex(m_model->index(row, col), QItemSelectionModel::ClearAndSelect);
+    if (!cur.isValid() || cur.row() != row || cur.column() != col)
+        sm->setCurrentIndex(m_model->index(row, col), QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
     QTableView *v = m_frozen->isColumnHidden(col) ? m_main : m_frozen;
     v->scrollTo(m_model->index(row, col));
+    alignHalves();
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
@@ -521,6 +564,9 @@ bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
         QMetaObject::invokeMethod(this, [this, key] { emit keyReleased(key); }, Qt::QueuedConnection);
     } else if (ev->type() == QEvent::Resize && obj == m_main->viewport()) {
         updateEmptyText();
+    } else if (obj == m_main->horizontalScrollBar() &&
+               (ev->type() == QEvent::Show || ev->type() == QEvent::Hide || ev->type() == QEvent::Resize)) {
+        alignHalves();
     }
     return QWidget::eventFilter(obj, ev);
 }

@@ -98,7 +98,11 @@ private:
     void applyFrozen();
     void updateEmptyText();
     void updateSummary();
-    void syncCurrentFromDataset();
+    // Selects the dataset's current row and brings it into view; with
+    // rowsChanged (a filter or re-read) also when its number is the same.
+    void syncCurrentFromDataset(bool rowsChanged = false);
+    // Keeps the frozen half on the scrolling half's rows.
+    void alignHalves();
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     bool editButtonEvent(QTableView *view, QEvent *ev);
 
@@ -107,6 +111,8 @@ private:
     QLineEdit *m_search = nullptr;
     QTableView *m_frozen = nullptr;
     QTableView *m_main = nullptr;
+    QWidget *m_frozenPane = nullptr;  // the frozen half over its foot
+    QWidget *m_frozenFoot = nullptr;
     TwoLevelHeader *m_mainHeader = nullptr;
     TwoLevelHeader *m_frozenHeader = nullptr;
     QLabel *m_empty = nullptr;

@@ -7,12 +7,14 @@
 #include "tablesession.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QWheelEvent>
+#include <functional>
 
 class TestTableTab : public QObject {
     Q_OBJECT
@@ -34,6 +36,7 @@ private slots:
     void rowCopyByF1AndMenu();
     void saveTriggers();
     void searchBoxSwitchesTheSummary();
+    void gridHalvesShowTheSameRows();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -408,6 +411,62 @@ void TestTableTab::searchBoxSwitchesTheSummary()
         QVERIFY(grid->summaryVisible());
         grid->searchEdit()->clear();
         QVERIFY(!grid->summaryVisible());
+    }
+}
+
+namespace {
+// The first shown row of each half of a grid, and whether the current row is in view in both.
+struct Halves {
+    int frozenTop, mainTop;
+    bool currentInView;
+};
+Halves halves(DataGrid *g)
+{
+    QCoreApplication::processEvents();
+    QTableView *f = g->frozenView(), *m = g->view();
+    const int cur = g->dataset()->recNo();
+    auto inView = [cur](QTableView *v) {
+        const int top = v->rowAt(0), bottom = v->rowAt(v->viewport()->height() - 1);
+        return cur >= top && (bottom < 0 || cur <= bottom);
+    };
+    return {f->rowAt(0), m->rowAt(0), cur < 0 || (inView(f) && inView(m))};
+}
+}  // namespace
+
+void TestTableTab::gridHalvesShowTheSameRows()
+{
+    // Enough items to scroll, with a run of duplicate names in the middle.
+    TableTree t;
+    for (int i = 0; i < 80; ++i)
+        t.exec("insert into item(ClassID, ClassName, Name, StdMode) values(?, ?, ?, ?)",
+               {i, QStringLiteral("Item_%1").arg(i),
+                i >= 40 && i < 44 ? QStringLiteral("铜矿") : QStringLiteral("i%1").arg(i), i % 2 ? 5 : 1});
+    Session s;
+    DataGrid *grid = s.tab(0)->grid();
+    Dataset &v = s.dm->UniStdItems;
+    auto *button = s.tab(0)->findChild<QPushButton *>("DRStdItems");
+    auto *weapons = s.tab(0)->findChild<QCheckBox *>("CheckBox1");
+    click(s.tab(0)->findChild<QCheckBox *>("CheckBox20"));  // the side bar with the categories
+    // The steps an operator took, each followed by the check of both halves.
+    const QList<QPair<const char *, std::function<void()>>> steps{
+        {"last row", [&] { v.moveTo(79); }},
+        {"row 60", [&] { v.moveTo(60); }},
+        {"重复物品名字", [&] { click(button); }},
+        {"duplicates cancelled", [&] { click(button); }},
+        {"search Item_1", [&] { grid->searchEdit()->setText(QStringLiteral("Item_1")); }},
+        {"duplicates over the search", [&] { click(button); }},
+        {"search back", [&] { click(button); }},
+        {"search cleared", [&] { grid->searchEdit()->clear(); }},
+        {"row 70, not a weapon", [&] { v.moveTo(70); }},
+        {"武器 ticked", [&] { click(weapons); }},
+        {"武器 unticked", [&] { click(weapons); }},
+    };
+    for (const auto &[step, action] : steps) {
+        action();
+        const Halves h = halves(grid);
+        QVERIFY2(h.frozenTop == h.mainTop, qPrintable(QStringLiteral("%1: frozen from row %2, scrolling part from row %3")
+                                                          .arg(step).arg(h.frozenTop).arg(h.mainTop)));
+        QVERIFY2(h.currentInView, qPrintable(QStringLiteral("%1: row %2 out of view").arg(step).arg(v.recNo())));
     }
 }
 
