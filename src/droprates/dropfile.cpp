@@ -4,6 +4,7 @@
 #include "serverpaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace DropFile {
 
@@ -55,10 +56,59 @@ QString resolveInclude(const QString &root, const QString &path)
     return ServerPaths::monItemsFolder(root) + rel;
 }
 
+namespace {
+// The path the system would open: every link in it followed, "." and ".."
+// taken as the system takes them (after a link, ".." is the parent of the
+// link's target). The longest leading part that exists is resolved; the rest
+// names nothing yet, so it holds no link and is cleaned as text.
+QString followLinks(const QString &path)
+{
+    QString existing = QDir::fromNativeSeparators(path);
+    if (QDir::isRelativePath(existing))
+        existing = QDir::currentPath() + u'/' + existing;
+    QStringList rest;
+    // A link may name another link; as many hops as a system allows, and links
+    // that go round in circles lead nowhere (an empty path is inside nothing).
+    for (int hops = 0; !existing.isEmpty();) {
+        if (hops > 40)
+            return QString();
+        const QFileInfo info(existing);
+        // (A link that leads nowhere has a "canonical" path too: only what
+        // exists is resolved.)
+        const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
+        if (!canonical.isEmpty()) {
+            QString joined = canonical;
+            for (const QString &part : std::as_const(rest)) {
+                if (!joined.endsWith(u'/'))
+                    joined += u'/';
+                joined += part;
+            }
+            return QDir::cleanPath(joined);
+        }
+        if (info.isSymLink()) {
+            // A link whose target does not exist (yet): writing through it
+            // would create the target, so the target is what counts.
+            existing = QDir::fromNativeSeparators(info.symLinkTarget());
+            if (existing.isEmpty())
+                return QString();
+            ++hops;
+            continue;
+        }
+        const qsizetype cut = existing.lastIndexOf(u'/');
+        if (cut < 0 || existing == u"/")
+            break;
+        rest.prepend(existing.mid(cut + 1));
+        existing = cut == 0 ? QStringLiteral("/") : existing.left(cut);
+    }
+    // Nothing of it exists: the text alone.
+    return QDir::cleanPath(existing + u'/' + rest.join(u'/'));
+}
+}  // namespace
+
 bool isInsideDropFolder(const QString &root, const QString &resolvedPath)
 {
-    const QString folder = QDir::cleanPath(ServerPaths::monItemsFolder(root)) + u'/';
-    const QString cleaned = QDir::cleanPath(resolvedPath);
+    const QString folder = followLinks(ServerPaths::monItemsFolder(root)) + u'/';
+    const QString cleaned = followLinks(resolvedPath);
 #ifdef Q_OS_WIN
     const auto cs = Qt::CaseInsensitive;
 #else

@@ -31,7 +31,8 @@ QString includeCaption(const QString &path);
 // The drop-rate folder followed by the include path (its backslashes as native
 // separators). An empty path yields the folder itself, which is never a file.
 QString resolveInclude(const QString &root, const QString &path);
-// Whether a resolved path stays inside the drop-rate folder (".." cannot climb out).
+// Whether a resolved path stays inside the drop-rate folder: ".." cannot climb
+// out, and neither can a symbolic link (links are followed before the check).
 bool isInsideDropFolder(const QString &root, const QString &resolvedPath);
 
 struct TreeNode {

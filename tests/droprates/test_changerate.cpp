@@ -30,6 +30,7 @@ private slots:
     void selfIncludeIsNotFollowed_data();
     void selfIncludeIsNotFollowed();
     void errorLinesNameLabelLineAndPath();
+    void includeThroughALinkStaysInside();
     void undecodableFileIsReportedAndOthersGoOn();
     void unwritableFileIsReportedAndOthersGoOn();
     void runsAreRefused();
@@ -259,6 +260,31 @@ void TestChangeRate::errorLinesNameLabelLineAndPath()
     QCOMPARE(tree.readFile("Mir200/Config.ini"), QByteArray("1/10 x\r\n"));
     QCOMPARE(tree.readFile(kMon + "inc.txt"), QByteArray("\r\n\r\n\xBD\xF0\xB1\xD2\r\n"));
     QCOMPARE(r.filesFailed, 0);
+}
+
+void TestChangeRate::includeThroughALinkStaysInside()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "#CALL [cfg.txt]\r\n#CALL [up\\Config.ini]\r\n#CALL [mine.txt]\r\n");
+    tree.writeFile(kMon + "sub/B.txt", "1/10 b\r\n");
+    tree.writeFile("Mir200/Config.ini", "1/10 x\r\n");
+    QVERIFY(QFile::link("../../Config.ini", tree.monItems() + "/cfg.txt"));
+    QVERIFY(QFile::link(tree.path("Mir200"), tree.monItems() + "/up"));
+    QVERIFY(QFile::link("sub/B.txt", tree.monItems() + "/mine.txt"));
+    RateAdjustment a = adj(RateOp::Set, 3);
+    a.includeCalls = true;
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A"}, a);
+    const QString mainPath = DropFile::mainFilePath(tree.root(), "A");
+    QCOMPARE(tree.readFile("Mir200/Config.ini"), QByteArray("1/10 x\r\n"));
+    QCOMPARE(tree.readFile(kMon + "sub/B.txt"), QByteArray("1/3\tb\r\n"));  // a link within the folder is followed
+    QCOMPARE(r.errors, QStringList({
+        "A.txt: 第1行 Call路径超出爆率目录  #CALL [cfg.txt]  所在路径：" + mainPath,
+        "A.txt: 第2行 Call路径超出爆率目录  #CALL [up\\Config.ini]  所在路径：" + mainPath,
+    }));
+#endif
 }
 
 void TestChangeRate::undecodableFileIsReportedAndOthersGoOn()

@@ -20,6 +20,8 @@ private slots:
     void includeTree_data();
     void includeTree();
     void elevenIncludesGiveKey101();
+    void linksAreFollowedBeforeTheInsideCheck_data();
+    void linksAreFollowedBeforeTheInsideCheck();
     void exclusionSet_data();
     void exclusionSet();
 
@@ -112,6 +114,55 @@ void TestDropFile::elevenIncludesGiveKey101()
     QCOMPARE(nodes.at(2).key, QStringLiteral("11"));
     QCOMPARE(nodes.at(11).key, QStringLiteral("101"));
     QCOMPARE(nodes.at(11).caption, QStringLiteral("f10.txt"));
+}
+
+// The tree: MonItems/plain.txt and sub/B.txt inside; Mir200/Config.ini and
+// outside/x.txt beside it; links MonItems/out -> outside (a folder),
+// MonItems/evil.txt -> Config.ini, MonItems/good -> sub, MonItems/dangling ->
+// outside/none.txt, MonItems/loop -> loop2 -> loop.
+void TestDropFile::linksAreFollowedBeforeTheInsideCheck_data()
+{
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("plain file") << "plain.txt" << true;
+    QTest::newRow("missing plain file") << "new.txt" << true;
+    QTest::newRow("link to a folder inside") << "good\\B.txt" << true;
+    QTest::newRow("link to a file outside") << "evil.txt" << false;
+    QTest::newRow("through a folder link") << "out\\x.txt" << false;
+    QTest::newRow("missing file through a folder link") << "out\\new.txt" << false;
+    QTest::newRow("dangling link") << "dangling" << false;
+    QTest::newRow("links in a circle") << "loop" << false;
+    // After a link ".." is the parent of its target, not the drop-rate folder.
+    QTest::newRow("up from a folder link") << "out\\..\\plain.txt" << false;
+    QTest::newRow("up from a real folder") << "sub\\..\\plain.txt" << true;
+}
+
+void TestDropFile::linksAreFollowedBeforeTheInsideCheck()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(QString, include);
+    QFETCH(bool, inside);
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile("Mir200/Envir/MonItems/plain.txt", "1/10 p\r\n");
+    tree.writeFile("Mir200/Envir/MonItems/sub/B.txt", "1/10 b\r\n");
+    tree.writeFile("Mir200/Config.ini", "1/10 c\r\n");
+    tree.writeFile("outside/x.txt", "1/10 x\r\n");
+    const QString mon = tree.monItems() + "/";
+    QVERIFY(QFile::link(tree.path("outside"), mon + "out"));
+    QVERIFY(QFile::link("../../Config.ini", mon + "evil.txt"));
+    QVERIFY(QFile::link("sub", mon + "good"));
+    QVERIFY(QFile::link(tree.path("outside/none.txt"), mon + "dangling"));
+    QVERIFY(QFile::link("loop2", mon + "loop"));
+    QVERIFY(QFile::link("loop", mon + "loop2"));
+
+    const QString resolved = DropFile::resolveInclude(tree.root(), include);
+    QCOMPARE(DropFile::isInsideDropFolder(tree.root(), resolved), inside);
+    const auto nodes = DropFile::buildIncludeTree({"#CALL [" + include + "]"}, "m.txt", mon + "m.txt", tree.root());
+    QCOMPARE(nodes.size(), 2);
+    QCOMPARE(nodes.at(1).path.isEmpty(), !inside);
+#endif
 }
 
 void TestDropFile::exclusionSet_data()
