@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,6 +179,15 @@ void TForm4::addName(const QString &name)
     for (const QString &line : MemoLines(MemoText(Memo2))) {
         if (DropFile::sameTextAscii(line, name))
             return;
+    }
+    // appendPlainText starts a new line even after a final line break, which
+    // would leave an empty name line (counted as a failure); the empty last
+    // line takes the name instead.
+    if (!Memo2->document()->isEmpty() && Memo2->document()->lastBlock().text().isEmpty()) {
+        QTextCursor end(Memo2->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(name);
+        return;
     }
     Memo2->appendPlainText(name);
 }

@@ -17,6 +17,8 @@ private slots:
     void batchAddDialog();
     void batchAddDialogOpensModallyAndEditorFollows();
     void batchAddKeepsNoBreakSpaces();
+    void addedNamesLeaveNoEmptyLine_data();
+    void addedNamesLeaveNoEmptyLine();
 };
 
 void TestDropRateBulk::adjustCurrentRewritesCheckedMonstersAndReloads()
@@ -252,6 +254,32 @@ void TestDropRateBulk::batchAddKeepsNoBreakSpaces()
     QCOMPARE(s.file("骷髅-王.txt"), utf8Bom(QStringLiteral("1/20 祝福油\r\n1/5\u00A0金币\r\n")));
     QCOMPARE(s.file(QStringLiteral("怪\u00A0王.txt")), utf8Bom(QStringLiteral("1/1 旧\r\n1/5\u00A0金币\r\n")));
     QVERIFY(!s.exists(QStringLiteral("怪 王.txt")));
+    f->hide();
+}
+
+void TestDropRateBulk::addedNamesLeaveNoEmptyLine_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("empty") << "" << "Boss";
+    QTest::newRow("no final break") << "鹿" << "鹿\nBoss";
+    QTest::newRow("final break") << "鹿\n" << "鹿\nBoss";
+    QTest::newRow("blank line kept where typed") << "鹿\n\n" << "鹿\n\nBoss";
+}
+
+void TestDropRateBulk::addedNamesLeaveNoEmptyLine()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Session s;
+    TForm4 *f = s.tab->form4();
+    f->show();
+    auto *memo2 = f->findChild<QPlainTextEdit *>("Memo2");
+    auto *grid = f->findChild<DataGrid *>("DBGridEh4");
+    memo2->setPlainText(before);
+    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
+    QTest::mouseClick(f->findChild<QPushButton *>("Button2"), Qt::LeftButton);
+    QCOMPARE(memo2->toPlainText(), after);
     f->hide();
 }
 
