@@ -187,6 +187,18 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// A line as the error report quotes it: a very long one is cut (and says so),
+// so one broken line cannot bury the rest of the report.
+QString reportedLine(const QString &line)
+{
+    if (line.size() <= kReportedLineLimit)
+        return line;
+    qsizetype cut = kReportedLineLimit;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    return line.left(cut) + u'\u2026';
+}
+
 // Whether two paths name one file (links resolved; letter case as the file
 // system treats it).
 bool isSameFile(const QString &a, const QString &b)
@@ -219,7 +231,8 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     }
     const QString kind = root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
     auto report = [&](int lineNo, const QString &line, const QString &what) {
-        result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what + line +
+        result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
+                             reportedLine(line) +
                              QStringLiteral("  所在路径：") + path);
     };
 

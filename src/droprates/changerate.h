@@ -66,5 +66,8 @@ AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
 // Why a file was left as it was when another program changed it during a run.
 inline constexpr char16_t kChangedDuringRun[] = u"文件在调整期间被其他程序修改，未写入";
 
+// Lines longer than this are quoted in the error report cut, ending in "…".
+inline constexpr qsizetype kReportedLineLimit = 500;
+
 // The error report's file name.
 inline constexpr char16_t kRateErrorReport[] = u"爆率错误.txt";

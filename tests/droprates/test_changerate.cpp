@@ -31,6 +31,7 @@ private slots:
     void selfIncludeIsNotFollowed();
     void errorLinesNameLabelLineAndPath();
     void includeThroughALinkStaysInside();
+    void longLinesAreCutInTheReport();
     void undecodableFileIsReportedAndOthersGoOn();
     void unwritableFileIsReportedAndOthersGoOn();
     void runsAreRefused();
@@ -285,6 +286,20 @@ void TestChangeRate::includeThroughALinkStaysInside()
         "A.txt: 第2行 Call路径超出爆率目录  #CALL [up\\Config.ini]  所在路径：" + mainPath,
     }));
 #endif
+}
+
+void TestChangeRate::longLinesAreCutInTheReport()
+{
+    ServerTree tree = ServerTree::empty();
+    const QString shortBad = "1/x " + QString(496, u'y');  // exactly the limit
+    const QString longBad = "1/x " + QString(30000, u'z');
+    const QByteArray bytes = (shortBad + "\r\n" + longBad + "\r\n").toLatin1();
+    tree.writeFile(kMon + "A.txt", bytes);
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A"}, adj(RateOp::Add, 1));
+    const QString tail = "  所在路径：" + DropFile::mainFilePath(tree.root(), "A");
+    QCOMPARE(r.errors, QStringList({"A.txt: 第1行 爆率错误  " + shortBad + tail,
+                                    "A.txt: 第2行 爆率错误  " + longBad.left(500) + "…" + tail}));
+    QCOMPARE(tree.readFile(kMon + "A.txt"), bytes);
 }
 
 void TestChangeRate::undecodableFileIsReportedAndOthersGoOn()
