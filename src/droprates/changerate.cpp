@@ -376,8 +376,14 @@ AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterName
     const int total = int(monsterNames.size());
     for (int i = 0; i < total; ++i) {
         const QString &name = monsterNames.at(i);
-        ChangeRate(root, DropFile::mainFileName(name), DropFile::mainFilePath(root, name), adj,
-                   result);
+        if (DropFile::hasControlCharacter(name)) {
+            // The system would open a file under part of the name.
+            result.errors.append(DropFile::visibleName(DropFile::mainFileName(name)) +
+                                 QStringLiteral(": 怪物名字含有控制字符，未调整"));
+        } else {
+            ChangeRate(root, DropFile::mainFileName(name), DropFile::mainFilePath(root, name), adj,
+                       result);
+        }
         if (progress)
             progress(i + 1, total);
     }

@@ -18,6 +18,28 @@ QString mainFileName(const QString &monster)
     return ServerPaths::safeFileName(monster) + QStringLiteral(".txt");
 }
 
+bool hasControlCharacter(QStringView name)
+{
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+QString visibleName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
+        else
+            out += c;
+    }
+    return out;
+}
+
 bool isIncludeLine(QStringView line)
 {
     if (line.size() < 5)

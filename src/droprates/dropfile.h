@@ -20,6 +20,12 @@ QString mainFilePath(const QString &root, const QString &monster);
 // The label of a monster's file in reports and the caption of a tree root: "<name>.txt".
 QString mainFileName(const QString &monster);
 
+// A monster name with a control character (NUL, TAB, line breaks, DEL, ...)
+// names no file: the system would cut it or refuse it, so it is refused first.
+bool hasControlCharacter(QStringView name);
+// The name with each control character written as \xNN, for reports.
+QString visibleName(const QString &name);
+
 bool isIncludeLine(QStringView line);
 // Empty, or ";" as its very first character.
 bool isIgnoredLine(QStringView line);

@@ -93,7 +93,7 @@ CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &m
         if (CreateEmptyDropFile(root, name))
             ++result.created;
         else
-            result.report.append(QStringLiteral("怪物名字：") + name +
+            result.report.append(QStringLiteral("怪物名字：") + DropFile::visibleName(name) +
                                  QStringLiteral("  创建失败！名字为空或该包含无法创建字符"));
     }
     return result;
@@ -101,6 +101,9 @@ CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &m
 
 bool CreateEmptyDropFile(const QString &root, const QString &monster)
 {
+    // A control character would cut the name (a stray file under part of it).
+    if (DropFile::hasControlCharacter(monster))
+        return false;
     // A zero-byte file, written like every other file through QSaveFile.
     QSaveFile f(DropFile::mainFilePath(root, monster));
     return f.open(QIODevice::WriteOnly) && f.commit();
@@ -183,6 +186,8 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
             continue;
         QString failure;
         try {
+            if (DropFile::hasControlCharacter(line))
+                throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
             TextFile file;
             FileStamp before;
             if (mode == BatchAddMode::Append && exists) {
@@ -207,15 +212,18 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
         }
         switch (mode) {
         case BatchAddMode::Append:
-            result.report.append(QStringLiteral("追加数据：") + line + QStringLiteral("   失败！！") +
-                                 path + failureText(failure));
+            result.report.append(QStringLiteral("追加数据：") + DropFile::visibleName(line) +
+                                 QStringLiteral("   失败！！") + DropFile::visibleName(path) +
+                                 failureText(failure));
             break;
         case BatchAddMode::Overwrite:
-            result.report.append(QStringLiteral("覆盖数据：") + line + QStringLiteral("   失败！！") +
+            result.report.append(QStringLiteral("覆盖数据：") + DropFile::visibleName(line) +
+                                 QStringLiteral("   失败！！") +
                                  failureText(failure));
             break;
         case BatchAddMode::CreateOnly:
-            result.report.append(QStringLiteral("新增数据：") + line + QStringLiteral("   失败！！") +
+            result.report.append(QStringLiteral("新增数据：") + DropFile::visibleName(line) +
+                                 QStringLiteral("   失败！！") +
                                  failureText(failure));
             break;
         }

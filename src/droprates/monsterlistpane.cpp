@@ -4,6 +4,7 @@
 #include "datamodule.h"
 #include "dataset.h"
 #include "dropfile.h"
+#include "errors.h"
 #include "guard.h"
 #include "maintenance.h"
 #include "messages.h"
@@ -89,6 +90,9 @@ void MonsterListPane::DBGridEh4DblClick()
     const QString name = MonsterList::nameAt(DBGridEh4, m_dm->UniMonster1.recNo());
     if (name.isEmpty())
         return;
+    if (DropFile::hasControlCharacter(name))
+        throw AppError(QStringLiteral("怪物名字“%1”含有控制字符，不能作为爆率文件名")
+                           .arg(DropFile::visibleName(name)));
     const QString root = serverRoot();
     const QString path = DropFile::mainFilePath(root, name);
     // Failures here (no drop-rate folder, a name the file system refuses) end

@@ -1,4 +1,5 @@
 // Creating empty drop files, deleting files of no monster, batch add, reports.
+#include "changerate.h"
 #include "dataset.h"
 #include "dropfile.h"
 #include "fixture.h"
@@ -19,6 +20,8 @@ class TestDropMaintenance : public QObject {
 private slots:
     void createEmptySkipsExcludedBlankAndExisting();
     void createEmptyReportsFailures();
+    void controlCharactersInNamesMakeNoFile_data();
+    void controlCharactersInNamesMakeNoFile();
     void deleteKeepsMonsterFilesAndIncludedFiles();
     void deleteWithoutFolderDeletesNothing();
     void deleteReadsTheWholeMonsterTableOrRefuses();
@@ -67,6 +70,42 @@ void TestDropMaintenance::createEmptyReportsFailures()
     const CreateEmptyResult r = CreateEmptyDropFiles(tree.root(), {"Boss", "卫士"});
     QCOMPARE(r.created, 0);
     QCOMPARE(r.report, QStringList({"怪物名字：Boss  创建失败！名字为空或该包含无法创建字符"}));
+}
+
+void TestDropMaintenance::controlCharactersInNamesMakeNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL") << QString::fromUtf16(u"A\0B", 3) << "A\\x00B";
+    QTest::newRow("TAB") << "A\tB" << "A\\x09B";
+    QTest::newRow("line break") << "A\nB" << "A\\x0AB";
+    QTest::newRow("DEL") << "A\x7F" << "A\\x7F";
+}
+
+void TestDropMaintenance::controlCharactersInNamesMakeNoFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    ServerTree tree = ServerTree::empty();
+    // The file a name cut at its control character would reach.
+    tree.writeFile(kMon + "A", "1/10 a\r\n");
+    const QStringList before = filesIn(tree.monItems());
+
+    const CreateEmptyResult created = CreateEmptyDropFiles(tree.root(), {name});
+    QCOMPARE(created.created, 0);
+    QCOMPARE(created.report, QStringList({"怪物名字：" + shown + "  创建失败！名字为空或该包含无法创建字符"}));
+    QVERIFY(!CreateEmptyDropFile(tree.root(), name));
+
+    const BatchAddResult added = BatchAddDropLines(tree.root(), {"1/5 x"}, {name}, BatchAddMode::Overwrite);
+    QCOMPARE(added.successes, 0);
+    QCOMPARE(added.report.size(), 1);
+    QVERIFY(added.report.first().startsWith("覆盖数据：" + shown + "   失败！！"));
+
+    const AdjustResult adjusted = AdjustDropFiles(tree.root(), {name}, RateAdjustment{RateOp::Add, 1});
+    QCOMPARE(adjusted.errors, QStringList({shown + ".txt: 怪物名字含有控制字符，未调整"}));
+
+    QCOMPARE(filesIn(tree.monItems()), before);
+    QCOMPARE(tree.readFile(kMon + "A"), QByteArray("1/10 a\r\n"));
 }
 
 void TestDropMaintenance::deleteKeepsMonsterFilesAndIncludedFiles()
