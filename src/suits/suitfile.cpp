@@ -1,0 +1,273 @@
+#include "suitfile.h"
+
+#include "clock.h"
+#include "dataset.h"
+#include "errors.h"
+#include "serverpaths.h"
+#include "suittable.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSuiteItems = QStringLiteral("SuiteItems");
+const QString kCount = QStringLiteral("Count");
+
+bool isSuitNumber(const QString &name)
+{
+    bool ok = false;
+    const int n = name.toInt(&ok);
+    return ok && n >= 0 && name == QString::number(n);
+}
+
+// Refuses a value the file cannot carry, naming the suit and the column.
+void requireWritable(const Dataset &table, int row, int c, const QString &value)
+{
+    auto where = [&] {
+        return QStringLiteral("套装“%1”（编号%2）的“%3”")
+            .arg(table.textAt(row, SuitCol::Name).simplified(), table.textAt(row, SuitCol::Number),
+                 c == SuitCol::Extra ? QStringLiteral("其他键") : table.column(c).name);
+    };
+    if (c != SuitCol::Extra && (value.contains(u'\r') || value.contains(u'\n')))
+        throw AppError(where() + QStringLiteral("含有换行符，套装文件一行写不下，未保存：请删去换行后再保存"));
+    try {
+        TextFile::encodeCodePage(value);
+    } catch (const AppError &) {
+        throw AppError(where() + QStringLiteral("含有%1编码无法保存的字符，套装文件未保存")
+                                     .arg(QString::fromLatin1(TextFile::codePageName())));
+    }
+}
+
+QString rowText(const Dataset &table, int row, int c)
+{
+    const QString t = table.textAt(row, c);
+    requireWritable(table, row, c, t);
+    return t;
+}
+
+// Copies the default file into the backup folder under a name no earlier
+// backup has; throws AppError when no copy could be made.
+QString backupSuitFile(const QString &serverRoot, const QString &source)
+{
+    const QString backDir = ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\"));
+    const QString logDir = ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log"));
+    if (!QDir().mkpath(logDir))
+        throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存").arg(QDir::toNativeSeparators(logDir)));
+    const QString base = QStringLiteral("套装备份_") + suitTimeStamp(Clock::now());
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = (n == 1 ? base : base + QStringLiteral("_%1").arg(n)) + QStringLiteral(".txt");
+        const QString target = QDir(backDir).filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        QFile file(source);
+        // copy() never replaces an existing file.
+        if (file.copy(target))
+            return QDir::toNativeSeparators(target);
+        if (!QFileInfo::exists(target))
+            throw AppError(QStringLiteral("备份套装文件失败：%1（%2），套装文件未保存")
+                               .arg(QDir::toNativeSeparators(target), file.errorString()));
+    }
+    throw AppError(QStringLiteral("同一秒内的套装备份过多，套装文件未保存"));
+}
+
+QString writeReport(const QString &serverRoot, const QString &suitFile, const QStringList &report)
+{
+    // Without a server root the report goes beside the suit file rather than
+    // into the root of the drive.
+    const QString base = serverRoot.isEmpty() ? QFileInfo(suitFile).absolutePath() : serverRoot;
+    const QString dir = ServerPaths::join(base, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log\\"));
+    if (!QDir().mkpath(dir))
+        throw AppError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
+    const QString file = QDir(dir).filePath(QStringLiteral("Error_") + suitTimeStamp(Clock::now()) +
+                                            QStringLiteral(".txt"));
+    TextFile::writeCodePageLines(file, report, true);
+    return QDir::toNativeSeparators(file);
+}
+
+}  // namespace
+
+QString suitTimeStamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy年MM月dd日HH时mm分ss秒"));
+}
+
+QString defaultSuitFile(const QString &serverRoot)
+{
+    if (serverRoot.isEmpty())
+        return QString();
+    return ServerPaths::suiteList(serverRoot);
+}
+
+QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bool &found)
+{
+    const QString tried = customEntry.isEmpty() ? defaultSuitFile(serverRoot)
+                                                : ServerPaths::suiteList(customEntry);
+    if (!tried.isEmpty() && QFileInfo(tried).isFile()) {
+        found = true;
+        return tried;
+    }
+    if (!customEntry.isEmpty() && QFileInfo(customEntry).isFile()) {
+        found = true;
+        return customEntry;
+    }
+    found = false;
+    return customEntry;
+}
+
+QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot, bool &found)
+{
+    ini.clear();
+    const QString path = ChooseSuitFile(customEntry, serverRoot, found);
+    if (found)
+        ini = SuitIni::readFile(path);
+    return path;
+}
+
+SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
+                         const QString &customEntry, QString &currentPath)
+{
+    SuitSaveResult result;
+    const QString defaultFile = defaultSuitFile(serverRoot);
+    const QString target = currentPath.isEmpty() ? defaultFile : currentPath;
+    if (target.isEmpty())
+        throw AppError(QStringLiteral("没有设置服务器目录，也没有自定义套装文件，无处保存"));
+    if (!table.isActive())
+        throw AppError(QStringLiteral("套装数据未加载，没有可保存的内容"));
+
+    table.checkBrowseMode();
+    table.clearFilter();
+    const QString search = table.searchText();
+    const Dataset::Bookmark mark = table.bookmark();
+    table.setSearchText(QString());
+    struct Restore {
+        Dataset &t;
+        QString search;
+        Dataset::Bookmark mark;
+        ~Restore()
+        {
+            t.setSearchText(search);
+            if (mark > 0)
+                t.gotoBookmark(mark);
+        }
+    } restore{table, search, mark};
+
+    // Build the whole new content first: a value the file cannot carry stops the
+    // save before the backup and before anything is written.
+    SuitIni out;
+    out.writeInteger(kSuiteItems, kCount, table.recordCount());
+    if (const SuitIni::Section *old = ini.section(kSuiteItems))
+        for (const SuitIni::Entry &e : old->entries)
+            if (e.kind == SuitIni::Entry::Comment || e.key.compare(kCount, Qt::CaseInsensitive) != 0)
+                out.ensureSection(kSuiteItems).entries.append(e);
+    QStringList seen;
+    QList<std::pair<Dataset::Bookmark, int>> numbers;
+    int i = 0;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        const QString useItems = suitUseItemsText(table, r);
+        const QString attribute = suitAttributeText(table, r);
+        const QString skills = rowText(table, r, SuitCol::Skills);
+        const bool noSlot = useItems.compare(QStringLiteral("NULL,").repeated(SuitCol::SlotCount),
+                                             Qt::CaseInsensitive) == 0;
+        const bool noData = attribute == QStringLiteral("0,").repeated(SuitCol::AttrCount) && skills.isEmpty();
+        if (noSlot || noData) {
+            result.report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
+            continue;
+        }
+        if (seen.contains(useItems)) {
+            result.report << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
+            continue;
+        }
+        seen << useItems;
+        for (int c = SuitCol::FirstSlot; c < SuitCol::FirstSlot + SuitCol::SlotCount; ++c)
+            rowText(table, r, c);
+        const QString section = QString::number(i);
+        out.writeString(section, QStringLiteral("SuiteName"), rowText(table, r, SuitCol::Name));
+        out.writeString(section, QStringLiteral("ItemColor"), table.textAt(r, SuitCol::ItemColor));
+        out.writeString(section, QStringLiteral("AbilColor"), table.textAt(r, SuitCol::AbilColor));
+        out.writeString(section, QStringLiteral("ClientShow"), table.textAt(r, SuitCol::ClientShow));
+        out.writeString(section, QStringLiteral("CalcByPercent"), table.textAt(r, SuitCol::CalcByPercent));
+        out.writeString(section, QStringLiteral("Hint"), rowText(table, r, SuitCol::Hint));
+        out.writeString(section, QStringLiteral("UseItems"), useItems);
+        out.writeString(section, QStringLiteral("Attribute"), attribute);
+        out.writeString(section, QStringLiteral("SkillPlus"), skills);
+        const QString extra = rowText(table, r, SuitCol::Extra);
+        if (!extra.isEmpty())
+            for (const QString &line : extra.split(u'\n', Qt::SkipEmptyParts))
+                out.ensureSection(section).entries.append(SuitIni::Entry::fromLine(line));
+        numbers.append({table.bookmarkAt(r), i});
+        ++i;
+    }
+    out.writeInteger(kSuiteItems, kCount, i);
+    // Sections the editor does not know follow the suits; numbered ones at or
+    // above the old Count were never suits the server read and would collide
+    // with the new numbering.
+    for (const SuitIni::Section &s : ini.sections())
+        if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) != 0 && !isSuitNumber(s.name))
+            out.ensureSection(s.name).entries += s.entries;
+    TextFile::encodeCodePage(out.toLines().join(QStringLiteral("\r\n")));
+
+    if (customEntry.isEmpty() && !defaultFile.isEmpty() && QFileInfo(defaultFile).isFile())
+        result.backupFile = backupSuitFile(serverRoot, defaultFile);
+    out.writeFile(target);
+
+    currentPath = target;
+    ini = out;
+    result.file = target;
+    result.written = i;
+    table.disableControls();
+    for (const auto &[bookmark, number] : numbers) {
+        if (table.gotoBookmark(bookmark) && table.value(SuitCol::Number).toInt() != number) {
+            table.setValue(SuitCol::Number, number);
+            table.post();
+        }
+    }
+    table.enableControls();
+    suite.Save = false;
+    if (!result.report.isEmpty()) {
+        try {
+            result.reportFile = writeReport(serverRoot, target, result.report);
+        } catch (const AppError &e) {
+            result.reportError = e.text();
+        }
+    }
+    return result;
+}
+
+SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini, TSuite &suite)
+{
+    SuitIni source = SuitIni::readFile(file);
+    source.eraseSection(kSuiteItems);
+    SuitImportResult result;
+    const QString filter = table.filter();
+    const bool filtered = table.filtered();
+    table.clearFilter();
+    if (!table.isActive()) {
+        if (table.columnCount() != SuitCol::Count)
+            makeSuitTable(table);
+        table.open();
+        suite.Cout = ini.readInteger(kSuiteItems, kCount, 0);
+        suite.Save = false;
+    }
+    int counter = suite.Cout;
+    table.disableControls();
+    try {
+        for (const SuitIni::Section &s : source.sections()) {
+            if (s.value(QStringLiteral("UseItems")).isEmpty())
+                continue;
+            appendSuitRow(table, s, counter++);
+            ++result.rows;
+        }
+    } catch (const AppError &e) {
+        result.error = e.text();
+    }
+    table.first();
+    table.enableControls();
+    if (filtered)
+        table.applyFilter(filter);
+    else
+        table.setFilter(filter);
+    return result;
+}

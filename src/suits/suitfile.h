@@ -1,0 +1,60 @@
+#pragma once
+// The suit list file as a whole: which file to use, loading it into the
+// in-memory INI, saving the suit table (backup first, report of the suits that
+// are not written), importing suits from another file and exporting the INI.
+#include "suitini.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+struct TSuite;
+
+// root + "\Mir200\Envir\SuiteItemsList.txt"; empty when the root is empty.
+QString defaultSuitFile(const QString &serverRoot);
+
+// The file to load: the custom entry as a server root, else the server root's
+// file (entry empty), else the entry itself as a file. found is false when
+// none exists; the path is then the entry's text.
+QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bool &found);
+
+// Clears ini and reads the chosen file into it. Returns the current suit file
+// path; found tells whether a file was read. Throws AppError when the file
+// exists but cannot be read.
+QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot, bool &found);
+
+struct SuitSaveResult {
+    QString file;        // the suit file written
+    QString backupFile;  // empty when no backup was made
+    QStringList report;  // the suits not written, one line each
+    QString reportFile;  // where the report went (empty without lines)
+    QString reportError; // why the report could not be written, if so
+    int written = 0;
+};
+
+// Saves the table into currentPath (the default file when empty; currentPath is
+// updated). With an empty custom entry and an existing default file, the
+// default file is first copied into "\Mir200\Envir\SuitBack\" under a free
+// name. Nothing is written, the INI and the table stay as they were and Save
+// stays set when a value cannot be written (a character the code page cannot
+// hold, a line break) or the backup or the write fails: AppError says which.
+// On success the written suits are renumbered from 0, ini holds the new
+// content, Save is cleared. Sections of the old INI that are neither
+// "SuiteItems" nor numbered suits follow the suits unchanged.
+SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
+                         const QString &customEntry, QString &currentPath);
+
+struct SuitImportResult {
+    int rows = 0;
+    QString error;  // set when a bad value stopped the import (rows before stay)
+};
+
+// Appends the suits of another suit file: every section but "SuiteItems" with a
+// non-empty UseItems, numbered from Cout upwards (Cout itself unchanged). A
+// closed table is opened first with Cout from ini's Count. Throws AppError when
+// the file cannot be read.
+SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini, TSuite &suite);
+
+// The backup's time stamp: "yyyy年MM月dd日HH时mm分ss秒".
+QString suitTimeStamp(const QDateTime &t);

@@ -1,0 +1,196 @@
+#include "suitini.h"
+
+#include "errors.h"
+#include "textfile.h"
+
+#include <limits>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+}  // namespace
+
+bool parseIniInteger(const QString &text, int &out)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return false;
+    out = int(v);
+    return true;
+}
+
+QString SuitIni::Entry::line() const
+{
+    switch (kind) {
+    case Value:
+        return key + u'=' + value;
+    case Bare:
+    case Comment:
+        break;
+    }
+    return key;
+}
+
+SuitIni::Entry SuitIni::Entry::fromLine(const QString &line)
+{
+    Entry e;
+    if (line.startsWith(u';')) {
+        e.kind = Comment;
+        e.key = line;
+        return e;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) {
+        e.kind = Bare;
+        e.key = line;
+        return e;
+    }
+    e.key = line.left(eq).trimmed();
+    e.value = line.mid(eq + 1).trimmed();
+    return e;
+}
+
+const SuitIni::Entry *SuitIni::Section::find(const QString &key) const
+{
+    for (const Entry &e : entries)
+        if (e.kind != Entry::Comment && sameName(e.key, key))
+            return &e;
+    return nullptr;
+}
+
+SuitIni::Entry *SuitIni::Section::find(const QString &key)
+{
+    return const_cast<Entry *>(std::as_const(*this).find(key));
+}
+
+QString SuitIni::Section::value(const QString &key, const QString &def) const
+{
+    const Entry *e = find(key);
+    return e ? e->value : def;
+}
+
+void SuitIni::parse(const QStringList &lines)
+{
+    Section *current = nullptr;
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+            current = &ensureSection(line.mid(1, line.size() - 2).trimmed());
+            continue;
+        }
+        // Lines before the first section belong to nothing.
+        if (!current)
+            continue;
+        current->entries.append(Entry::fromLine(line));
+    }
+}
+
+SuitIni SuitIni::readFile(const QString &path)
+{
+    SuitIni ini;
+    ini.parse(TextFile::read(path).lines);
+    return ini;
+}
+
+const SuitIni::Section *SuitIni::section(const QString &name) const
+{
+    for (const Section &s : m_sections)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+SuitIni::Section *SuitIni::section(const QString &name)
+{
+    return const_cast<Section *>(std::as_const(*this).section(name));
+}
+
+SuitIni::Section &SuitIni::ensureSection(const QString &name)
+{
+    if (Section *s = section(name))
+        return *s;
+    m_sections.append(Section{name, {}});
+    return m_sections.last();
+}
+
+void SuitIni::eraseSection(const QString &name)
+{
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        if (sameName(m_sections[i].name, name)) {
+            m_sections.removeAt(i);
+            return;
+        }
+    }
+}
+
+QString SuitIni::readString(const QString &sectionName, const QString &key, const QString &def) const
+{
+    const Section *s = section(sectionName);
+    return s ? s->value(key, def) : def;
+}
+
+int SuitIni::readInteger(const QString &sectionName, const QString &key, int def) const
+{
+    const Section *s = section(sectionName);
+    const Entry *e = s ? s->find(key) : nullptr;
+    int v = def;
+    if (!e || !parseIniInteger(e->value, v))
+        return def;
+    return v;
+}
+
+void SuitIni::writeString(const QString &sectionName, const QString &key, const QString &value)
+{
+    Section &s = ensureSection(sectionName);
+    if (Entry *e = s.find(key)) {
+        e->kind = Entry::Value;
+        e->value = value;
+        return;
+    }
+    Entry e;
+    e.key = key;
+    e.value = value;
+    s.entries.append(e);
+}
+
+void SuitIni::writeInteger(const QString &sectionName, const QString &key, qint64 value)
+{
+    writeString(sectionName, key, QString::number(value));
+}
+
+QStringList SuitIni::toLines() const
+{
+    QStringList lines;
+    for (const Section &s : m_sections) {
+        // A line break would end the line early and the server would read the
+        // rest as a line of its own: such text never reaches the file.
+        if (hasLineBreak(s.name))
+            throw AppError(QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
+        lines << u'[' + s.name + u']';
+        for (const Entry &e : s.entries) {
+            if (hasLineBreak(e.key) || hasLineBreak(e.value))
+                throw AppError(QStringLiteral("节[%1]的“%2”含有换行符，文件未写入")
+                                   .arg(s.name, e.key.simplified()));
+            lines << e.line();
+        }
+        lines << QString();
+    }
+    return lines;
+}
+
+void SuitIni::writeFile(const QString &path) const
+{
+    TextFile::writeCodePageLines(path, toLines(), true);
+}

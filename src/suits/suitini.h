@@ -1,0 +1,71 @@
+#pragma once
+// The suit list file's own INI dialect. It differs from QSettings' INI in ways
+// the game server relies on: lines are trimmed, ";" starts a comment, a repeated
+// section continues the earlier one, section and key names compare without
+// regard to case, the first "=" splits key from value, lines before the first
+// section are ignored, and no escaping of any kind happens. Writing gives every
+// section as "[name]", its entries, then one empty line, CR LF after every line,
+// in the 8-bit code page without a byte-order mark.
+//
+// Comment lines inside a section are kept at their place so that a load-save
+// round trip keeps what operators wrote there; readers never see them.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class SuitIni {
+public:
+    struct Entry {
+        enum Kind { Value, Bare, Comment };
+        Kind kind = Value;
+        QString key;    // the comment's whole line for a Comment
+        QString value;  // empty for Bare and Comment
+        // The line as written back.
+        QString line() const;
+        // Parses one trimmed, non-empty line inside a section.
+        static Entry fromLine(const QString &line);
+    };
+    struct Section {
+        QString name;
+        QVector<Entry> entries;
+        // The first value entry with this key (case-insensitive); nullptr when missing.
+        const Entry *find(const QString &key) const;
+        Entry *find(const QString &key);
+        QString value(const QString &key, const QString &def = {}) const;
+    };
+
+    void clear() { m_sections.clear(); }
+    bool isEmpty() const { return m_sections.isEmpty(); }
+
+    // Parses text lines (already decoded); sections continue when repeated.
+    void parse(const QStringList &lines);
+    // Reads a file with byte-order-mark detection; throws AppError.
+    static SuitIni readFile(const QString &path);
+
+    const QVector<Section> &sections() const { return m_sections; }
+    const Section *section(const QString &name) const;
+    Section *section(const QString &name);
+    // The section, created at the end when missing.
+    Section &ensureSection(const QString &name);
+    void eraseSection(const QString &name);
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // The value as a 32-bit decimal integer, def when missing or not a number.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // Replaces the first entry of the key or appends one (order first written).
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, qint64 value);
+
+    // The written layout. Throws AppError when a name or value holds a line break.
+    QStringList toLines() const;
+    // Atomic write in the 8-bit code page; throws AppError (file unchanged) on a
+    // character the code page cannot hold or a write failure.
+    void writeFile(const QString &path) const;
+
+private:
+    QVector<Section> m_sections;
+};
+
+// StrToIntDef over a trimmed decimal text (an optional sign); false when it is
+// not a 32-bit integer.
+bool parseIniInteger(const QString &text, int &out);

@@ -1,0 +1,307 @@
+#include "suittable.h"
+
+#include "dataset.h"
+#include "errors.h"
+#include "helpers.h"
+#include "textfile.h"
+
+#include <QStringEncoder>
+#include <map>
+
+namespace {
+
+const QString kComma = QStringLiteral(",");
+const QString kNull = QStringLiteral("NULL");
+
+// The keys the editor reads and writes; everything else in a suit section is kept aside.
+const QStringList &knownKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("SuiteName"), QStringLiteral("ItemColor"), QStringLiteral("AbilColor"),
+        QStringLiteral("ClientShow"), QStringLiteral("CalcByPercent"), QStringLiteral("Hint"),
+        QStringLiteral("UseItems"), QStringLiteral("Attribute"), QStringLiteral("SkillPlus")};
+    return keys;
+}
+
+bool isKnownKey(const QString &key)
+{
+    return knownKeys().contains(key, Qt::CaseInsensitive);
+}
+
+QString extraLines(const SuitIni::Section &section)
+{
+    QStringList lines;
+    for (const SuitIni::Entry &e : section.entries)
+        if (e.kind == SuitIni::Entry::Comment || !isKnownKey(e.key))
+            lines << e.line();
+    return lines.join(u'\n');
+}
+
+constexpr qint64 kU32Max = 4294967295LL;
+
+}  // namespace
+
+TSuite &Suite()
+{
+    static TSuite suite;
+    return suite;
+}
+
+const QStringList &suitSlotNames()
+{
+    static const QStringList names{
+        QStringLiteral("衣服"), QStringLiteral("武器"), QStringLiteral("勋章"), QStringLiteral("项链"),
+        QStringLiteral("头盔"), QStringLiteral("左手镯"), QStringLiteral("右手镯"), QStringLiteral("左戒指"),
+        QStringLiteral("右戒指"), QStringLiteral("毒符"), QStringLiteral("腰带"), QStringLiteral("靴子"),
+        QStringLiteral("宝石"), QStringLiteral("斗笠"), QStringLiteral("军鼓"), QStringLiteral("马牌"),
+        QStringLiteral("时装")};
+    return names;
+}
+
+const QStringList &suitAttributeNames()
+{
+    static const QStringList names{
+        QStringLiteral("HP"), QStringLiteral("MP"), QStringLiteral("物防"), QStringLiteral("魔防"),
+        QStringLiteral("攻击"), QStringLiteral("魔法"), QStringLiteral("道术"), QStringLiteral("准确"),
+        QStringLiteral("敏捷"), QStringLiteral("魔法躲避"), QStringLiteral("毒物躲避"),
+        QStringLiteral("毒物恢复"), QStringLiteral("HP恢复"), QStringLiteral("MP恢复"),
+        QStringLiteral("麻痹"), QStringLiteral("护身"), QStringLiteral("传送"), QStringLiteral("复活"),
+        QStringLiteral("负载"), QStringLiteral("技巧"), QStringLiteral("探测"), QStringLiteral("吸血"),
+        QStringLiteral("隐身"), QStringLiteral("防麻痹"), QStringLiteral("防全毒"), QStringLiteral("破复活"),
+        QStringLiteral("破护身"), QStringLiteral("记忆属性"), QStringLiteral("背包不掉"),
+        QStringLiteral("身上不掉"), QStringLiteral("内功恢复"), QStringLiteral("暴击"),
+        QStringLiteral("目标爆率"), QStringLiteral("防爆"), QStringLiteral("忽视防御"),
+        QStringLiteral("增加伤害"), QStringLiteral("伤害反射"), QStringLiteral("物伤减免"),
+        QStringLiteral("魔伤减免"), QStringLiteral("经验吸收")};
+    return names;
+}
+
+bool isSuitSlotColumn(int c)
+{
+    return c >= SuitCol::FirstSlot && c < SuitCol::FirstSlot + SuitCol::SlotCount;
+}
+
+bool isSuitU32Column(int c)
+{
+    // Attribute positions 1-14 and 31-40.
+    return (c >= SuitCol::FirstAttr && c < SuitCol::FirstAttr + 14) ||
+           (c >= SuitCol::FirstAttr + 30 && c < SuitCol::FirstAttr + SuitCol::AttrCount);
+}
+
+bool isSuitNumericColumn(int c)
+{
+    return c >= SuitCol::ItemColor && c < SuitCol::FirstAttr + SuitCol::AttrCount;
+}
+
+QVector<DatasetColumn> suitTableColumns()
+{
+    auto col = [](const QString &name, const QString &declared) {
+        DatasetColumn c;
+        c.name = name;
+        c.declaredType = declared;
+        return c;
+    };
+    // tinyint: unsigned 8-bit; bigint holds the unsigned 32-bit columns, whose
+    // range setSuitValue checks.
+    QVector<DatasetColumn> cols;
+    cols << col(QStringLiteral("编号"), QStringLiteral("int"))
+         << col(QStringLiteral("套装名称"), QStringLiteral("text"));
+    for (const QString &s : suitSlotNames())
+        cols << col(s, QStringLiteral("varchar(20)"));
+    cols << col(QStringLiteral("激活颜色"), QStringLiteral("tinyint"))
+         << col(QStringLiteral("属性颜色"), QStringLiteral("tinyint"))
+         << col(QStringLiteral("显示套装"), QStringLiteral("tinyint"))
+         << col(QStringLiteral("显示方式"), QStringLiteral("tinyint"));
+    const QStringList &attrs = suitAttributeNames();
+    for (int i = 0; i < attrs.size(); ++i)
+        cols << col(attrs[i], isSuitU32Column(SuitCol::FirstAttr + i) ? QStringLiteral("bigint")
+                                                                      : QStringLiteral("tinyint"));
+    cols << col(QStringLiteral("技能"), QStringLiteral("text"))
+         << col(QStringLiteral("套装注释"), QStringLiteral("text"));
+    DatasetColumn extra = col(QStringLiteral("其他键"), QStringLiteral("text"));
+    extra.visible = false;
+    cols << extra;
+    return cols;
+}
+
+void makeSuitTable(Dataset &table)
+{
+    table.setMemoryColumns(suitTableColumns());
+}
+
+QString cutToCodePageBytes(const QString &text, int maxBytes)
+{
+    QStringEncoder whole(TextFile::codePageName().constData());
+    const QByteArray all = whole.encode(text);
+    if (!whole.hasError() && all.size() <= maxBytes)
+        return text;
+    int bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype len =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        QStringEncoder one(TextFile::codePageName().constData());
+        const QByteArray b = one.encode(QStringView(text).mid(i, len));
+        // A character the code page cannot hold is refused when the file is
+        // written; here it takes the room of a double-byte character.
+        const int size = one.hasError() ? 2 : int(b.size());
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += len;
+    }
+    return text.left(i);
+}
+
+void setSuitValue(Dataset &table, int c, const QVariant &v)
+{
+    if (isSuitSlotColumn(c) && v.isValid() && !v.isNull()) {
+        table.setValue(c, cutToCodePageBytes(v.toString(), SuitCol::SlotBytes));
+        return;
+    }
+    if (isSuitU32Column(c) && v.isValid() && !v.isNull()) {
+        const QString name = table.column(c).name;
+        qint64 x = 0;
+        if (isIntegralVariant(v)) {
+            x = v.toLongLong();
+        } else {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty()) {
+                table.setValue(c, QVariant());
+                return;
+            }
+            bool ok = false;
+            x = s.toLongLong(&ok, 10);
+            if (!ok)
+                throw AppError(QStringLiteral("字段“%1”不能保存“%2”：不是整数").arg(name, s));
+        }
+        if (x < 0 || x > kU32Max)
+            throw AppError(QStringLiteral("字段“%1”不能保存“%2”：超出范围 0 到 %3").arg(name).arg(x).arg(kU32Max));
+        table.setValue(c, x);
+        return;
+    }
+    table.setValue(c, v);
+}
+
+void readSuitSection(const SuitIni::Section &section, TSuite &b)
+{
+    auto integer = [&](const QString &key) {
+        int v = 215;
+        const SuitIni::Entry *e = section.find(key);
+        if (!e || !parseIniInteger(e->value, v))
+            v = 215;
+        return v;
+    };
+    b.SuiteName = section.value(QStringLiteral("SuiteName"));
+    b.ItemColor = integer(QStringLiteral("ItemColor"));
+    b.AbilColor = integer(QStringLiteral("AbilColor"));
+    b.ClientShow = integer(QStringLiteral("ClientShow"));
+    b.CalcByPercent = integer(QStringLiteral("CalcByPercent"));
+    b.Hint = section.value(QStringLiteral("Hint"));
+    b.UseItems = section.value(QStringLiteral("UseItems"));
+    b.Attribute = section.value(QStringLiteral("Attribute"));
+    b.SkillPlus = section.value(QStringLiteral("SkillPlus"));
+}
+
+void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
+{
+    TSuite b;
+    readSuitSection(section, b);
+    QString key = QStringLiteral("SuiteName");
+    table.append();
+    try {
+        table.setValue(SuitCol::Number, number);
+        table.setValue(SuitCol::Name, b.SuiteName);
+        key = QStringLiteral("UseItems");
+        QString rest = b.UseItems;
+        for (int k = 0; k < SuitCol::SlotCount; ++k) {
+            auto [token, after] = SplitFirst(rest, kComma);
+            rest = after;
+            if (token.isEmpty())
+                break;
+            if (token.compare(kNull, Qt::CaseInsensitive) != 0)
+                setSuitValue(table, SuitCol::FirstSlot + k, token);
+        }
+        const std::pair<QString, qint32> colours[4] = {{QStringLiteral("ItemColor"), b.ItemColor},
+                                                       {QStringLiteral("AbilColor"), b.AbilColor},
+                                                       {QStringLiteral("ClientShow"), b.ClientShow},
+                                                       {QStringLiteral("CalcByPercent"), b.CalcByPercent}};
+        for (int k = 0; k < 4; ++k) {
+            key = colours[k].first;
+            table.setValue(SuitCol::ItemColor + k, colours[k].second);
+        }
+        key = QStringLiteral("Attribute");
+        rest = b.Attribute;
+        for (int k = 0; k < SuitCol::AttrCount; ++k) {
+            auto [token, after] = SplitFirst(rest, kComma);
+            rest = after;
+            if (token.isEmpty())
+                break;
+            setSuitValue(table, SuitCol::FirstAttr + k, token);
+        }
+        table.setValue(SuitCol::Skills, b.SkillPlus);
+        table.setValue(SuitCol::Hint, b.Hint);
+        const QString extra = extraLines(section);
+        if (!extra.isEmpty())
+            table.setValue(SuitCol::Extra, extra);
+        table.post();
+    } catch (const AppError &e) {
+        table.cancel();
+        throw AppError(QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
+    }
+}
+
+SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
+{
+    SuitFillResult result;
+    table.clearFilter();
+    const int count = ini.readInteger(QStringLiteral("SuiteItems"), QStringLiteral("Count"), 0);
+    suite.Cout = count;
+    suite.Save = false;
+    if (table.columnCount() != SuitCol::Count)
+        makeSuitTable(table);
+    table.open();
+    // Only the sections that exist can be suits: a huge Count costs nothing.
+    std::map<int, const SuitIni::Section *> numbered;
+    for (const SuitIni::Section &s : ini.sections()) {
+        bool ok = false;
+        const int n = s.name.toInt(&ok);
+        if (ok && n >= 0 && n < count && s.name == QString::number(n))
+            numbered.emplace(n, &s);
+    }
+    table.disableControls();
+    try {
+        for (const auto &[n, section] : numbered) {
+            if (section->value(QStringLiteral("UseItems")).isEmpty())
+                continue;
+            appendSuitRow(table, *section, n);
+            ++result.rows;
+        }
+    } catch (const AppError &e) {
+        result.complete = false;
+        result.error = e.text();
+    }
+    table.first();
+    table.enableControls();
+    return result;
+}
+
+QString suitUseItemsText(const Dataset &table, int row)
+{
+    QString s;
+    for (int k = 0; k < SuitCol::SlotCount; ++k) {
+        const QString t = table.textAt(row, SuitCol::FirstSlot + k);
+        s += (t.isEmpty() ? kNull : t) + u',';
+    }
+    return s;
+}
+
+QString suitAttributeText(const Dataset &table, int row)
+{
+    QString s;
+    for (int k = 0; k < SuitCol::AttrCount; ++k) {
+        const QString t = table.textAt(row, SuitCol::FirstAttr + k);
+        s += (t.isEmpty() ? QStringLiteral("0") : t) + u',';
+    }
+    return s;
+}

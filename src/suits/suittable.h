@@ -1,0 +1,93 @@
+#pragma once
+// The suit table: one in-memory row per suit of the suit list file, 65 columns
+// whose names are the window's own captions, plus one hidden column that keeps
+// the keys of a suit section this editor does not know, so a load and save
+// never lose them. Also the suit state record TSuite and the fill of the table
+// from the in-memory INI.
+#include "suitini.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class Dataset;
+struct DatasetColumn;
+
+namespace SuitCol {
+constexpr int Number = 0;         // 编号
+constexpr int Name = 1;           // 套装名称
+constexpr int FirstSlot = 2;      // 衣服 … 时装
+constexpr int SlotCount = 17;
+constexpr int ItemColor = 19;     // 激活颜色
+constexpr int AbilColor = 20;     // 属性颜色
+constexpr int ClientShow = 21;    // 显示套装
+constexpr int CalcByPercent = 22; // 显示方式
+constexpr int FirstAttr = 23;     // the 40 attribute columns
+constexpr int AttrCount = 40;
+constexpr int Skills = 63;        // 技能
+constexpr int Hint = 64;          // 套装注释
+constexpr int Extra = 65;         // hidden: unknown keys of the section, one line each
+constexpr int Count = 66;
+constexpr int SlotBytes = 20;     // a slot holds at most this many code-page bytes
+}
+
+// The suit state record (one global instance): Cout numbers the next new suit,
+// Save is set while the table holds unsaved changes; the other fields serve as
+// the read buffer of one section.
+struct TSuite {
+    qint32 Cout = 0;
+    bool Save = false;
+    QString SuiteName;
+    qint32 ItemColor = 0;
+    qint32 AbilColor = 0;
+    qint32 ClientShow = 0;
+    qint32 CalcByPercent = 0;
+    QString Hint;
+    QString UseItems;
+    QString Attribute;
+    QString SkillPlus;
+};
+TSuite &Suite();
+
+const QStringList &suitSlotNames();       // 17, in "UseItems" order
+const QStringList &suitAttributeNames();  // 40, in "Attribute" order
+QVector<DatasetColumn> suitTableColumns();
+// Sets the columns of an in-memory dataset to the suit table's (closes it).
+void makeSuitTable(Dataset &table);
+
+bool isSuitSlotColumn(int c);
+bool isSuitU32Column(int c);  // unsigned 32-bit columns
+bool isSuitNumericColumn(int c);  // 19 … 62
+
+// Text cut to at most maxBytes bytes in the code page, never inside a character.
+QString cutToCodePageBytes(const QString &text, int maxBytes);
+
+// Stores v in column c of the current row the way the suit table holds it:
+// slot texts cut to 20 code-page bytes, unsigned 32-bit columns checked for
+// their range. Throws AppError for a value the column cannot hold.
+void setSuitValue(Dataset &table, int c, const QVariant &v);
+
+// Appends one suit row from a section (as the fill does); number goes into 编号.
+// On a value a column cannot hold the row is dropped and AppError names the
+// section and key.
+void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number);
+
+// Reads the four integers the way the server does: missing or not a number gives 215.
+void readSuitSection(const SuitIni::Section &section, TSuite &buffer);
+
+struct SuitFillResult {
+    int rows = 0;
+    bool complete = true;  // false when a bad value stopped the fill
+    QString error;         // which section and key, and why
+};
+
+// Fills the table from the INI: Count from "SuiteItems" sets Cout, Save is
+// cleared, sections "0" … Count-1 with a non-empty UseItems become rows; a bad
+// value stops the fill at that suit (the rows before stay). The table is opened
+// (emptied) and left on its first row with its filter expression removed.
+SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite);
+
+// The "UseItems" and "Attribute" texts of a shown row as the save writes them.
+QString suitUseItemsText(const Dataset &table, int row);
+QString suitAttributeText(const Dataset &table, int row);

@@ -1,0 +1,261 @@
+// Operations on the suit table without a window: skills, insert, delete, copy,
+// keyword replace, categories and the colour table.
+#include "suitfixture.h"
+
+#include "suitcolors.h"
+#include "suitedit.h"
+#include "suitskills.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace SuitTest;
+
+namespace {
+
+// A loaded suit table of four suits.
+struct Table : Rig {
+    Table()
+    {
+        write(header(4) + section(0, "臂甲", items({"", "长剑", "", "", "", "金镯"}), attrs({1}), "", "") +
+              section(1, "Ring Set; 二", items({"", "", "", "", "", "", "", "", "玉戒"}), attrs({2}), "100001,1,2,3",
+                      "戒指 注释") +
+              section(2, "刀", items({"", "短刀"}), attrs({3})) +
+              section(3, "衣", items({"布衣", "", "", "", "", "", "银镯"}), attrs({4})));
+        load();
+    }
+    QStringList column(int c) const
+    {
+        QStringList v;
+        for (int r = 0; r < table.recordCount(); ++r)
+            v << table.textAt(r, c);
+        return v;
+    }
+};
+
+}  // namespace
+
+class TestSuitEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void splitAndJoinSkills_data();
+    void splitAndJoinSkills();
+    void dictionaryFirstIdWins();
+    void insertSuit();
+    void deleteSuits_data();
+    void deleteSuits();
+    void copySuit();
+    void replaceChecks_data();
+    void replaceChecks();
+    void replaceOneKeywordPerColumn();
+    void replaceOnlyShownSuits();
+    void categories();
+    void colourTable();
+};
+
+void TestSuitEdit::splitAndJoinSkills_data()
+{
+    QTest::addColumn<QString>("skillPlus");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("two skills") << "100001,1,2,3|100002,4,5,6" << true << "100001,1,2,3|100002,4,5,6";
+    QTest::newRow("unknown id dropped") << "100001,1,2,3|999,1,1,1" << true << "100001,1,2,3";
+    QTest::newRow("empty entries skipped") << "|100001,1,2,3||" << true << "100001,1,2,3";
+    QTest::newRow("missing values stay empty") << "100002,1" << true << "100002,1,,";
+    QTest::newRow("id not a number") << "abc,1,2,3" << false << "";
+    QTest::newRow("bad value after a good entry") << "100001,1,2,3|100002,x,1,1" << false << "100001,1,2,3";
+    QTest::newRow("negative value") << "100001,-1,0,0" << false << "";
+    QTest::newRow("empty") << "" << true << "";
+}
+
+void TestSuitEdit::splitAndJoinSkills()
+{
+    QFETCH(QString, skillPlus);
+    QFETCH(bool, ok);
+    QFETCH(QString, joined);
+    SkillDictionary dict;
+    dict.add(100001, "火球");
+    dict.add(100002, "冰咆哮");
+    Dataset skills("skills");
+    QCOMPARE(SplitSkillPlus(skillPlus, dict, skills), ok);
+    QCOMPARE(JoinSkills(skills), joined);
+    QVERIFY(!skills.controlsDisabled());
+}
+
+void TestSuitEdit::dictionaryFirstIdWins()
+{
+    Dataset query("query");
+    DatasetColumn id, name;
+    id.name = "SkillID";
+    id.declaredType = "int";
+    name.name = "SkillName";
+    query.setMemoryColumns({id, name});
+    query.open();
+    for (auto [i, n] : std::initializer_list<std::pair<int, const char *>>{{5, "甲"}, {-1, "负"}, {5, "乙"}, {7, "丙"}}) {
+        query.append();
+        query.setValue(0, i);
+        query.setValue(1, QString::fromUtf8(n));
+        query.post();
+    }
+    SkillDictionary dict;
+    dict.fill(query);
+    QCOMPARE(dict.values(), (QStringList{"5", "7"}));
+    QCOMPARE(dict.names(), (QStringList{"甲", "丙"}));
+    QVERIFY(!dict.contains(-1));
+}
+
+void TestSuitEdit::insertSuit()
+{
+    Table t;
+    t.suite.Save = false;
+    InsertSuit(t.table, t.suite);
+    QCOMPARE(t.table.recordCount(), 5);
+    QCOMPARE(t.table.recNo(), 4);
+    QCOMPARE(t.cell(4, SuitCol::Number), QStringLiteral("4"));
+    QCOMPARE(t.cell(4, SuitCol::Name), QStringLiteral("待编辑"));
+    QCOMPARE(t.cell(4, SuitCol::ItemColor), QStringLiteral("215"));
+    QCOMPARE(t.cell(4, SuitCol::AbilColor), QStringLiteral("215"));
+    QCOMPARE(t.cell(4, SuitCol::ClientShow), QStringLiteral("1"));
+    QCOMPARE(t.cell(4, SuitCol::CalcByPercent), QStringLiteral("1"));
+    QCOMPARE(t.cell(4, SuitCol::Hint), QStringLiteral("套装已激活."));
+    QCOMPARE(t.suite.Cout, 5);
+    QVERIFY(t.suite.Save);
+}
+
+void TestSuitEdit::deleteSuits_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("current row") << QList<int>{} << true << QStringList{"0", "2", "3"};
+    QTest::newRow("selected, batch on") << QList<int>{0, 3} << true << QStringList{"1", "2"};
+    QTest::newRow("selected, batch off") << QList<int>{0, 3} << false << QStringList{"0", "1", "2", "3"};
+}
+
+void TestSuitEdit::deleteSuits()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(bool, batch);
+    QFETCH(QStringList, left);
+    Table t;
+    t.table.moveTo(1);
+    const int deleted = DeleteSuits(t.table, t.suite, selected, batch);
+    QCOMPARE(t.column(SuitCol::Number), left);
+    QCOMPARE(deleted, 4 - left.size());
+    QCOMPARE(t.suite.Cout, left.size());
+    QVERIFY(t.suite.Save);
+}
+
+void TestSuitEdit::copySuit()
+{
+    Table t;
+    t.table.moveTo(1);
+    t.table.setValue(SuitCol::ItemColor, QVariant());
+    t.table.post();
+    CopySuit(t.table, t.suite);
+    QVERIFY(!t.suite.Save);
+    QCOMPARE(t.suite.Cout, 5);
+    QCOMPARE(t.table.recNo(), 1);  // the source stays current
+    QCOMPARE(t.table.recordCount(), 5);
+    QCOMPARE(t.cell(4, SuitCol::Number), QStringLiteral("4"));
+    QCOMPARE(t.cell(4, SuitCol::Name), QStringLiteral("Ring Set; 二"));
+    QCOMPARE(t.cell(4, SuitCol::Hint), QStringLiteral("戒指 注释"));
+    QCOMPARE(t.cell(4, SuitCol::Skills), QStringLiteral("100001,1,2,3"));
+    QCOMPARE(t.cell(4, SuitCol::FirstSlot + 8), QStringLiteral("玉戒"));
+    QCOMPARE(t.cell(4, SuitCol::ItemColor), QStringLiteral("0"));
+    QCOMPARE(t.cell(4, SuitCol::FirstAttr + 39), QStringLiteral("0"));
+    QVERIFY(t.table.isNullAt(4, SuitCol::FirstSlot));  // text columns stay empty
+
+    t.table.moveTo(0);  // a suit without a note
+    CopySuit(t.table, t.suite);
+    QCOMPARE(t.cell(5, SuitCol::Hint), QStringLiteral("套装已激活."));
+    QCOMPARE(t.cell(5, SuitCol::Number), QStringLiteral("5"));
+}
+
+void TestSuitEdit::replaceChecks_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("repl");
+    QTest::addColumn<int>("check");
+    QTest::newRow("empty keys") << QStringList{" ", ""} << QStringList{"x"} << int(SuitReplaceCheck::Empty);
+    QTest::newRow("empty replacements") << QStringList{"a"} << QStringList{} << int(SuitReplaceCheck::Empty);
+    QTest::newRow("counts differ") << QStringList{"a", "b"} << QStringList{"x"} << int(SuitReplaceCheck::CountMismatch);
+    QTest::newRow("blank lines between") << QStringList{"a", "", "b"} << QStringList{"", "x", " ", "y"}
+                                         << int(SuitReplaceCheck::Ok);
+}
+
+void TestSuitEdit::replaceChecks()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, repl);
+    QFETCH(int, check);
+    Table t;
+    QCOMPARE(int(SuitKeywordReplace(t.table, keys, repl)), check);
+    QCOMPARE(suitReplaceMessage(SuitReplaceCheck::Empty), QStringLiteral("替换的数据为空！"));
+    QCOMPARE(suitReplaceMessage(SuitReplaceCheck::CountMismatch), QStringLiteral("替换的数据数量不相等！"));
+}
+
+void TestSuitEdit::replaceOneKeywordPerColumn()
+{
+    Table t;
+    t.table.moveTo(2);
+    t.table.setSearchText("刀");
+    // 戒指 is in a slot and the note of suit 1: both change. 玉 is in the same
+    // slot but comes second: not applied there. "ring" matches "Ring" without
+    // regard to case, but replacing matches case: the name stays.
+    QCOMPARE(SuitKeywordReplace(t.table, {"ring", "戒", "玉"}, {"RING", "指环", "宝"}), SuitReplaceCheck::Ok);
+    QCOMPARE(t.table.searchText(), QStringLiteral("刀"));
+    t.table.setSearchText({});
+    QCOMPARE(t.cell(1, SuitCol::Name), QStringLiteral("Ring Set; 二"));
+    QCOMPARE(t.cell(1, SuitCol::FirstSlot + 8), QStringLiteral("玉指环"));
+    QCOMPARE(t.cell(1, SuitCol::Hint), QStringLiteral("指环指 注释"));
+    QVERIFY(!t.suite.Save);
+}
+
+void TestSuitEdit::replaceOnlyShownSuits()
+{
+    Table t;
+    SuitCategoryFilter cats;
+    cats.toggle("武器", t.table);
+    QCOMPARE(SuitKeywordReplace(t.table, {"镯"}, {"环"}), SuitReplaceCheck::Ok);
+    cats.clearAll(t.table);
+    QCOMPARE(t.cell(0, SuitCol::FirstSlot + 5), QStringLiteral("金环"));  // has a weapon
+    QCOMPARE(t.cell(3, SuitCol::FirstSlot + 6), QStringLiteral("银镯"));  // has none: not shown
+}
+
+void TestSuitEdit::categories()
+{
+    Table t;
+    SuitCategoryFilter cats;
+    QVERIFY(cats.toggle("手镯", t.table));
+    QVERIFY(cats.toggle("武器", t.table));
+    QCOMPARE(t.column(SuitCol::Number), (QStringList{"0", "2", "3"}));
+    QVERIFY(!cats.toggle("手镯", t.table));
+    QVERIFY(!cats.toggle("武器", t.table));
+    QVERIFY(!t.table.filtered());
+    QCOMPARE(t.table.recordCount(), 4);
+    cats.toggle("戒指", t.table);
+    QCOMPARE(t.column(SuitCol::Number), (QStringList{"1"}));
+    cats.clearAll(t.table);
+    QCOMPARE(t.table.recordCount(), 4);
+    QVERIFY(!cats.isChecked("戒指"));
+    cats.toggle("武器", t.table);
+    QCOMPARE(t.column(SuitCol::Number), (QStringList{"0", "2"}));
+    QCOMPARE(suitCategories().size(), 15);
+}
+
+void TestSuitEdit::colourTable()
+{
+    const QList<std::pair<int, quint32>> fixed{{0, 0x000000}, {1, 0x800000}, {2, 0x008000}, {3, 0x808000},
+                                               {4, 0x000080}, {5, 0x800080}, {6, 0x008080}, {7, 0xC0C0C0},
+                                               {215, 0x10FF00}, {255, 0xFFFFFF}};
+    for (auto [i, rgb] : fixed)
+        QCOMPARE(suitColor(i), rgb);
+    QSet<quint32> seen;
+    for (int i = 0; i < 256; ++i)
+        seen.insert(suitColor(i));
+    QCOMPARE(seen.size(), 256);
+}
+
+QTEST_GUILESS_MAIN(TestSuitEdit)
+#include "test_suitedit.moc"
