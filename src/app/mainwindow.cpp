@@ -22,6 +22,7 @@
 #include "DateChange.h"
 #include "keywordreplacedialog.h"
 #include "sidebar.h"
+#include "suittab.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -184,8 +185,9 @@ void TForm1::buildTabs()
     // Its monster list follows every change of the monster table.
     connect(monsterTab, &TableTab::monsterTableChanged, dropRates, &DropRateTab::tabEntered);
     PageControl1->addTab(dropRateTab, QStringLiteral("爆率设置"));
-    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet5"), QStringLiteral("套装修改"), PageControl1),
-                         QStringLiteral("套装修改"));
+    suitTab = new SuitTab(m_dm, PageControl1);
+    suitTab->setObjectName(QStringLiteral("TabSheet5"));
+    PageControl1->addTab(suitTab, QStringLiteral("套装修改"));
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet6"), QStringLiteral("快速打开"), PageControl1),
                          QStringLiteral("快速打开"));
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet7"), QStringLiteral("更新日志"), PageControl1),
@@ -253,6 +255,7 @@ void TForm1::FormShow()
     for (int i = 0; i < 3; ++i)
         tableTab(i)->loadToggles();
     JvDirectoryEdit1->setText(Setup().Path);
+    suitTab->createStore(Setup().Path);
     OpenGameDB();
 }
 
@@ -272,6 +275,7 @@ void TForm1::OpenGameDB()
     m_dm->openDatabase(file);
     m_dm->openMainViews();
     layoutTableGrids(*this);
+    suitTab->loadAfterOpen();
     const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
     for (int i = 0; i < 3; ++i)
         if (flags[i])
@@ -315,6 +319,7 @@ void TForm1::JvDirectoryEdit1Change()
 {
     if (Setup().Mode != 1)
         return;
+    suitTab->serverRootChanged();
     resetTableFilters();
     OpenGameDB();
 }
@@ -326,9 +331,11 @@ void TForm1::PageControl1Change(int index)
     // drop-rate tab: re-query the monster list when entered
     if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab); tab && PageControl1->widget(index) == tab)
         tab->tabEntered();
+    if (PageControl1->widget(index) == suitTab)
+        suitTab->tabEntered();
 }
 
-bool TForm1::FormCloseQuery() { return true; }
+bool TForm1::FormCloseQuery() { return suitTab->closeQuery(); }
 
 void TForm1::closeEvent(QCloseEvent *ev)
 {

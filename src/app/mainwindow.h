@@ -8,6 +8,7 @@ class DirectoryEdit;
 class ItemTab;
 class MonsterTab;
 class SkillTab;
+class SuitTab;
 class TableTab;
 class TForm10;
 class TForm7;
@@ -45,6 +46,7 @@ public:
     QMenu *popupMenu() const { return PopupMenu1; }
     TForm10 *form10() const { return Form10; }
     TForm7 *form7() const { return Form7; }
+    SuitTab *suitPage() const { return suitTab; }
 
     // PopupMenu1 of the three table grids: row copy, batch fill (TForm10) and
     // keyword replace (TForm7); the dialogs open window-modal.
@@ -86,6 +88,7 @@ private:
     MonsterTab *monsterTab = nullptr;
     SkillTab *skillTab = nullptr;
     QWidget *dropRateTab = nullptr;
+    SuitTab *suitTab = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *f1 = nullptr;
     QAction *N8 = nullptr;

@@ -235,7 +235,7 @@ void DataGrid::syncColumns()
     const int n = m_ds->columnCount();
     int frozenSeen = 0;
     for (int c = 0; c < n; ++c) {
-        const bool visible = m_ds->column(c).visible;
+        const bool visible = m_ds->column(c).visible && !m_gridHidden.contains(c);
         const bool frozen = visible && frozenSeen < m_frozenCols;
         if (frozen)
             ++frozenSeen;
@@ -249,6 +249,17 @@ void DataGrid::syncColumns()
         h->viewport()->update();
     }
     applyFrozen();
+}
+
+void DataGrid::setGridColumnHidden(int column, bool hidden)
+{
+    if (hidden == m_gridHidden.contains(column))
+        return;
+    if (hidden)
+        m_gridHidden.insert(column);
+    else
+        m_gridHidden.remove(column);
+    syncColumns();
 }
 
 void DataGrid::applyFrozen()

@@ -44,6 +44,9 @@ public:
     int columnWidth(int column) const;
     // Which columns are shown follows the dataset's column visibility.
     void syncColumns();
+    // Hides a column in this grid only (other views of the dataset keep it).
+    void setGridColumnHidden(int column, bool hidden);
+    bool gridColumnHidden(int column) const { return m_gridHidden.contains(column); }
 
     // Search box (objectName: this grid's objectName + "_SearchEdit").
     QLineEdit *searchEdit() const { return m_search; }
@@ -119,6 +122,7 @@ private:
     QLabel *m_summary = nullptr;
     QWidget *m_searchPanel = nullptr;
     int m_frozenCols = 0;
+    QSet<int> m_gridHidden;
     bool m_syncing = false;
     int m_updateDepth = 0;
     QSet<QString> m_editButtons;  // lower-case field names

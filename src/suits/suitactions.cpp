@@ -1,0 +1,443 @@
+// The handlers of the suit tab.
+#include "suittab.h"
+
+#include "RzDBNavEx.h"
+#include "datagrid.h"
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "form8.h"
+#include "form9.h"
+#include "guard.h"
+#include "messages.h"
+#include "recordview.h"
+#include "setup.h"
+#include "shell.h"
+#include "suitfile.h"
+#include "suitsidepanel.h"
+#include "suittable.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+QString slotList(const Dataset &suits)
+{
+    QString s;
+    if (suits.recNo() < 0)
+        return s;
+    for (int k = 0; k < SuitCol::SlotCount; ++k)
+        s += suits.text(SuitCol::FirstSlot + k) + u',';
+    return s;
+}
+}  // namespace
+
+// ---- loading ---------------------------------------------------------------------
+
+void SuitTab::uncheckCategories()
+{
+    m_categories.reset();
+    for (QAction *a : ActionList2)
+        a->setChecked(false);
+    for (QCheckBox *b : SZFL)
+        b->setChecked(false);
+    Setup().TZFieldSeach.clear();
+}
+
+bool SuitTab::loadAndFill(bool failureBox)
+{
+    uncheckCategories();
+    if (m_suits->isActive())
+        m_suits->clearFilter();
+    RzSizePanel2->setFlag(false);
+    m_shownBookmark = -1;
+    m_incomplete.clear();
+    const QString entry = JvFilenameEdit1->text();
+    bool found = false;
+    try {
+        Setup().SuitePath = LoadSuitFile(m_store, entry, serverRoot(), found);
+    } catch (const AppError &e) {
+        // A file that exists but cannot be read: the table stays empty, and a
+        // save must not silently replace the file with nothing.
+        m_store.clear();
+        Setup().SuitePath = ChooseSuitFile(entry, serverRoot(), found);
+        m_incomplete = e.text();
+        ErrorHook::report(e.text());
+    }
+    if (!found)
+        Messages::instance().information(entry + QStringLiteral("  套装文件不存在！加载失败！"));
+    DBGridEh5->beginUpdate();
+    const SuitFillResult r = FillSuitTable(m_store, *m_suits, Suite());
+    DBGridEh5->endUpdate();
+    m_categories.apply(*m_suits);
+    m_splitting = true;
+    m_skills->open();
+    m_splitting = false;
+    m_skillsDirty = false;
+    if (!r.complete) {
+        m_incomplete = r.error;
+        ErrorHook::report(r.error);
+        if (failureBox)
+            Messages::instance().information(QStringLiteral("读取套装数据失败！"));
+    }
+    return r.complete;
+}
+
+void SuitTab::reload(bool keepSearch)
+{
+    const QString search = keepSearch ? DBGridEh5->searchText() : QString();
+    if (keepSearch)
+        DBGridEh5->setSearchText(QString());
+    RzSizePanel2->setFlag(false);
+    m_skillPopupAttached = nullptr;
+    RzSizePanel2->Button16->setEnabled(false);
+    m_suits->close();
+    loadAndFill(false);
+    if (keepSearch)
+        DBGridEh5->setSearchText(search);
+}
+
+void SuitTab::Button12Click() { reload(true); }
+
+void SuitTab::Button15Click()
+{
+    JvFilenameEdit1->clear();  // an empty entry loads nothing by itself
+    reload(false);
+}
+
+void SuitTab::JvFilenameEdit1Change()
+{
+    if (JvFilenameEdit1->text().isEmpty())
+        return;
+    reload(false);
+}
+
+// ---- showing the current suit ------------------------------------------------------
+
+void SuitTab::ShowSuit()
+{
+    RzSizePanel2->setFlag(false);
+    Label50->setText(slotList(*m_suits));
+    if (!m_suits->isActive() || m_suits->recNo() < 0)
+        return;
+    RzSizePanel2->fillFrom(*m_suits);
+    m_splitting = true;
+    bool ok = false;
+    try {
+        ok = SplitSkillPlus(m_suits->text(SuitCol::Skills), m_dict, *m_skills);
+    } catch (...) {
+        m_splitting = false;
+        throw;
+    }
+    m_splitting = false;
+    m_skillsDirty = false;
+    m_shownBookmark = m_suits->bookmark();
+    if (!ok)
+        Messages::instance().information(QStringLiteral("ERRR"));
+    RzSizePanel2->setFlag(true);
+}
+
+void SuitTab::followCurrent()
+{
+    if (m_following || !RzSizePanel2->flag() || !m_suits->isActive())
+        return;
+    const qint64 now = m_suits->bookmark();
+    if (now == m_shownBookmark)
+        return;
+    // Skills edited in the grid but not yet joined belong to the suit shown so far.
+    if ((m_skillsDirty || m_skills->state() != Dataset::State::Browse) && m_shownBookmark > 0) {
+        m_following = true;
+        runGuarded([&] {
+            m_skills->checkBrowseMode();
+            const QString joined = JoinSkills(*m_skills);
+            if (m_suits->gotoBookmark(m_shownBookmark)) {
+                m_suits->setValue(SuitCol::Skills, joined);
+                m_suits->post();
+            }
+        });
+        m_suits->gotoBookmark(now);
+        m_following = false;
+    }
+    ShowSuit();
+}
+
+void SuitTab::attachSkillPopup()
+{
+    if (!m_skillPopupAttached)
+        m_skillPopupAttached = PopupMenu4;
+}
+
+void SuitTab::postSuit()
+{
+    runGuarded([this] { m_suits->checkBrowseMode(); });
+}
+
+void SuitTab::DBGridEh5CellClick()
+{
+    ShowSuit();
+    RzSizePanel2->Button16->setEnabled(true);
+    attachSkillPopup();
+}
+
+void SuitTab::DBGridEh5KeyUp(int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return;
+    ShowSuit();
+    // Key moves enable "新增技能" just as a click does.
+    RzSizePanel2->Button16->setEnabled(true);
+    attachSkillPopup();
+}
+
+void SuitTab::DBGridEh5KeyDown(int key)
+{
+    if (key == Qt::Key_F1)
+        CopySuit(*m_suits, Suite());
+}
+
+void SuitTab::MenuItem1Click() { CopySuit(*m_suits, Suite()); }
+
+void SuitTab::DBGridEh5MouseWheel() { Label50->setText(slotList(*m_suits)); }
+
+void SuitTab::DBGridEhExit()
+{
+    postSuit();
+    ShowSuit();
+}
+
+void SuitTab::DBVertGridEh2RowExit()
+{
+    postSuit();
+    ShowSuit();
+}
+
+// ---- navigator, adding and saving --------------------------------------------------
+
+QList<int> SuitTab::wholeRowsSelected() const
+{
+    QList<int> rows;
+    QItemSelectionModel *sm = DBGridEh5->selectionModel();
+    if (!sm)
+        return rows;
+    for (int row : DBGridEh5->selectedRows()) {
+        bool whole = sm->isRowSelected(row);
+        for (int c = 0; c < m_suits->columnCount() && !whole; ++c) {
+            if (!m_suits->column(c).visible || DBGridEh5->gridColumnHidden(c))
+                continue;
+            whole = sm->isSelected(DBGridEh5->model()->index(row, c));
+            if (!whole)
+                break;
+        }
+        if (whole)
+            rows << row;
+    }
+    return rows;
+}
+
+void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
+{
+    switch (button) {
+    case nbFirst:
+    case nbPrior:
+    case nbNext:
+    case nbLast:
+        postSuit();
+        break;
+    case nbInsert:
+        InsertSuit(*m_suits, Suite());
+        break;
+    case nbDelete:
+        DeleteSuits(*m_suits, Suite(), wholeRowsSelected(), RzDBNavigatorEx4->BatchDel());
+        DBGridEh5->selectionModel()->clearSelection();
+        ShowSuit();
+        break;
+    case nbEdit:
+    case nbPost:
+        Suite().Save = true;
+        postSuit();
+        break;
+    case nbCancel:
+    case nbRefresh:
+        break;
+    }
+}
+
+void SuitTab::Button14Click()
+{
+    RzDBNavigatorEx4->BtnClick(nbInsert);
+    Suite().Save = true;
+}
+
+void SuitTab::SuitesSaveClick()
+{
+    if (!m_incomplete.isEmpty()) {
+        const auto answer = Messages::instance().question(
+            QStringLiteral("提示"),
+            QStringLiteral("套装文件没有完整读取（%1），保存会丢掉没有读入的套装。是否仍然保存？").arg(m_incomplete),
+            Messages::Yes | Messages::No);
+        if (answer != Messages::Yes)
+            return;
+    }
+    uncheckCategories();
+    postSuit();
+    DBGridEh5->beginUpdate();
+    SuitSaveResult r;
+    try {
+        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), JvFilenameEdit1->text(), Setup().SuitePath);
+    } catch (...) {
+        DBGridEh5->endUpdate();
+        m_categories.apply(*m_suits);
+        throw;
+    }
+    DBGridEh5->endUpdate();
+    m_categories.apply(*m_suits);
+    m_incomplete.clear();
+    if (!r.reportFile.isEmpty())
+        Shell::instance().openInEditor(r.reportFile);
+    if (!r.reportError.isEmpty())
+        ErrorHook::report(r.reportError);
+    Messages::instance().information(QStringLiteral("保存完成！"));
+}
+
+// ---- categories and layout ----------------------------------------------------------
+
+void SuitTab::TZExecute(QAction *action)
+{
+    const bool checked = !m_categories.isChecked(action->text());
+    // The state goes first so the box and the action agree even if the filter fails.
+    action->setChecked(checked);
+    m_categories.toggle(action->text(), *m_suits);
+    Setup().TZFieldSeach = m_categories.filterText();
+}
+
+void SuitTab::Button19Click()
+{
+    uncheckCategories();
+    m_categories.clearAll(*m_suits);
+}
+
+void SuitTab::CheckBox34Click()
+{
+    for (int k = 0; k < SuitCol::SlotCount; ++k)
+        DBGridEh5->setGridColumnHidden(SuitCol::FirstSlot + k, CheckBox34->isChecked());
+}
+
+void SuitTab::CheckBox36Click() { RzSizePanel2->setVisible(!CheckBox36->isChecked()); }
+
+void SuitTab::RzSizePanel2HotSpotClick()
+{
+    RzSizePanel2->setCollapsed(!RzSizePanel2->collapsed());
+    RzSizePanel2->setFixedWidth(RzSizePanel2->collapsed() ? RzSizePanel2->HotSpot->width() + 2 : SuitSidePanel::OpenWidth);
+    DBVertGridEh2->setVisible(!RzSizePanel2->collapsed());
+}
+
+// ---- files ------------------------------------------------------------------------
+
+void SuitTab::Button17Click()
+{
+    const QString path = Setup().SuitePath;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        Shell::instance().openInEditor(path);
+}
+
+void SuitTab::Button13Click()
+{
+    const QString file = FileDialogs::getOpenFileName(this, QStringLiteral("导入"), serverRoot(),
+                                                      QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    uncheckCategories();
+    DBGridEh5->beginUpdate();
+    SuitImportResult r;
+    try {
+        r = ImportSuits(file, *m_suits, m_store, Suite());
+    } catch (...) {
+        DBGridEh5->endUpdate();
+        throw;
+    }
+    DBGridEh5->endUpdate();
+    m_categories.apply(*m_suits);
+    if (!r.error.isEmpty())
+        throw AppError(QStringLiteral("导入在%1个套装后停止：%2").arg(r.rows).arg(r.error));
+    Messages::instance().information(QStringLiteral("导入完成！"));
+}
+
+void SuitTab::Button27Click()
+{
+    QString file = FileDialogs::getSaveFileName(this, QStringLiteral("导出"), serverRoot(),
+                                                QStringLiteral("套装文本(*.txt)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    m_store.writeFile(file);
+}
+
+// ---- skills -------------------------------------------------------------------------
+
+void SuitTab::Button16Click()
+{
+    if (!m_suits->isActive() || m_suits->recNo() < 0)
+        return;
+    Form8->open();
+}
+
+void SuitTab::JoinSuitSkills()
+{
+    if (!m_suits->isActive() || m_suits->recNo() < 0)
+        return;
+    m_skills->checkBrowseMode();
+    m_suits->setValue(SuitCol::Skills, JoinSkills(*m_skills));
+    m_suits->post();
+    m_skillsDirty = false;
+}
+
+void SuitTab::MenuItem8Click()
+{
+    DataGrid *grid = RzSizePanel2->DBGridEh6;
+    QList<int> rows = grid->selectedRows();
+    if (rows.isEmpty() && m_skills->recNo() >= 0)
+        rows << m_skills->recNo();
+    QList<Dataset::Bookmark> marks;
+    for (int r : rows)
+        marks << m_skills->bookmarkAt(r);
+    m_skills->checkBrowseMode();
+    for (Dataset::Bookmark b : marks)
+        if (b > 0 && m_skills->gotoBookmark(b))
+            m_skills->deleteRow();
+    JoinSuitSkills();
+}
+
+void SuitTab::q2Click()
+{
+    m_splitting = true;
+    m_skills->open();
+    m_splitting = false;
+    if (m_suits->isActive() && m_suits->recNo() >= 0) {
+        m_suits->setValue(SuitCol::Skills, QString());
+        m_suits->post();
+    }
+    m_skillsDirty = false;
+}
+
+void SuitTab::PopupMenu4Popup() { MenuItem8->setEnabled(m_skills->recordCount() > 0); }
+
+void SuitTab::DBGridEh6Exit()
+{
+    // Joining unchanged skills would drop entries whose skill the dictionary
+    // lacks; only an edit of the skills writes them back.
+    if (!m_skillsDirty && m_skills->state() == Dataset::State::Browse)
+        return;
+    if (m_shownBookmark <= 0 || m_suits->bookmark() != m_shownBookmark)
+        return;
+    JoinSuitSkills();
+}
+
+void SuitTab::MenuItem5Click() { Form9->open(); }

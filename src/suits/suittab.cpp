@@ -1,0 +1,342 @@
+// The suit tab: its controls, their wiring and the steps the main window runs.
+#include "suittab.h"
+
+#include "RzDBNavEx.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "dialogs.h"
+#include "dataset.h"
+#include "errors.h"
+#include "form8.h"
+#include "form9.h"
+#include "guard.h"
+#include "messages.h"
+#include "recordview.h"
+#include "setup.h"
+#include "suitdelegates.h"
+#include "suitfile.h"
+#include "suitsidepanel.h"
+#include "suittable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+bool inside(const QWidget *w, const QWidget *container)
+{
+    return w && container && (w == container || container->isAncestorOf(w));
+}
+}  // namespace
+
+SuitTab::SuitTab(TDataModule1 *dm, QWidget *parent)
+    : QWidget(parent), m_dm(dm), m_suits(new Dataset(QStringLiteral("UniMemTable1"), this)),
+      m_skills(new Dataset(QStringLiteral("UniMemTable2"), this))
+{
+    makeSuitTable(*m_suits);
+    makeSuitSkillTable(*m_skills);
+    m_skills->open();
+    buildUi();
+    connectHandlers();
+}
+
+SuitTab::~SuitTab()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void SuitTab::buildUi()
+{
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
+
+    auto *left = new QWidget(this);
+    auto *column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildTop());
+
+    DBGridEh5 = new DataGrid(left);
+    DBGridEh5->setObjectName(QStringLiteral("DBGridEh5"));
+    DBGridEh5->setDataset(m_suits);
+    DBGridEh5->setFrozenCols(1);
+    DBGridEh5->setEmptyText(QStringLiteral("暂无数据"));
+    DBGridEh5->setGridColumnHidden(SuitCol::Name, true);
+    m_suits->setColumnVisible(SuitCol::Skills, false);
+    for (QTableView *v : {DBGridEh5->view(), DBGridEh5->frozenView()}) {
+        v->setItemDelegate(new SuitCellDelegate(v));
+        v->installEventFilter(this);
+    }
+    column->addWidget(DBGridEh5, 1);
+
+    auto *bottom = new QHBoxLayout;
+    GroupBox10 = new QGroupBox(QStringLiteral("套装信息"), left);
+    GroupBox10->setObjectName(QStringLiteral("GroupBox10"));
+    auto *info = new QHBoxLayout(GroupBox10);
+    info->setContentsMargins(6, 2, 6, 2);
+    Label50 = new QLabel(GroupBox10);
+    Label50->setObjectName(QStringLiteral("Label50"));
+    Label50->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    info->addWidget(Label50, 1);
+    bottom->addWidget(GroupBox10, 1);
+    RzDBNavigatorEx4 = new TRzDBNavigatorEx(left);
+    RzDBNavigatorEx4->setObjectName(QStringLiteral("RzDBNavigatorEx4"));
+    RzDBNavigatorEx4->setDataSource(m_suits);
+    RzDBNavigatorEx4->setSaveDate(true);
+    RzDBNavigatorEx4->setBatchDel(true);
+    RzDBNavigatorEx4->setHints({QStringLiteral("首行"), QStringLiteral("上一行"), QStringLiteral("下一行"),
+                                QStringLiteral("尾行"), QStringLiteral("插入/增加"), QStringLiteral("删除"),
+                                QStringLiteral("修改"), QStringLiteral("保存"), QStringLiteral("取消"),
+                                QStringLiteral("刷新")});
+    RzDBNavigatorEx4->setFixedSize(241, 25);
+    bottom->addWidget(RzDBNavigatorEx4);
+    column->addLayout(bottom);
+    outer->addWidget(left, 1);
+
+    DBVertGridEh2 = new RecordView(this);
+    DBVertGridEh2->setObjectName(QStringLiteral("DBVertGridEh2"));
+    DBVertGridEh2->setDataset(m_suits);
+    DBVertGridEh2->setItemDelegate(new SuitCellDelegate(DBVertGridEh2));
+    DBVertGridEh2->setColumnWidths(95);
+    DBVertGridEh2->setFixedWidth(210);
+    outer->addWidget(DBVertGridEh2);
+
+    RzSizePanel2 = new SuitSidePanel(m_suits, m_skills, &Suite(), this);
+    RzSizePanel2->setFixedWidth(SuitSidePanel::OpenWidth);
+    auto *skillNames = new SkillNameDelegate(&m_dict, RzSizePanel2);
+    RzSizePanel2->DBGridEh6->view()->setItemDelegateForColumn(SkillCol::Skill, skillNames);
+    RzSizePanel2->DBGridEh6->frozenView()->setItemDelegateForColumn(SkillCol::Skill, skillNames);
+    outer->addWidget(RzSizePanel2);
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    MenuItem1 = PopupMenu3->addAction(QStringLiteral("复制添加该行套装(&F1)"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    MenuItem5 = PopupMenu3->addAction(QStringLiteral("套装关键字替换"));
+    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+    PopupMenu4 = new QMenu(this);
+    PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));
+    MenuItem6 = PopupMenu4->addAction(QStringLiteral("添加技能"));
+    MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    MenuItem8 = PopupMenu4->addAction(QStringLiteral("删除技能"));
+    MenuItem8->setObjectName(QStringLiteral("MenuItem8"));
+    q2 = PopupMenu4->addAction(QStringLiteral("清空技能"));
+    q2->setObjectName(QStringLiteral("q2"));
+
+    Form8 = new TForm8(&m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
+    Form9 = new TForm9(DBGridEh5, this);
+}
+
+QWidget *SuitTab::buildTop()
+{
+    auto *top = new QWidget(this);
+    auto *rows = new QVBoxLayout(top);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+
+    auto *first = new QHBoxLayout;
+    GroupBox7 = new QGroupBox(QStringLiteral("设置"), top);
+    GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
+    auto *settings = new QHBoxLayout(GroupBox7);
+    settings->setContentsMargins(6, 2, 6, 2);
+    settings->addWidget(new QLabel(QStringLiteral("自定义文件："), GroupBox7));
+    JvFilenameEdit1 = new QLineEdit(GroupBox7);
+    JvFilenameEdit1->setObjectName(QStringLiteral("JvFilenameEdit1"));
+    JvFilenameEdit1->setPlaceholderText(QStringLiteral("服务器目录或套装文件"));
+    QAction *browse = JvFilenameEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                 QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("JvFilenameEdit1Browse"));
+    browse->setToolTip(QStringLiteral("选择套装文件"));
+    connect(browse, &QAction::triggered, this, guarded([this] {
+        const QString f = FileDialogs::getOpenFileName(this, QStringLiteral("自定义文件"), JvFilenameEdit1->text(),
+                                                       QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
+        if (!f.isEmpty())
+            JvFilenameEdit1->setText(f);
+    }));
+    settings->addWidget(JvFilenameEdit1, 1);
+    Button15 = button(QStringLiteral("Button15"), QStringLiteral("清空"), GroupBox7);
+    Button12 = button(QStringLiteral("Button12"), QStringLiteral("重载"), GroupBox7);
+    Button13 = button(QStringLiteral("Button13"), QStringLiteral("导入"), GroupBox7);
+    Button27 = button(QStringLiteral("Button27"), QStringLiteral("导出"), GroupBox7);
+    Button17 = button(QStringLiteral("Button17"), QStringLiteral("打开文本"), GroupBox7);
+    for (QPushButton *b : {Button15, Button12, Button13, Button27, Button17})
+        settings->addWidget(b);
+    first->addWidget(GroupBox7, 1);
+    rows->addLayout(first);
+
+    GroupBox9 = new QGroupBox(QStringLiteral("分类显示"), top);
+    GroupBox9->setObjectName(QStringLiteral("GroupBox9"));
+    auto *boxes = new QGridLayout(GroupBox9);
+    boxes->setContentsMargins(6, 2, 6, 2);
+    boxes->setVerticalSpacing(2);
+    int n = 0;
+    for (const SuitCategory &c : suitCategories()) {
+        ++n;
+        auto *a = new QAction(c.caption, this);
+        a->setObjectName(QStringLiteral("TZ%1").arg(n));
+        a->setCheckable(true);
+        a->setToolTip(c.condition);
+        ActionList2 << a;
+        auto *box = new QCheckBox(c.caption, GroupBox9);
+        box->setObjectName(QStringLiteral("SZFL%1").arg(n));
+        box->setToolTip(c.condition);
+        SZFL << box;
+        boxes->addWidget(box, (n - 1) / 8, (n - 1) % 8);
+        connect(a, &QAction::toggled, box, &QCheckBox::setChecked);
+        connect(box, &QCheckBox::clicked, this, [this, a] { runGuarded([&] { TZExecute(a); }); });
+    }
+    auto *second = new QHBoxLayout;
+    second->addWidget(GroupBox9, 1);
+    auto *switches = new QVBoxLayout;
+    CheckBox34 = new QCheckBox(QStringLiteral("隐藏物品字段"), top);
+    CheckBox34->setObjectName(QStringLiteral("CheckBox34"));
+    CheckBox36 = new QCheckBox(QStringLiteral("隐藏侧边栏"), top);
+    CheckBox36->setObjectName(QStringLiteral("CheckBox36"));
+    Button19 = button(QStringLiteral("Button19"), QStringLiteral("全显"), top);
+    switches->addWidget(CheckBox34);
+    switches->addWidget(CheckBox36);
+    second->addLayout(switches);
+    second->addWidget(Button19);
+    rows->addLayout(second);
+    return top;
+}
+
+void SuitTab::connectHandlers()
+{
+    connect(DBGridEh5, &DataGrid::cellClicked, this, guarded([this] { DBGridEh5CellClick(); }));
+    connect(DBGridEh5, &DataGrid::keyReleased, this, [this](int key) { runGuarded([&] { DBGridEh5KeyUp(key); }); });
+    connect(DBGridEh5, &DataGrid::wheelScrolled, this, guarded([this] { DBGridEh5MouseWheel(); }));
+    connect(DBGridEh5, &DataGrid::contextMenuRequested, this, [this](const QPoint &p) { PopupMenu3->popup(p); });
+    connect(MenuItem1, &QAction::triggered, this, guarded([this] { MenuItem1Click(); }));
+    connect(MenuItem5, &QAction::triggered, this, guarded([this] { MenuItem5Click(); }));
+    connect(MenuItem6, &QAction::triggered, this, guarded([this] { MenuItem6Click(); }));
+    connect(MenuItem8, &QAction::triggered, this, guarded([this] { MenuItem8Click(); }));
+    connect(q2, &QAction::triggered, this, guarded([this] { q2Click(); }));
+    connect(PopupMenu4, &QMenu::aboutToShow, this, guarded([this] { PopupMenu4Popup(); }));
+    connect(RzSizePanel2->DBGridEh6, &DataGrid::contextMenuRequested, this, [this](const QPoint &p) {
+        if (m_skillPopupAttached)
+            m_skillPopupAttached->popup(p);
+    });
+    RzDBNavigatorEx4->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx4AfterSaveDBDate(b); });
+    connect(DBVertGridEh2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                if (previous.isValid())
+                    runGuarded([&] { DBVertGridEh2RowExit(); });
+            });
+    connect(RzSizePanel2->Button14, &QPushButton::clicked, this, guarded([this] { Button14Click(); }));
+    connect(RzSizePanel2->SuitesSave, &QPushButton::clicked, this, guarded([this] { SuitesSaveClick(); }));
+    connect(RzSizePanel2->Button16, &QPushButton::clicked, this, guarded([this] { Button16Click(); }));
+    connect(RzSizePanel2->HotSpot, &QToolButton::clicked, this, guarded([this] { RzSizePanel2HotSpotClick(); }));
+    connect(Button19, &QPushButton::clicked, this, guarded([this] { Button19Click(); }));
+    connect(CheckBox34, &QCheckBox::clicked, this, guarded([this] { CheckBox34Click(); }));
+    connect(CheckBox36, &QCheckBox::clicked, this, guarded([this] { CheckBox36Click(); }));
+    connect(Button12, &QPushButton::clicked, this, guarded([this] { Button12Click(); }));
+    connect(Button15, &QPushButton::clicked, this, guarded([this] { Button15Click(); }));
+    connect(JvFilenameEdit1, &QLineEdit::textChanged, this, guarded([this] { JvFilenameEdit1Change(); }));
+    connect(Button17, &QPushButton::clicked, this, guarded([this] { Button17Click(); }));
+    connect(Button13, &QPushButton::clicked, this, guarded([this] { Button13Click(); }));
+    connect(Button27, &QPushButton::clicked, this, guarded([this] { Button27Click(); }));
+    connect(m_suits, &Dataset::currentChanged, this, guarded([this] { followCurrent(); }));
+    connect(m_suits, &Dataset::rowsReset, this, guarded([this] { followCurrent(); }));
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted}) {
+        connect(m_skills, signal, this, [this] {
+            if (!m_splitting)
+                m_skillsDirty = true;
+        });
+    }
+    connect(qApp, &QApplication::focusChanged, this, &SuitTab::focusChanged);
+}
+
+bool SuitTab::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F1) {
+        runGuarded([&] { DBGridEh5KeyDown(Qt::Key_F1); });
+        return true;
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void SuitTab::focusChanged(QWidget *old, QWidget *now)
+{
+    if (inside(old, DBGridEh5) && !inside(now, DBGridEh5))
+        runGuarded([&] { DBGridEhExit(); });
+    if (inside(old, RzSizePanel2->DBGridEh6) && !inside(now, RzSizePanel2->DBGridEh6))
+        runGuarded([&] { DBGridEh6Exit(); });
+    if (inside(old, DBVertGridEh2) && !inside(now, DBVertGridEh2))
+        runGuarded([&] { DBVertGridEh2Exit(); });
+}
+
+QString SuitTab::serverRoot() const { return Setup().Path; }
+
+// ---- steps of the main window ---------------------------------------------------
+
+void SuitTab::createStore(const QString &root)
+{
+    m_store.clear();
+    const QString file = defaultSuitFile(root);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    try {
+        m_store = SuitIni::readFile(file);
+    } catch (const AppError &e) {
+        m_store.clear();
+        Messages::instance().information(QStringLiteral("1111"));
+        ErrorHook::report(e.text());
+    }
+}
+
+void SuitTab::loadAfterOpen()
+{
+    loadAndFill(true);
+}
+
+void SuitTab::tabEntered()
+{
+    if (!m_dict.isEmpty())
+        return;
+    Dataset &query = m_dm->MemQuery;
+    if (!m_dm->UniConnection1.isOpen())
+        return;
+    query.close();
+    query.open();
+    m_dict.fill(query);
+    query.close();
+}
+
+void SuitTab::serverRootChanged()
+{
+    RzSizePanel2->Button16->setEnabled(false);
+}
+
+bool SuitTab::closeQuery()
+{
+    if (!Suite().Save)
+        return true;
+    const auto answer = Messages::instance().question(QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"),
+                                                      Messages::Yes | Messages::No);
+    if (answer != Messages::Yes)
+        return true;
+    const bool saved = runGuarded([this] { SuitesSaveClick(); });
+    return saved && !Suite().Save;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The tab "套装修改": the suit grid (DBGridEh5) with its categories and
+// settings row, the record view of the current suit (DBVertGridEh2), the side
+// panel with the suit's attributes and skills, and the buttons that reload,
+// import, export and save the suit list file. Every change stays in memory
+// until "保存数据".
+//
+// The side panel follows the current suit: once a suit has been shown, moving
+// to another row by any means (grid, keys, navigator, deletion) shows that row,
+// so an edit in the panel always lands in the suit it displays.
+#include "navigatorbutton.h"
+#include "suitedit.h"
+#include "suitini.h"
+#include "suitskills.h"
+
+#include <QWidget>
+
+class DataGrid;
+class Dataset;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPushButton;
+class RecordView;
+class SuitSidePanel;
+class TDataModule1;
+class TForm8;
+class TForm9;
+class TRzDBNavigatorEx;
+
+class SuitTab : public QWidget {
+    Q_OBJECT
+public:
+    SuitTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    ~SuitTab() override;
+
+    // ---- steps of the main window -------------------------------------------
+    // Start-up: the suit text store from the server root's file ("1111" when
+    // it cannot be read; the store is then empty).
+    void createStore(const QString &serverRoot);
+    // After a database was opened for a server root: load and fill
+    // ("读取套装数据失败！" when the fill stops on a bad value).
+    void loadAfterOpen();
+    // Entering the tab: fills the skill dictionary once.
+    void tabEntered();
+    // A change of the server root disables "新增技能".
+    void serverRootChanged();
+    // Closing the window with unsaved suits: asks, saves on Yes. False when the
+    // save was refused, so the window stays open with the edits.
+    bool closeQuery();
+
+    // ---- handlers -----------------------------------------------------------
+    void DBGridEh5CellClick();
+    void DBGridEh5KeyUp(int key);
+    void DBGridEh5KeyDown(int key);
+    void MenuItem1Click();
+    void DBGridEh5MouseWheel();
+    void DBGridEhExit();
+    void DBVertGridEh2RowExit();
+    void DBVertGridEh2Exit() {}
+    void RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button);
+    void Button14Click();
+    void SuitesSaveClick();
+    void TZExecute(QAction *action);
+    void Button19Click();
+    void CheckBox34Click();
+    void CheckBox36Click();
+    void RzSizePanel2HotSpotClick();
+    void Button12Click();
+    void Button15Click();
+    void JvFilenameEdit1Change();
+    void Button17Click();
+    void Button13Click();
+    void Button27Click();
+    void Button16Click();
+    void MenuItem6Click() { Button16Click(); }
+    void MenuItem8Click();
+    void q2Click();
+    void PopupMenu4Popup();
+    void DBGridEh6Exit();
+    void MenuItem5Click();
+
+    // Fills the side panel, Label50 and the skills from the current suit.
+    void ShowSuit();
+    // Writes the suit skill table into the current suit's 技能.
+    void JoinSuitSkills();
+
+    Dataset &suitTable() { return *m_suits; }
+    Dataset &skillTable() { return *m_skills; }
+    SuitIni &store() { return m_store; }
+    SkillDictionary &dictionary() { return m_dict; }
+    SuitCategoryFilter &categories() { return m_categories; }
+    SuitSidePanel *sidePanel() const { return RzSizePanel2; }
+    TForm8 *form8() const { return Form8; }
+    TForm9 *form9() const { return Form9; }
+    QMenu *skillPopup() const { return m_skillPopupAttached; }
+
+    DataGrid *DBGridEh5 = nullptr;
+    RecordView *DBVertGridEh2 = nullptr;
+    SuitSidePanel *RzSizePanel2 = nullptr;
+    TRzDBNavigatorEx *RzDBNavigatorEx4 = nullptr;
+    QGroupBox *GroupBox7 = nullptr;   // "设置"
+    QGroupBox *GroupBox9 = nullptr;   // "分类显示"
+    QGroupBox *GroupBox10 = nullptr;  // "套装信息"
+    QLabel *Label50 = nullptr;
+    QLineEdit *JvFilenameEdit1 = nullptr;
+    QPushButton *Button15 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button27 = nullptr,
+                *Button17 = nullptr, *Button19 = nullptr;
+    QCheckBox *CheckBox34 = nullptr, *CheckBox36 = nullptr;
+    QList<QCheckBox *> SZFL;      // SZFL1 … SZFL15
+    QList<QAction *> ActionList2;  // one action per category
+    QMenu *PopupMenu3 = nullptr;
+    QAction *MenuItem1 = nullptr, *MenuItem5 = nullptr;
+    QMenu *PopupMenu4 = nullptr;
+    QAction *MenuItem6 = nullptr, *MenuItem8 = nullptr, *q2 = nullptr;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+
+private:
+    void buildUi();
+    QWidget *buildTop();
+    void connectHandlers();
+    void uncheckCategories();
+    // Loads the chosen file into the store and fills the table; the message
+    // "读取套装数据失败！" only when asked, the detail always to the error hook.
+    bool loadAndFill(bool failureBox);
+    void reload(bool keepSearch);
+    void followCurrent();
+    void attachSkillPopup();
+    void postSuit();
+    QList<int> wholeRowsSelected() const;
+    QString serverRoot() const;
+    void focusChanged(QWidget *old, QWidget *now);
+
+    TDataModule1 *m_dm;
+    Dataset *m_suits;
+    Dataset *m_skills;
+    SuitIni m_store;
+    SkillDictionary m_dict;
+    SuitCategoryFilter m_categories;
+    qint64 m_shownBookmark = -1;
+    bool m_skillsDirty = false;
+    bool m_splitting = false;
+    bool m_following = false;
+    // The last load did not read every suit: a save would drop the rest.
+    QString m_incomplete;
+    QMenu *m_skillPopupAttached = nullptr;
+    TForm8 *Form8 = nullptr;
+    TForm9 *Form9 = nullptr;
+};
