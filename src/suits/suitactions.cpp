@@ -199,10 +199,29 @@ void SuitTab::DBGridEh5KeyUp(int key)
 void SuitTab::DBGridEh5KeyDown(int key)
 {
     if (key == Qt::Key_F1)
-        CopySuit(*m_suits, Suite());
+        MenuItem1Click();
 }
 
-void SuitTab::MenuItem1Click() { CopySuit(*m_suits, Suite()); }
+void SuitTab::MenuItem1Click()
+{
+    withoutFollowing([this] { CopySuit(*m_suits, Suite()); });
+}
+
+// The rows an operation passes on its way are not shown one by one; the panel
+// shows where it ends.
+void SuitTab::withoutFollowing(const std::function<void()> &op)
+{
+    const bool was = m_following;
+    m_following = true;
+    try {
+        op();
+    } catch (...) {
+        m_following = was;
+        throw;
+    }
+    m_following = was;
+    followCurrent();
+}
 
 void SuitTab::DBGridEh5MouseWheel() { Label50->setText(slotList(*m_suits)); }
 
@@ -251,7 +270,7 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
         postSuit();
         break;
     case nbInsert:
-        InsertSuit(*m_suits, Suite());
+        withoutFollowing([this] { InsertSuit(*m_suits, Suite()); });
         break;
     case nbDelete:
         DeleteSuits(*m_suits, Suite(), wholeRowsSelected(), RzDBNavigatorEx4->BatchDel());

@@ -14,6 +14,7 @@
 #include "suitskills.h"
 
 #include <QWidget>
+#include <functional>
 
 class DataGrid;
 class Dataset;
@@ -131,6 +132,7 @@ private:
     bool loadAndFill(bool failureBox);
     void reload(bool keepSearch);
     void followCurrent();
+    void withoutFollowing(const std::function<void()> &op);
     void attachSkillPopup();
     void postSuit();
     QList<int> wholeRowsSelected() const;
