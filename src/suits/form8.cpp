@@ -24,7 +24,7 @@ TForm8::TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> j
     resize(420, 420);
     auto *layout = new QHBoxLayout(this);
     DBGridEh1 = new DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setObjectName(QStringLiteral("SuitesSkillGrid"));
     DBGridEh1->setDataset(skillQuery);
     DBGridEh1->setReadOnly(true);
     DBGridEh1->setEmptyText(QStringLiteral("暂无数据"));

@@ -29,6 +29,8 @@ struct TableTree {
     explicit TableTree(const QString &schemaChange = QString())
     {
         SampleTree::createDatabase(tree.database());
+        // A server has a suit list; without one, start-up says it is missing.
+        tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), "[SuiteItems]\r\nCount=0\r\n\r\n");
         if (!schemaChange.isEmpty()) {
             GameDatabase db;
             db.open(tree.database());
