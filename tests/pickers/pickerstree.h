@@ -17,6 +17,8 @@ struct PickersTree {
     PickersTree()
     {
         SampleTree::createDatabase(tree.database());
+        // A server has a suit list; without one, start-up says it is missing.
+        tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), "[SuiteItems]\r\nCount=0\r\n\r\n");
         // Row 0: the item of the trigger flows ([@StdModeFunc263]); row 1 has no trigger.
         exec("insert into item(ClassID, ClassName, Name, StdMode, AniCount, Reserved, Price) values"
              "(0, 'Item_0', '回城石', 31, 7, 1, 100), (1, 'Item_1', '木剑', 2, 0, 0, 50),"
