@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -163,7 +165,20 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("无法写入文件：%1（%2）")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // A full disk shows as a short write with no error recorded on the file
+    // ("Unknown error"); the system's own text is in errno ("No space left on
+    // device").
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    const int writeErrno = errno;
+    if (written != bytes.size() || !file.flush()) {
+        const QString why = file.error() == QFileDevice::NoError && writeErrno != 0
+                                ? QString::fromStdString(std::generic_category().message(writeErrno))
+                                : file.errorString();
+        file.cancelWriting();
+        throw AppError(QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
+    }
+    if (!file.commit())
         throw AppError(QStringLiteral("写入文件失败：%1（%2）")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -34,6 +36,7 @@ private slots:
     void longLinesAreCutInTheReport();
     void undecodableFileIsReportedAndOthersGoOn();
     void unwritableFileIsReportedAndOthersGoOn();
+    void fullDiskSaysSo();
     void runsAreRefused();
     void wholeFolderAndProgress();
 };
@@ -336,6 +339,39 @@ void TestChangeRate::unwritableFileIsReportedAndOthersGoOn()
     QCOMPARE(r.filesFailed, 1);
     QCOMPARE(tree.readFile("Mir200/Envir/MonItems/sub/A.txt"), QByteArray("1/10 a\r\n"));
     QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/11\tb\r\n"));
+}
+
+void TestChangeRate::fullDiskSaysSo()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a small full file system is set up with tmpfs only");
+#else
+    // A 64 KiB tmpfs: the rewritten file (twice the size) and its temporary copy do not fit.
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0)
+        QSKIP("cannot mount a small tmpfs here (needs root)");
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{mountPoint.path()};
+    const QString root = mountPoint.path();
+    QVERIFY(QDir().mkpath(ServerPaths::monItemsFolder(root)));
+    QByteArray bytes;
+    while (bytes.size() < 24 * 1024)
+        bytes += "1/1 a\r\n";
+    const QString path = DropFile::mainFilePath(root, "A");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const AdjustResult r = AdjustDropFiles(root, {"A"}, adj(RateOp::Set, 1000000));
+    QCOMPARE(r.filesFailed, 1);
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().contains("No space left on device"), qPrintable(r.errors.first()));
+    QVERIFY(!r.errors.first().contains("Unknown error"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+#endif
 }
 
 void TestChangeRate::runsAreRefused()
