@@ -23,6 +23,8 @@
 #include "keywordreplacedialog.h"
 #include "sidebar.h"
 #include "suittab.h"
+#include "SuitesSkillDrop.h"
+#include "suitsidepanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -188,6 +190,9 @@ void TForm1::buildTabs()
     suitTab = new SuitTab(m_dm, PageControl1);
     suitTab->setObjectName(QStringLiteral("TabSheet5"));
     PageControl1->addTab(suitTab, QStringLiteral("套装修改"));
+    // The skill picker of the pickers folder on the suit tab's skill column.
+    TDropDownForm200::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"), &m_dm->SuitesSkillQuery1);
+    suitTab->setSkillPickerBound(true);
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet6"), QStringLiteral("快速打开"), PageControl1),
                          QStringLiteral("快速打开"));
     PageControl1->addTab(makeFrame(QStringLiteral("TabSheet7"), QStringLiteral("更新日志"), PageControl1),

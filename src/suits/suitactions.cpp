@@ -81,6 +81,7 @@ bool SuitTab::loadAndFill(bool failureBox)
     m_skills->open();
     m_splitting = false;
     m_skillsDirty = false;
+    updateSkillButton();
     if (!r.complete) {
         m_incomplete = r.error;
         ErrorHook::report(r.error);
@@ -141,7 +142,20 @@ void SuitTab::ShowSuit()
     m_shownBookmark = m_suits->bookmark();
     if (!ok)
         Messages::instance().information(QStringLiteral("ERRR"));
+    updateSkillButton();
     RzSizePanel2->setFlag(true);
+}
+
+void SuitTab::setSkillPickerBound(bool bound)
+{
+    m_skillPicker = bound;
+    updateSkillButton();
+}
+
+void SuitTab::updateSkillButton()
+{
+    if (m_skillPicker)
+        RzSizePanel2->DBGridEh6->setEditButton(QStringLiteral("技能名称"), m_skills->recordCount() > 0);
 }
 
 void SuitTab::followCurrent()
@@ -416,6 +430,7 @@ void SuitTab::JoinSuitSkills()
     m_suits->setValue(SuitCol::Skills, JoinSkills(*m_skills));
     m_suits->post();
     m_skillsDirty = false;
+    updateSkillButton();
 }
 
 void SuitTab::MenuItem8Click()
@@ -444,6 +459,7 @@ void SuitTab::q2Click()
         m_suits->post();
     }
     m_skillsDirty = false;
+    updateSkillButton();
 }
 
 void SuitTab::PopupMenu4Popup() { MenuItem8->setEnabled(m_skills->recordCount() > 0); }

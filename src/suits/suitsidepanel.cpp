@@ -61,6 +61,7 @@ SuitSidePanel::SuitSidePanel(Dataset *suits, Dataset *skills, TSuite *suite, QWi
     DBGridEh6->setDataset(skills);
     DBGridEh6->setSearchPanelVisible(false);
     DBGridEh6->setEmptyText(QStringLiteral("暂无技能"));
+    DBGridEh6->setMinimumSize(200, 80);
     body->addWidget(DBGridEh6, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -83,6 +83,8 @@ void SuitTab::buildUi()
     DBGridEh5->setFrozenCols(1);
     DBGridEh5->setEmptyText(QStringLiteral("暂无数据"));
     DBGridEh5->setGridColumnHidden(SuitCol::Name, true);
+    // 66 columns must scroll inside the grid, not widen the window.
+    DBGridEh5->setMinimumSize(320, 200);
     m_suits->setColumnVisible(SuitCol::Skills, false);
     for (QTableView *v : {DBGridEh5->view(), DBGridEh5->frozenView()}) {
         v->setItemDelegate(new SuitCellDelegate(v));

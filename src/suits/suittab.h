@@ -85,6 +85,10 @@ public:
     void DBGridEh6Exit();
     void MenuItem5Click();
 
+    // The main window has bound the skill picker to 技能名称 of DBGridEh6: its
+    // edit button then shows while the suit has skills.
+    void setSkillPickerBound(bool bound);
+
     // Fills the side panel, Label50 and the skills from the current suit.
     void ShowSuit();
     // Writes the suit skill table into the current suit's 技能.
@@ -149,6 +153,8 @@ private:
     bool m_skillsDirty = false;
     bool m_splitting = false;
     bool m_following = false;
+    bool m_skillPicker = false;
+    void updateSkillButton();
     // The last load did not read every suit: a save would drop the rest.
     QString m_incomplete;
     QMenu *m_skillPopupAttached = nullptr;

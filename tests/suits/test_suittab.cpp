@@ -3,6 +3,8 @@
 #include "suitsession.h"
 
 #include "RzDBNavEx.h"
+#include "SuitesSkillDrop.h"
+#include "dropdownform.h"
 #include "dialogs.h"
 #include "form8.h"
 #include "form9.h"
@@ -46,6 +48,7 @@ private slots:
     void categoriesFilterTheGrid();
     void skillsAddRefuseAndJoin();
     void badSkillEntryShowsErrr();
+    void skillPickerOnTheSkillColumn();
     void copyAndInsert();
     void saveAndReload();
     void customEntryReloads();
@@ -211,6 +214,36 @@ void TestSuitTab::badSkillEntryShowsErrr()
     s.clickRow(0);
     QVERIFY(s.messages.texts().contains(QStringLiteral("ERRR")));
     QVERIFY(s.panel()->flag());
+}
+
+void TestSuitTab::skillPickerOnTheSkillColumn()
+{
+    QStringList ids;
+    {
+        Session probe;
+        ids = probe.tab->dictionary().values();
+    }
+    Session s(fourSuits(ids[0] + ",1,2,3"));
+    DataGrid *grid = s.panel()->DBGridEh6;
+    DropDownColumn *picker = DropDownColumn::bindingOf(grid, QStringLiteral("技能名称"));
+    QVERIFY(picker);
+    QCOMPARE(picker->editorClass(), QStringLiteral("TDropDownForm200"));
+    s.clickRow(1);  // no skills: no edit button
+    QVERIFY(!grid->hasEditButton(SkillCol::Skill));
+    s.clickRow(0);
+    QVERIFY(grid->hasEditButton(SkillCol::Skill));
+
+    // A double-click in the picker puts the chosen SkillID into the row.
+    picker->dropDown(0, SkillCol::Skill);
+    auto *form = qobject_cast<TDropDownForm200 *>(picker->openForm());
+    QVERIFY(form);
+    Dataset &q = s.dm->SuitesSkillQuery1;
+    q.moveTo(1);
+    const QString chosen = q.text(q.columnIndex("SkillID"));
+    form->DBGridEh1DblClick();
+    QTRY_COMPARE(s.skills().textAt(0, SkillCol::Skill), chosen);
+    s.tab->DBGridEh6Exit();
+    QCOMPARE(s.cell(0, SuitCol::Skills), chosen + ",1,2,3");
 }
 
 void TestSuitTab::copyAndInsert()
