@@ -5,6 +5,7 @@
 
 #include "datamodule.h"
 #include "errors.h"
+#include "sqlquote.h"
 #include "tableexport.h"
 
 #include <QDir>
@@ -18,11 +19,6 @@ namespace {
 // The condition of the item category 武器 (weapons), as the side bar ticks it.
 const QString kWeaponCategory = QStringLiteral("武器");
 const QString kWeaponCondition = QStringLiteral("Stdmode=5 or Stdmode=6");
-
-QString quoted(const QString &identifier)
-{
-    return QLatin1Char('"') + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 }  // namespace
 
@@ -149,7 +145,7 @@ BenchOperation exportOperation(BenchContext &ctx)
             // SQLite text carries the columns from the third to the last.
             const Dataset &items = ctx.filled().UniStdItems;
             for (int c = 2; c < items.columnCount(); ++c)
-                st->columns << quoted(items.column(c).name);
+                st->columns << quoteIdentifier(items.column(c).name);
         }
     };
     op.runBaseline = [st, &ctx, folder] {

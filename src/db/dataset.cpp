@@ -4,21 +4,11 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "guard.h"
+#include "sqlquote.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
-
-namespace {
-
-QString quoteIdent(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-}  // namespace
 
 struct Dataset::Loaded {
     QVector<DatasetColumn> columns;
@@ -33,7 +23,7 @@ Dataset::Dataset(const QString &objectName, QObject *parent) : QObject(parent)
 
 Dataset::~Dataset()
 {
-    m_statements.reset();
+    dropStatements();
 }
 
 // ---- source ------------------------------------------------------------------
@@ -45,7 +35,7 @@ void Dataset::setTable(GameDatabase *db, const QString &table)
     m_db = db;
     m_table = table;
     m_sql = QStringLiteral("select * from ") + table;
-    m_selectSql = QStringLiteral("select rowid, * from ") + quoteIdent(table);
+    m_selectSql = QStringLiteral("select rowid, * from ") + quoteIdentifier(table);
     m_writable = true;
     if (db)
         m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] { dropStatements(); });
@@ -91,11 +81,6 @@ void Dataset::setMemoryColumns(const QVector<DatasetColumn> &columns)
 bool Dataset::canModify() const
 {
     return isActive() && (isMemory() || m_writable);
-}
-
-QString Dataset::quotedTable() const
-{
-    return quoteIdent(m_table);
 }
 
 // ---- open / close --------------------------------------------------------------

@@ -23,9 +23,11 @@
 #include <unordered_map>
 #include <vector>
 
+class ColumnStore;
 class GameDatabase;
 class FilterExpression;
 class SqlStatement;
+class StatementWriter;
 
 struct DatasetColumn {
     QString name;
@@ -160,10 +162,8 @@ signals:
     void columnsChanged();            // titles or visibility
 
 private:
-    struct ColumnStore;
     class RowView;
     struct Search;
-    struct Statements;
     struct Loaded;
 
     Loaded load();
@@ -184,11 +184,10 @@ private:
     void requireActive() const;
     void requireModifiable() const;
     void requireColumn(int c) const;
-    SqlStatement &statement(const std::vector<int> &key, const QString &sql);
+    StatementWriter &writer();
     void dropStatements();
     void postEdit();
     void postInsert();
-    QString quotedTable() const;
 
     // Change signals go through these: while controls are disabled they only
     // note that something changed.
@@ -232,5 +231,6 @@ private:
     bool m_activeAtDisable = false;
     State m_stateAtDisable = State::Inactive;
     qint64 m_memoryRowCounter = 1;
-    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<StatementWriter> m_writer;  // the posts and deletes (database only)
+    std::unique_ptr<SqlStatement> m_readRow;    // reads an inserted row back
 };

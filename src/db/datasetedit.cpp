@@ -3,17 +3,12 @@
 
 #include "errors.h"
 #include "gamedatabase.h"
+#include "sqlquote.h"
+#include "statementwriter.h"
 
 #include <QStringList>
 
 namespace {
-
-QString quoteIdent(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
 
 bool sameStored(const QVariant &a, const QVariant &b)
 {
@@ -24,34 +19,23 @@ bool sameStored(const QVariant &a, const QVariant &b)
     return a.typeId() == b.typeId() && a == b;
 }
 
-// Statement keys besides the column sets of the updates.
-constexpr int InsertKey = -1;
-constexpr int DeleteKey = -2;
-constexpr int ReadRowKey = -3;
-
 }  // namespace
 
-SqlStatement &Dataset::statement(const std::vector<int> &key, const QString &sql)
+StatementWriter &Dataset::writer()
 {
-    if (!m_statements)
-        m_statements = std::make_unique<Statements>();
-    auto &cache = m_statements->byKey;
-    auto it = cache.find(key);
-    if (it != cache.end()) {
-        it->second->reset();
-        return *it->second;
+    if (!m_writer) {
+        QStringList names;
+        for (const DatasetColumn &col : std::as_const(m_columns))
+            names << col.name;
+        m_writer = std::make_unique<StatementWriter>(*m_db, m_table, names);
     }
-    if (cache.size() >= 32)
-        cache.clear();
-    auto st = std::make_unique<SqlStatement>(m_db->handle(), sql);
-    SqlStatement &ref = *st;
-    cache.emplace(key, std::move(st));
-    return ref;
+    return *m_writer;
 }
 
 void Dataset::dropStatements()
 {
-    m_statements.reset();
+    m_writer.reset();
+    m_readRow.reset();
 }
 
 // ---- editing -----------------------------------------------------------------
@@ -145,17 +129,7 @@ void Dataset::postEdit()
     if (!changed.empty() && !isMemory()) {
         // Only the changed columns: a cell the editor could not represent in
         // its field type is never written back.
-        QStringList sets;
-        for (int c : changed)
-            sets << quoteIdent(m_columns[c].name) + QStringLiteral("=?");
-        SqlStatement &st = statement(changed, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                                  .arg(quotedTable(), sets.join(u',')));
-        int i = 1;
-        for (int c : changed)
-            st.bind(i++, m_buffer[c]);
-        st.bindInt64(i, m_rowIds[size_t(p)]);
-        st.execute();
-        if (m_db->changes() == 0)
+        if (writer().update(m_rowIds[size_t(p)], changed, m_buffer) == 0)
             throw AppError(QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存").arg(m_table));
     }
     for (int c : changed)
@@ -176,33 +150,22 @@ void Dataset::postInsert()
             putCell(p, c, m_buffer[c]);
         m_rowIds[size_t(p)] = m_memoryRowCounter++;
     } else {
-        std::vector<int> key{InsertKey};
-        QStringList names;
-        QStringList marks;
-        for (int c = 0; c < columnCount(); ++c) {
-            if (!m_bufferTouched[size_t(c)])
-                continue;
-            key.push_back(c);
-            names << quoteIdent(m_columns[c].name);
-            marks << QStringLiteral("?");
-        }
-        const QString sql = names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable())
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quotedTable(), names.join(u','), marks.join(u','));
-        SqlStatement &st = statement(key, sql);
-        for (size_t i = 1; i < key.size(); ++i)
-            st.bind(int(i), m_buffer[key[i]]);
-        st.execute();
-        const qint64 rowId = m_db->lastInsertRowId();
+        std::vector<int> touched;
+        for (int c = 0; c < columnCount(); ++c)
+            if (m_bufferTouched[size_t(c)])
+                touched.push_back(c);
+        const qint64 rowId = writer().insert(touched, m_buffer);
         m_rowIds[size_t(p)] = rowId;
 
         // Read the row back: defaults and the engine's type affinity decide
         // what was really stored.
         bool reread = false;
         try {
-            SqlStatement &rd = statement({ReadRowKey},
-                                         QStringLiteral("select rowid, * from %1 where rowid=?").arg(quotedTable()));
+            if (!m_readRow)
+                m_readRow = m_db->prepare(
+                    QStringLiteral("select rowid, * from %1 where rowid=?").arg(quoteIdentifier(m_table)));
+            SqlStatement &rd = *m_readRow;
+            rd.reset();
             rd.bindInt64(1, rowId);
             if (rd.step() && rd.columnCount() - 1 == columnCount()) {
                 for (int c = 0; c < columnCount(); ++c)
@@ -261,12 +224,8 @@ void Dataset::deleteRow()
     if (m_cur < 0)
         throw AppError(QStringLiteral("“%1”没有可删除的记录").arg(objectName()));
     const int p = m_shown[size_t(m_cur)];
-    if (!isMemory()) {
-        SqlStatement &st = statement({DeleteKey},
-                                     QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedTable()));
-        st.bindInt64(1, m_rowIds[size_t(p)]);
-        st.execute();
-    }
+    if (!isMemory())
+        writer().remove(m_rowIds[size_t(p)]);
     const int row = m_cur;
     removePhysical(p);
     const int count = recordCount();

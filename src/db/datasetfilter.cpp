@@ -51,24 +51,22 @@ bool Dataset::searchMatches(int physical, const Search &search) const
                 return true;
             continue;
         }
-        switch (s.kind) {
+        switch (s.kind()) {
         case ColumnStore::Kind::I32:
         case ColumnStore::Kind::I64: {
             if (!search.couldBeInteger)
                 continue;
-            const qint64 v = s.kind == ColumnStore::Kind::I32 ? s.i32[size_t(physical)]
-                                                             : s.i64[size_t(physical)];
-            const int from = formatInteger(v, digits);
+            const int from = formatInteger(s.integerAt(physical), digits);
             if (QStringView(digits + from, 24 - from).contains(needle))
                 return true;
             break;
         }
         case ColumnStore::Kind::Real:
-            if (datasetFormatReal(s.real[size_t(physical)]).contains(needle, Qt::CaseInsensitive))
+            if (datasetFormatReal(s.realAt(physical)).contains(needle, Qt::CaseInsensitive))
                 return true;
             break;
         case ColumnStore::Kind::Text:
-            if (QStringView(s.text[size_t(physical)]).contains(needle, Qt::CaseInsensitive))
+            if (QStringView(s.textAt(physical)).contains(needle, Qt::CaseInsensitive))
                 return true;
             break;
         }

@@ -1,302 +1,36 @@
-// Dataset: cell storage, value conversion and the two row filters.
+// Dataset: the row view the filter reads, cell access and value conversion.
 #include "dataset_p.h"
 
 #include "errors.h"
 #include "gamedatabase.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
-
-const QString &sharedEmptyText()
-{
-    static const QString empty = QStringLiteral("");
-    return empty;
-}
-
-bool isIntegral(const QVariant &v) { return isIntegralVariant(v); }
 
 bool isReal(const QVariant &v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-bool fitsInt32(qint64 x)
-{
-    return x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
-}
-
-// A side-map cell of a numeric column read as a number; false when it is none.
-bool oddNumber(const QVariant &v, double *out)
-{
-    if (isIntegral(v) || isReal(v)) {
-        *out = v.toDouble();
-        return true;
-    }
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        *out = v.toString().toDouble(&ok);
-        return ok;
-    }
-    return false;
-}
-
 }  // namespace
-
-QString datasetFormatReal(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-QString datasetDisplayText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    if (isReal(v))
-        return datasetFormatReal(v.toDouble());
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
-}
-
-// ---- ColumnStore ---------------------------------------------------------------
-
-Dataset::ColumnStore::ColumnStore(FieldType type)
-{
-    switch (type) {
-    case FieldType::Int64: kind = Kind::I64; break;
-    case FieldType::Float: kind = Kind::Real; break;
-    case FieldType::Text: kind = Kind::Text; break;
-    default: kind = Kind::I32; break;
-    }
-}
-
-void Dataset::ColumnStore::reserve(int n)
-{
-    null.reserve(size_t(n));
-    switch (kind) {
-    case Kind::I32: i32.reserve(size_t(n)); break;
-    case Kind::I64: i64.reserve(size_t(n)); break;
-    case Kind::Real: real.reserve(size_t(n)); break;
-    case Kind::Text: text.reserve(size_t(n)); break;
-    }
-}
-
-void Dataset::ColumnStore::pushDefault(bool isNull)
-{
-    switch (kind) {
-    case Kind::I32: i32.push_back(0); break;
-    case Kind::I64: i64.push_back(0); break;
-    case Kind::Real: real.push_back(0); break;
-    case Kind::Text: text.emplace_back(); break;
-    }
-    null.push_back(isNull);
-}
-
-void Dataset::ColumnStore::setDefault(int p, bool isNull)
-{
-    switch (kind) {
-    case Kind::I32: i32[size_t(p)] = 0; break;
-    case Kind::I64: i64[size_t(p)] = 0; break;
-    case Kind::Real: real[size_t(p)] = 0; break;
-    case Kind::Text: text[size_t(p)] = QString(); break;
-    }
-    null[size_t(p)] = isNull;
-}
-
-void Dataset::ColumnStore::appendNull()
-{
-    pushDefault(true);
-}
-
-void Dataset::ColumnStore::appendFrom(const SqlStatement &st, int column)
-{
-    const int p = size();
-    switch (st.columnKind(column)) {
-    case SqlStatement::Integer: {
-        const qint64 x = st.int64(column);
-        if (kind == Kind::I32 && fitsInt32(x)) {
-            i32.push_back(qint32(x));
-            null.push_back(false);
-            return;
-        }
-        if (kind == Kind::I64) {
-            i64.push_back(x);
-            null.push_back(false);
-            return;
-        }
-        pushDefault(false);
-        odd.emplace(p, QVariant(x));
-        return;
-    }
-    case SqlStatement::Float:
-        if (kind == Kind::Real) {
-            real.push_back(st.real(column));
-            null.push_back(false);
-            return;
-        }
-        pushDefault(false);
-        odd.emplace(p, QVariant(st.real(column)));
-        return;
-    case SqlStatement::Text:
-        if (kind == Kind::Text) {
-            QString s = st.text(column);
-            text.push_back(s.isEmpty() ? sharedEmptyText() : std::move(s));
-            null.push_back(false);
-            return;
-        }
-        pushDefault(false);
-        odd.emplace(p, QVariant(st.text(column)));
-        return;
-    case SqlStatement::Blob:
-        pushDefault(false);
-        odd.emplace(p, QVariant(st.blob(column)));
-        return;
-    default:
-        pushDefault(true);
-        return;
-    }
-}
-
-void Dataset::ColumnStore::erase(int p)
-{
-    const auto at = size_t(p);
-    switch (kind) {
-    case Kind::I32: i32.erase(i32.begin() + qsizetype(at)); break;
-    case Kind::I64: i64.erase(i64.begin() + qsizetype(at)); break;
-    case Kind::Real: real.erase(real.begin() + qsizetype(at)); break;
-    case Kind::Text: text.erase(text.begin() + qsizetype(at)); break;
-    }
-    null.erase(null.begin() + qsizetype(at));
-    if (odd.empty())
-        return;
-    std::unordered_map<int, QVariant> shifted;
-    for (auto &[row, v] : odd) {
-        if (row < p)
-            shifted.emplace(row, std::move(v));
-        else if (row > p)
-            shifted.emplace(row - 1, std::move(v));
-    }
-    odd.swap(shifted);
-}
-
-QVariant Dataset::ColumnStore::get(int p) const
-{
-    if (isNull(p))
-        return QVariant();
-    if (const QVariant *o = oddCell(p))
-        return *o;
-    switch (kind) {
-    case Kind::I32: return QVariant(qint64(i32[size_t(p)]));
-    case Kind::I64: return QVariant(i64[size_t(p)]);
-    case Kind::Real: return QVariant(real[size_t(p)]);
-    case Kind::Text: return QVariant(text[size_t(p)]);
-    }
-    return QVariant();
-}
-
-void Dataset::ColumnStore::set(int p, const QVariant &v)
-{
-    if (!odd.empty())
-        odd.erase(p);
-    if (!v.isValid() || v.isNull()) {
-        setDefault(p, true);
-        return;
-    }
-    const auto at = size_t(p);
-    switch (kind) {
-    case Kind::I32:
-        if (isIntegral(v) && fitsInt32(v.toLongLong())) {
-            i32[at] = qint32(v.toLongLong());
-            null[at] = false;
-            return;
-        }
-        break;
-    case Kind::I64:
-        if (isIntegral(v)) {
-            i64[at] = v.toLongLong();
-            null[at] = false;
-            return;
-        }
-        break;
-    case Kind::Real:
-        if (isReal(v)) {
-            real[at] = v.toDouble();
-            null[at] = false;
-            return;
-        }
-        break;
-    case Kind::Text:
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString();
-            text[at] = s.isEmpty() ? sharedEmptyText() : s;
-            null[at] = false;
-            return;
-        }
-        break;
-    }
-    setDefault(p, false);
-    odd.emplace(p, v);
-}
-
-QString Dataset::ColumnStore::display(int p) const
-{
-    if (isNull(p))
-        return QString();
-    if (const QVariant *o = oddCell(p))
-        return datasetDisplayText(*o);
-    switch (kind) {
-    case Kind::I32: return QString::number(i32[size_t(p)]);
-    case Kind::I64: return QString::number(i64[size_t(p)]);
-    case Kind::Real: return datasetFormatReal(real[size_t(p)]);
-    case Kind::Text: return text[size_t(p)];
-    }
-    return QString();
-}
 
 // ---- RowView -----------------------------------------------------------------
 
 bool Dataset::RowView::isNull(int c) const
 {
-    const ColumnStore &s = *m_store[size_t(c)];
-    if (s.isNull(physical))
-        return true;
-    if (s.kind != ColumnStore::Kind::Text) {
-        // A text that is no number cannot compare with one: it matches nothing.
-        if (const QVariant *o = s.oddCell(physical)) {
-            double unused;
-            return !oddNumber(*o, &unused);
-        }
-    }
-    return false;
+    return m_store[size_t(c)]->isNullForComparison(physical);
 }
 
 double Dataset::RowView::number(int c) const
 {
-    const ColumnStore &s = *m_store[size_t(c)];
-    if (const QVariant *o = s.oddCell(physical)) {
-        double v = 0;
-        oddNumber(*o, &v);
-        return v;
-    }
-    switch (s.kind) {
-    case ColumnStore::Kind::I32: return s.i32[size_t(physical)];
-    case ColumnStore::Kind::I64: return double(s.i64[size_t(physical)]);
-    case ColumnStore::Kind::Real: return s.real[size_t(physical)];
-    case ColumnStore::Kind::Text: return s.text[size_t(physical)].toDouble();
-    }
-    return 0;
+    return m_store[size_t(c)]->number(physical);
 }
 
 QString Dataset::RowView::text(int c) const
 {
-    const ColumnStore &s = *m_store[size_t(c)];
-    if (s.kind == ColumnStore::Kind::Text && !s.oddCell(physical))
-        return s.text[size_t(physical)];
-    return s.display(physical);
+    return m_store[size_t(c)]->display(physical);
 }
 
 // ---- cells -------------------------------------------------------------------
@@ -382,7 +116,7 @@ QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
     bool integral = false;
     qint64 i = 0;
     double d = 0;
-    if (isIntegral(v)) {
+    if (isIntegralVariant(v)) {
         integral = true;
         i = v.toLongLong();
     } else if (v.typeId() == QMetaType::ULongLong) {

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "fieldtype.h"
+#include "sqlquote.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -320,9 +321,7 @@ void GameDatabase::setBusyTimeout(int ms)
 
 QVector<GameDatabase::ColumnInfo> GameDatabase::tableColumns(const QString &table)
 {
-    QString quoted = table;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    SqlStatement st(m_db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    SqlStatement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
     QVector<ColumnInfo> out;
     while (st.step())
         out.append({st.text(1), st.text(2)});

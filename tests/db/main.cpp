@@ -9,6 +9,8 @@ int runDatasetModelTests(int argc, char **argv);
 int runBackupTests(int argc, char **argv);
 int runDataModuleTests(int argc, char **argv);
 int runGameTablesTests(int argc, char **argv);
+int runColumnStoreTests(int argc, char **argv);
+int runStatementWriterTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -22,5 +24,7 @@ int main(int argc, char **argv)
     failed += runBackupTests(argc, argv) != 0;
     failed += runDataModuleTests(argc, argv) != 0;
     failed += runGameTablesTests(argc, argv) != 0;
+    failed += runColumnStoreTests(argc, argv) != 0;
+    failed += runStatementWriterTests(argc, argv) != 0;
     return failed;
 }

@@ -1,0 +1,97 @@
+// The typed column storage on its own: each value comes back exactly as it was
+// put, also the ones that do not fit the column's kind, and removing a row
+// keeps every later cell with its row.
+#include "columnstore.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FieldType)
+
+class TestColumnStore : public QObject {
+    Q_OBJECT
+private slots:
+    void valuesComeBackAsPut_data();
+    void valuesComeBackAsPut();
+    void eraseKeepsCellsWithTheirRows();
+};
+
+void TestColumnStore::valuesComeBackAsPut_data()
+{
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("inKind");  // stored in the column's own kind, not the side map
+    QTest::newRow("int32") << FieldType::Int32 << QVariant(qint64(-5)) << "-5" << true;
+    QTest::newRow("int32 beyond 32 bits") << FieldType::Int32 << QVariant(qint64(1) << 40) << "1099511627776" << false;
+    QTest::newRow("byte holding text") << FieldType::UInt8 << QVariant(QStringLiteral("abc")) << "abc" << false;
+    QTest::newRow("int holding a real") << FieldType::Int32 << QVariant(2.5) << "2.5" << false;
+    QTest::newRow("int64") << FieldType::Int64 << QVariant(qint64(-9007199254740993LL)) << "-9007199254740993" << true;
+    QTest::newRow("real") << FieldType::Float << QVariant(0.1) << "0.1" << true;
+    QTest::newRow("real holding an integer") << FieldType::Float << QVariant(qint64(3)) << "3" << false;
+    QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("屠龙 刀")) << "屠龙 刀" << true;
+    QTest::newRow("empty text") << FieldType::Text << QVariant(QString(QLatin1String(""))) << "" << true;
+    QTest::newRow("blob") << FieldType::Text << QVariant(QByteArray("\x01\x02", 2)) << "\x01\x02" << false;
+    QTest::newRow("NULL") << FieldType::Text << QVariant() << "" << true;
+}
+
+void TestColumnStore::valuesComeBackAsPut()
+{
+    QFETCH(FieldType, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, display);
+    QFETCH(bool, inKind);
+    ColumnStore s(type);
+    s.appendNull();
+    s.appendNull();
+    s.set(1, value);
+    QCOMPARE(s.size(), 2);
+    const QVariant back = s.get(1);
+    QCOMPARE(back.isNull(), value.isNull());
+    if (!value.isNull()) {
+        QCOMPARE(back, value);
+        QCOMPARE(back.typeId() == QMetaType::QString, value.typeId() == QMetaType::QString);
+    }
+    QCOMPARE(s.isNull(1), value.isNull());
+    QCOMPARE(s.display(1), display);
+    QCOMPARE(s.oddCell(1) == nullptr, inKind);
+    QVERIFY(s.isNull(0));
+    // NULL and empty text stay apart.
+    if (type == FieldType::Text && !value.isNull())
+        QVERIFY(!s.get(1).isNull());
+
+    // Putting a fitting value back clears the side map.
+    s.set(1, QVariant());
+    QVERIFY(s.isNull(1));
+    QVERIFY(!s.oddCell(1));
+}
+
+void TestColumnStore::eraseKeepsCellsWithTheirRows()
+{
+    ColumnStore s(FieldType::Int32);
+    const QList<QVariant> values{qint64(1), QStringLiteral("odd"), qint64(3), QVariant(), qint64(1) << 33, qint64(6)};
+    for (int p = 0; p < values.size(); ++p) {
+        s.appendNull();
+        s.set(p, values[p]);
+    }
+    s.erase(2);
+    s.erase(0);
+    const QList<QVariant> left{QStringLiteral("odd"), QVariant(), qint64(1) << 33, qint64(6)};
+    QCOMPARE(s.size(), left.size());
+    for (int p = 0; p < left.size(); ++p) {
+        QCOMPARE(s.get(p).isNull(), left[p].isNull());
+        if (!left[p].isNull())
+            QCOMPARE(s.get(p), left[p]);
+    }
+    QCOMPARE(s.integerAt(3), qint64(6));
+    QVERIFY(s.isNullForComparison(0));  // a text that is no number
+    QVERIFY(s.isNullForComparison(1));
+    QCOMPARE(s.number(2), double(qint64(1) << 33));
+}
+
+int runColumnStoreTests(int argc, char **argv)
+{
+    TestColumnStore t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_columnstore.moc"
