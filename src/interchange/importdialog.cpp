@@ -3,6 +3,8 @@
 #include "datamodule.h"
 #include "errors.h"
 #include "guard.h"
+#include "messages.h"
+#include "setup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,6 +218,8 @@ void TForm3::Button1Click() {
     options.dataType = m_dataType == 1 ? ImportDataType::DbcText : ImportDataType::SQLiteText;
     options.clearFirst = CheckBox1->isChecked();
     options.progressInterval = kRowsBetweenChecks;
+    options.serverRoot = Setup().Path;
+    options.categoryFilter = Setup().FieldSeach;
 
     m_running = true;
     m_closeGuard = false;
@@ -231,6 +235,9 @@ void TForm3::Button1Click() {
             f->updateStartButton();
         }
     } finish{this};
-    ImportTable(*m_dm, table, Memo1->toPlainText(), options,
-                [this](int position, int maximum) { onProgress(position, maximum); });
+    const ImportResult result =
+        ImportTable(*m_dm, table, Memo1->toPlainText(), options,
+                    [this](int position, int maximum) { onProgress(position, maximum); });
+    for (const QString &text : result.messages)
+        Messages::instance().information(text);
 }

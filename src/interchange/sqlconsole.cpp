@@ -4,7 +4,6 @@
 #include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
-#include "setup.h"
 
 const QList<SqlPreset> &SqlPresets() {
     static const QList<SqlPreset> presets = {
@@ -60,12 +59,13 @@ const QList<SqlPreset> &SqlPresets() {
     return presets;
 }
 
-SqlRunResult RunSqlText(GameDatabase &db, const QString &sql, const QList<Dataset *> &views) {
+SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
+                        const QList<Dataset *> &views) {
     SqlRunResult r;
     if (!db.isOpen() || sql.isEmpty())
         return r;
     try {
-        BackupDB(&db, Setup().Path, BackupSql);
+        BackupDB(&db, serverRoot, BackupSql);
         db.exec(sql);
         r.executed = true;
         for (Dataset *view : views)

@@ -22,10 +22,11 @@ struct SqlRunResult {
 };
 
 // Runs the whole text, unchanged, as the engine's multi-statement execute (no
-// transaction of its own), after BackupDB(BackupSql); then re-reads the views
-// (the active ones, in the order given). Nothing at all when the connection is
-// closed or the text is empty. Shows no message.
-SqlRunResult RunSqlText(GameDatabase &db, const QString &sql, const QList<Dataset *> &views);
+// transaction of its own), after the backup "SQL执行_" under serverRoot; then
+// re-reads the views (the active ones, in the order given). Nothing at all when
+// the connection is closed or the text is empty. Shows no message.
+SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
+                        const QList<Dataset *> &views);
 
 // The boxes a run shows, in order: "提交SQL成功！！" once the text ran, and
 // "SQL执行错误" with the error's own text on the next line on any failure.

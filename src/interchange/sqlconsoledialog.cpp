@@ -3,6 +3,7 @@
 #include "datamodule.h"
 #include "guard.h"
 #include "messages.h"
+#include "setup.h"
 #include "sqlconsole.h"
 
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void TForm11::NextGrid1CellDblClick(int row) {
 
 void TForm11::Button1Click() {
     const SqlRunResult r =
-        RunSqlText(m_dm->UniConnection1, Memo1->toPlainText(),
+        RunSqlText(m_dm->UniConnection1, Setup().Path, Memo1->toPlainText(),
                    {&m_dm->UniStdItems, &m_dm->UniMonster, &m_dm->UniMagic});
     for (const QString &text : sqlRunMessages(r))
         Messages::instance().information(text);

@@ -6,34 +6,19 @@
 #include "errors.h"
 #include "fieldtype.h"
 #include "gamedatabase.h"
-#include "messages.h"
-#include "setup.h"
+#include "sqlquote.h"
+#include "statementwriter.h"
 
-#include <memory>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-QString quoteIdentifier(const QString &name) {
-    QString q = name;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
-
-// The new row: one cell per column, untouched until a value is stored. Untouched
-// columns are left out of the INSERT so the table's own defaults apply, as for a
-// row appended in the grid.
+// The new row: one value per column, untouched until a value is stored.
+// Untouched columns are left out of the INSERT so the table's own defaults
+// apply, as for a row appended in the grid.
 class InsertRow : public RowSink {
 public:
-    enum class Kind : unsigned char { Untouched, Null, Int, Real, Text };
-    struct Cell {
-        Kind kind = Kind::Untouched;
-        qint64 i = 0;
-        double d = 0;
-        QString s;
-    };
-
     explicit InsertRow(const QVector<GameDatabase::ColumnInfo> &columns) {
         for (const auto &c : columns) {
             DatasetColumn col;
@@ -42,26 +27,32 @@ public:
             col.type = fieldTypeFromDeclared(c.declaredType);
             m_columns.push_back(col);
         }
-        m_cells.resize(m_columns.size());
+        m_values.resize(m_columns.size());
+        m_touched.assign(m_columns.size(), false);
     }
 
-    int columnCount() const { return int(m_columns.size()); }
-    const Cell &cell(int c) const { return m_cells[c]; }
-
-    void clear() {
-        for (Cell &c : m_cells)
-            c.kind = Kind::Untouched;
+    const std::vector<SqlValue> &values() const { return m_values; }
+    // The stored columns, ascending.
+    const std::vector<int> &touched() {
+        m_list.clear();
+        for (int c = 0; c < int(m_touched.size()); ++c)
+            if (m_touched[c])
+                m_list.push_back(c);
+        return m_list;
     }
+
+    void clear() { std::fill(m_touched.begin(), m_touched.end(), false); }
 
     void setNumber(int column, qint64 value) override { store(column, QVariant(value)); }
 
     void setText(int column, const QString &text) override {
         check(column);
         const FieldType t = m_columns[column].type;
-        Cell &cell = m_cells[column];
+        SqlValue &cell = m_values[column];
         if (t == FieldType::Text) {
-            cell.s = text;
-            cell.kind = Kind::Text;
+            cell.kind = SqlValue::Kind::Text;
+            cell.text = text;
+            m_touched[column] = true;
             return;
         }
         if (isIntegerType(t)) {
@@ -69,8 +60,9 @@ public:
             bool ok = false;
             const qint64 v = text.toLongLong(&ok, 10);
             if (ok && v >= fieldMin(t) && v <= fieldMax(t)) {
-                cell.i = v;
-                cell.kind = Kind::Int;
+                cell.kind = SqlValue::Kind::Integer;
+                cell.integer = v;
+                m_touched[column] = true;
                 return;
             }
         }
@@ -88,84 +80,26 @@ private:
     void store(int column, const QVariant &v) {
         check(column);
         const QVariant x = Dataset::coerce(m_columns[column], v);  // throws when refused
-        Cell &cell = m_cells[column];
+        SqlValue &cell = m_values[column];
         if (x.isNull()) {
-            cell.kind = Kind::Null;
+            cell.kind = SqlValue::Kind::Null;
         } else if (x.typeId() == QMetaType::Double) {
-            cell.d = x.toDouble();
-            cell.kind = Kind::Real;
+            cell.kind = SqlValue::Kind::Real;
+            cell.real = x.toDouble();
         } else if (x.typeId() == QMetaType::QString) {
-            cell.s = x.toString();
-            cell.kind = Kind::Text;
+            cell.kind = SqlValue::Kind::Text;
+            cell.text = x.toString();
         } else {
-            cell.i = x.toLongLong();
-            cell.kind = Kind::Int;
+            cell.kind = SqlValue::Kind::Integer;
+            cell.integer = x.toLongLong();
         }
+        m_touched[column] = true;
     }
 
     std::vector<DatasetColumn> m_columns;
-    std::vector<Cell> m_cells;
-};
-
-// One prepared INSERT per set of stored columns; nearly every line of a paste
-// stores the same set, so in practice one statement is reused for all rows.
-class Inserter {
-public:
-    Inserter(GameDatabase &db, const QString &table, const QVector<GameDatabase::ColumnInfo> &cols)
-        : m_db(db), m_table(table), m_columns(cols) {}
-
-    void insert(const InsertRow &row) {
-        std::vector<bool> mask(row.columnCount());
-        for (int c = 0; c < row.columnCount(); ++c)
-            mask[c] = row.cell(c).kind != InsertRow::Kind::Untouched;
-        SqlStatement &st = statementFor(mask);
-        int param = 1;
-        for (int c = 0; c < row.columnCount(); ++c) {
-            const InsertRow::Cell &cell = row.cell(c);
-            switch (cell.kind) {
-            case InsertRow::Kind::Untouched: continue;
-            case InsertRow::Kind::Null: st.bindNull(param); break;
-            case InsertRow::Kind::Int: st.bindInt64(param, cell.i); break;
-            case InsertRow::Kind::Real: st.bindDouble(param, cell.d); break;
-            case InsertRow::Kind::Text: st.bindText(param, cell.s); break;
-            }
-            ++param;
-        }
-        try {
-            st.step();
-        } catch (...) {
-            st.reset();
-            throw;
-        }
-        st.reset();
-    }
-
-private:
-    SqlStatement &statementFor(const std::vector<bool> &mask) {
-        auto it = m_statements.find(mask);
-        if (it != m_statements.end())
-            return *it->second;
-        QStringList names, marks;
-        for (int c = 0; c < int(mask.size()); ++c) {
-            if (!mask[c])
-                continue;
-            names << quoteIdentifier(m_columns[c].name);
-            marks << QStringLiteral("?");
-        }
-        const QString sql = names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdentifier(m_table), names.join(u','), marks.join(u','));
-        auto st = m_db.prepare(sql);
-        SqlStatement &ref = *st;
-        m_statements.emplace(mask, std::move(st));
-        return ref;
-    }
-
-    GameDatabase &m_db;
-    QString m_table;
-    QVector<GameDatabase::ColumnInfo> m_columns;
-    std::unordered_map<std::vector<bool>, std::unique_ptr<SqlStatement>> m_statements;
+    std::vector<SqlValue> m_values;
+    std::vector<bool> m_touched;
+    std::vector<int> m_list;
 };
 
 bool isBlankLine(const QString &line) {
@@ -242,7 +176,12 @@ ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &l
     }
     qint64 number = result.firstNumber;
 
-    Inserter inserter(db, tableName, columns);
+    QStringList columnNames;
+    for (const auto &c : columns)
+        columnNames << c.name;
+    // Nearly every line of a paste stores the same columns: one prepared INSERT
+    // serves them all.
+    StatementWriter writer(db, tableName, columnNames);
     InsertRow row(columns);
     try {
         for (int i = 0; i < total; ++i) {
@@ -260,7 +199,7 @@ ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &l
                         fillSQLiteRow(number, prefix, tokens, int(columns.size()), skillTypeColumn, row);
                     }
                     ++number;
-                    inserter.insert(row);
+                    writer.insert(row.touched(), row.values());
                     ++result.rows;
                 }
             }
@@ -289,17 +228,22 @@ Dataset &viewOf(TDataModule1 &dm, TableKind table) {
     return dm.UniMagic;
 }
 
-bool ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
-                 const ImportOptions &options, const ImportProgress &progress,
-                 ImportResult *resultOut) {
+ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
+                         const ImportOptions &options, const ImportProgress &progress) {
     const QStringList lines = splitImportText(text);
-    if (options.dataType == ImportDataType::DbcText
-        && !CheckBDEStr(lines.value(0), &table))
-        return false;
+    ImportResult result;
+    if (options.dataType == ImportDataType::DbcText) {
+        QString refusal;
+        if (!CheckBDEStr(lines.value(0), &table, &refusal)) {
+            result.refused = true;
+            result.messages << refusal;
+            return result;
+        }
+    }
     if (!dm.UniConnection1.isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
 
-    BackupDB(&dm.UniConnection1, Setup().Path, BackupImport);
+    BackupDB(&dm.UniConnection1, options.serverRoot, BackupImport);
 
     Dataset &view = viewOf(dm, table);
     view.checkBrowseMode();
@@ -311,14 +255,13 @@ bool ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
 
     auto restoreView = [&] {
         view.enableControls();
-        if (table == TableKind::Item && !Setup().FieldSeach.isEmpty())
-            view.applyFilter(Setup().FieldSeach);
+        if (table == TableKind::Item && !options.categoryFilter.isEmpty())
+            view.applyFilter(options.categoryFilter);
         view.setSearchText(search);
         if (view.isActive())
             view.refresh();
     };
 
-    ImportResult result;
     try {
         result = ImportLines(dm.UniConnection1, table, lines, options, progress);
     } catch (...) {
@@ -329,12 +272,10 @@ bool ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
         throw;
     }
     restoreView();
-    if (resultOut)
-        *resultOut = result;
 
     const QString rowError = tableInfo(table).rowErrorMessage;
     for (int i = 0; i < result.dbcErrorLines.size(); ++i)
-        Messages::instance().information(rowError);
-    Messages::instance().information(QStringLiteral("导入完成！"));
-    return true;
+        result.messages << rowError;
+    result.messages << QStringLiteral("导入完成！");
+    return result;
 }

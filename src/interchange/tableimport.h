@@ -20,6 +20,8 @@ struct ImportOptions {
     ImportDataType dataType = ImportDataType::SQLiteText;
     bool clearFirst = false;     // "导入前清空": delete every row of the table first
     int progressInterval = 500;  // lines between two progress calls
+    QString serverRoot;          // where the backup "导入_" goes
+    QString categoryFilter;      // the item view's category filter, put back after the run
 };
 
 // Called every progressInterval lines and after the last one with the 0-based
@@ -27,6 +29,8 @@ struct ImportOptions {
 using ImportProgress = std::function<void(int position, int maximum)>;
 
 struct ImportResult {
+    bool refused = false;      // the DBC first-line test refused the text: nothing changed
+    QStringList messages;      // what the window shows afterwards, in order
     int rows = 0;              // rows stored
     qint64 firstNumber = 0;    // ClassID of the first row stored
     qint64 nextNumber = 0;     // the number the next row would have taken
@@ -43,14 +47,14 @@ QStringList splitImportText(const QString &text);
 ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &lines,
                          const ImportOptions &options, const ImportProgress &progress = {});
 
-// The import as the dialog runs it: the DBC first-line test (its message, then
-// nothing changes), the backup "导入_" (a failed backup throws and nothing
-// changes), the view lifted from its filters, ImportLines, the view restored
-// and re-read, one message per DBC line that could not be completed, then
-// "导入完成！". Returns false when the first-line test refused the text.
-bool ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
-                 const ImportOptions &options, const ImportProgress &progress = {},
-                 ImportResult *result = nullptr);
+// The import as the dialog runs it: the DBC first-line test (refused: its
+// message, and nothing changes), the backup "导入_" under options.serverRoot (a
+// failed backup throws and nothing changes), the view lifted from its filters,
+// ImportLines, the view restored (the item view gets options.categoryFilter
+// back) and re-read. The messages for the window: one per DBC line that could
+// not be completed, then "导入完成！". Shows nothing itself.
+ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
+                         const ImportOptions &options, const ImportProgress &progress = {});
 
 // The view of the main window that shows a table.
 Dataset &viewOf(TDataModule1 &dm, TableKind table);

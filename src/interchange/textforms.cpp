@@ -2,7 +2,6 @@
 
 #include "dataset.h"
 #include "errors.h"
-#include "messages.h"
 
 namespace {
 
@@ -242,12 +241,15 @@ bool isDbcFirstLine(const QString &Str, TableKind table) {
     return SplitTokens(Str, u';').size() == tableInfo(table).dbcParts;
 }
 
-bool CheckBDEStr(const QString &Str, const TableKind *table) {
+bool CheckBDEStr(const QString &Str, const TableKind *table, QString *refusal) {
+    if (refusal)
+        refusal->clear();
     if (!table)
         return false;
     if (isDbcFirstLine(Str, *table))
         return true;
-    Messages::instance().information(tableInfo(*table).notDbcMessage);
+    if (refusal)
+        *refusal = tableInfo(*table).notDbcMessage;
     return false;
 }
 

@@ -5,7 +5,7 @@
 //  - DBC text: a fixed selection and order of columns per table, each value
 //    followed by the separator (so a DBC line ends with one).
 // Plus the import's token rule, heading and delimiter tests and the DBC row
-// builders. Pure logic: no widgets; CheckBDEStr shows its box through Messages.
+// builders. Pure logic: nothing here shows a box; a refusal comes back as text.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -52,9 +52,10 @@ QChar ImportDelimiter(const QStringList &lines);
 QString NullData(const QString &Str);
 
 // DBC first-line test: the line split at ';' must give 47 (item, skill) or 29
-// (monster) tokens. On a mismatch shows the table's message; with no table
-// (nullptr) fails without a message.
-bool CheckBDEStr(const QString &Str, const TableKind *table);
+// (monster) tokens. On a mismatch `refusal` (when given) receives the table's
+// message for the window to show; with no table (nullptr) the test fails and
+// `refusal` is left empty.
+bool CheckBDEStr(const QString &Str, const TableKind *table, QString *refusal = nullptr);
 // The test without the message.
 bool isDbcFirstLine(const QString &Str, TableKind table);
 

@@ -60,6 +60,7 @@ private slots:
     void importTargetsAndDataType();
     void importCtrlASelectsAll();
     void importThroughTheDialog();
+    void importDialogShowsDbcRefusalAndRowErrors();
     void importCannotBeClosedOrDisturbedMidway();
     void consolePresetList();
     void consoleDoubleClickAndRun();
@@ -282,6 +283,36 @@ void TestDialogs::importThroughTheDialog() {
     QCOMPARE(child<QProgressBar>(&f, "ProgressBar1")->value(), 2999);
     QVERIFY(child<QPushButton>(&f, "Button1")->isEnabled());
     QVERIFY(f.closeGuard());
+}
+
+void TestDialogs::importDialogShowsDbcRefusalAndRowErrors() {
+    TForm3 f(s->dm.get());
+    f.chooseTableForPage(0);
+    f.show();
+    click(child<QRadioButton>(&f, "RadioButton5"));  // DBC
+    auto *memo = child<QPlainTextEdit>(&f, "Memo1");
+    const int before = s->count(QStringLiteral("item"));
+    QStringList full, shortLine;
+    for (int i = 0; i < 46; ++i)
+        full << QString::number(i);
+    for (int i = 0; i < 20; ++i)
+        shortLine << QString::number(i);
+
+    // A first line that is no DBC item line: its box, and nothing else happens.
+    memo->setPlainText(shortLine.join(u';'));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("您导入的文本非标准品DBC物品数据文本！")});
+    QCOMPARE(s->count(QStringLiteral("item")), before);
+    QVERIFY(s->backups().isEmpty());
+
+    // A short later line: its box first, then the closing one.
+    messages->clear();
+    memo->setPlainText(full.join(u';') + u';' + u'\n' + shortLine.join(u';'));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts(),
+             (QStringList{QStringLiteral("物品BDE数据库导入错误"), QStringLiteral("导入完成！")}));
+    QCOMPARE(s->count(QStringLiteral("item")), before + 2);
+    QVERIFY(ErrorHook::last().isEmpty());
 }
 
 void TestDialogs::importCannotBeClosedOrDisturbedMidway() {

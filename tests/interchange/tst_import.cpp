@@ -70,6 +70,14 @@ private slots:
     void progressReachesTheLastLine();
 
 private:
+    // The import as the dialog runs it: the server root and category filter come
+    // from the settings.
+    ImportResult runImport(TableKind table, const QString &text, ImportOptions o = {}) {
+        o.serverRoot = Setup().Path;
+        o.categoryFilter = Setup().FieldSeach;
+        return ImportTable(*s->dm, table, text, o);
+    }
+
     std::unique_ptr<DbSession> s;
     std::unique_ptr<ScopedScriptedMessages> messages;
 };
@@ -80,6 +88,8 @@ void TestImport::init() {
 }
 
 void TestImport::cleanup() {
+    // The import hands its messages to the window; it shows none itself.
+    QVERIFY(messages->texts().isEmpty());
     s.reset();
     messages.reset();
 }
@@ -115,9 +125,9 @@ void TestImport::roundTrip() {
     ImportOptions io;
     io.dataType = dbc ? ImportDataType::DbcText : ImportDataType::SQLiteText;
     io.clearFirst = true;
-    ImportResult result;
-    QVERIFY(ImportTable(*s->dm, table, text, io, {}, &result));
-    QCOMPARE(messages->texts(), QStringList{kDone});
+    const ImportResult result = runImport(table, text, io);
+    QVERIFY(!result.refused);
+    QCOMPARE(result.messages, QStringList{kDone});
     QCOMPARE(result.rows, before.size());
 
     const QVector<QStringList> after = s->rows(name);
@@ -178,7 +188,7 @@ void TestImport::numberingContinues() {
     const int before = s->count(name);
     ImportOptions o;
     o.dataType = type;
-    QVERIFY(ImportTable(*s->dm, table, line + "\r\n" + line + "\r\n", o));
+    QVERIFY(!runImport(table, line + "\r\n" + line + "\r\n", o).refused);
     QCOMPARE(s->count(name), before + 2);
     const QVector<QStringList> rows = s->rows(name);
     QCOMPARE(rows[before][0], QString::number(last + 1));
@@ -189,7 +199,7 @@ void TestImport::numberingContinues() {
 
 void TestImport::emptyTableStartsAtFirstNumber() {
     s->db().exec(QStringLiteral("DELETE FROM monster"));
-    QVERIFY(ImportTable(*s->dm, TableKind::Monster, QStringLiteral("monster;鹿"), {}));
+    QVERIFY(!runImport(TableKind::Monster, QStringLiteral("monster;鹿")).refused);
     QCOMPARE(s->rows(QStringLiteral("monster")).value(0).value(0), QStringLiteral("200000"));
 }
 
@@ -200,7 +210,7 @@ void TestImport::refusedAndShiftedTokens() {
     const QString text = QStringLiteral("item;剑;abc;300;7\n"
                                         "item;long sword;5;6\n"
                                         "item;;;;8");
-    QVERIFY(ImportTable(*s->dm, TableKind::Item, text, {}));
+    QVERIFY(!runImport(TableKind::Item, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].mid(2, 5), (QStringList{"item", "剑", "<null>", "<null>", "7"}));
@@ -218,7 +228,7 @@ void TestImport::blankAndHeadingLines() {
                                         "  \t \r\n"
                                         "x;CLASSid;y\r\n"
                                         "skill;2;冰;B\r\n");
-    QVERIFY(ImportTable(*s->dm, TableKind::Skill, text, {}));
+    QVERIFY(!runImport(TableKind::Skill, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("skill"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].mid(0, 6), (QStringList{"100000", "Skill_100000", "skill", "1", "火", "A"}));
@@ -228,13 +238,13 @@ void TestImport::blankAndHeadingLines() {
 void TestImport::commaDelimiterChoice() {
     s->db().exec(QStringLiteral("DELETE FROM item"));
     // A comma among the first 29 characters: the whole paste is split at commas.
-    QVERIFY(ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;a,b;c,5"), {}));
+    QVERIFY(!runImport(TableKind::Item, QStringLiteral("item;a,b;c,5")).refused);
     QCOMPARE(s->rows(QStringLiteral("item"))[0].mid(2, 3), (QStringList{"item;a", "b;c", "5"}));
 }
 
 void TestImport::emptySkillTypeStoresNul() {
     s->db().exec(QStringLiteral("DELETE FROM skill"));
-    QVERIFY(ImportTable(*s->dm, TableKind::Skill, QStringLiteral("skill;5;;火球"), {}));
+    QVERIFY(!runImport(TableKind::Skill, QStringLiteral("skill;5;;火球")).refused);
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT hex(SkillType) FROM skill")).toString(), QStringLiteral("00"));
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT SkillName FROM skill")).toString(), QStringLiteral("火球"));
 }
@@ -252,10 +262,10 @@ void TestImport::dbcRowErrorsAreReportedPerLine() {
                          + shortLine.join(u';');
     ImportOptions o;
     o.dataType = ImportDataType::DbcText;
-    ImportResult r;
-    QVERIFY(ImportTable(*s->dm, TableKind::Item, text, o, {}, &r));
+    const ImportResult r = runImport(TableKind::Item, text, o);
+    QVERIFY(!r.refused);
     const QString error = QStringLiteral("物品BDE数据库导入错误");
-    QCOMPARE(messages->texts(), (QStringList{error, error, kDone}));
+    QCOMPARE(r.messages, (QStringList{error, error, kDone}));
     QCOMPARE(r.dbcErrorLines, (QList<int>{1, 3}));
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 4);  // incomplete rows are still stored and numbered
@@ -272,8 +282,9 @@ void TestImport::dbcFirstLineRefused() {
         values << QString::number(i);
     ImportOptions o;
     o.dataType = ImportDataType::DbcText;
-    QVERIFY(!ImportTable(*s->dm, TableKind::Monster, values.join(u';'), o));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
+    const ImportResult r = runImport(TableKind::Monster, values.join(u';'), o);
+    QVERIFY(r.refused);
+    QCOMPARE(r.messages, QStringList{QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
     QCOMPARE(s->count(QStringLiteral("monster")), before);
     QVERIFY(s->backups().isEmpty());
 }
@@ -286,12 +297,11 @@ void TestImport::failingRowKeepsEarlierRows() {
     // Numbers 11, 12 (taken: the engine refuses it), 13.
     const QString text = QStringLiteral("item;c\nitem;d\nitem;e");
     try {
-        ImportTable(*s->dm, TableKind::Item, text, {});
+        runImport(TableKind::Item, text);
         QFAIL("the refused row must end the import with an error");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE")), qPrintable(e.text()));
     }
-    QVERIFY(!messages->texts().contains(kDone));
     QCOMPARE(s->rows(QStringLiteral("item")).size(), 3);
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT Name FROM item WHERE ClassID = 11")).toString(), QStringLiteral("c"));
     QCOMPARE(s->backups().size(), 1);
@@ -309,7 +319,7 @@ void TestImport::failingRowKeepsEarlierRows() {
 void TestImport::failedBackupChangesNothing() {
     s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
     const int before = s->count(QStringLiteral("item"));
-    QVERIFY_THROWS_EXCEPTION(AppError, ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;x"), {}));
+    QVERIFY_THROWS_EXCEPTION(AppError, runImport(TableKind::Item, QStringLiteral("item;x")));
     QCOMPARE(s->count(QStringLiteral("item")), before);
     QVERIFY(messages->texts().isEmpty());
 }
@@ -320,7 +330,7 @@ void TestImport::viewIsRestoredAndReread() {
     view.applyFilter(Setup().FieldSeach);
     view.setSearchText(QStringLiteral("新"));
     QCOMPARE(view.recordCount(), 0);
-    QVERIFY(ImportTable(*s->dm, TableKind::Item, QStringLiteral("item;新剑;77\nitem;新甲;78"), {}));
+    QVERIFY(!runImport(TableKind::Item, QStringLiteral("item;新剑;77\nitem;新甲;78")).refused);
     QVERIFY(view.filtered());
     QCOMPARE(view.filter(), QStringLiteral("StdMode=77"));
     QCOMPARE(view.searchText(), QStringLiteral("新"));

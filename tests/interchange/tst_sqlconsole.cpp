@@ -62,7 +62,7 @@ QList<FlagRow> TestSqlConsole::flags() {
 }
 
 SqlRunResult TestSqlConsole::run(const QString &sql) {
-    return RunSqlText(s->db(), sql, {&s->dm->UniStdItems, &s->dm->UniMonster, &s->dm->UniMagic});
+    return RunSqlText(s->db(), s->tree.root(), sql, {&s->dm->UniStdItems, &s->dm->UniMonster, &s->dm->UniMagic});
 }
 
 void TestSqlConsole::presetTexts() {

@@ -175,13 +175,18 @@ void TestTextForms::firstLine() {
     QFETCH(bool, passes);
     QFETCH(QString, message);
     ScopedScriptedMessages messages;
-    QCOMPARE(CheckBDEStr(line, &table), passes);
-    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QString refusal = QStringLiteral("<unset>");
+    QCOMPARE(CheckBDEStr(line, &table, &refusal), passes);
+    QCOMPARE(refusal, message);
+    QCOMPARE(CheckBDEStr(line, &table), passes);  // the refusal text is optional
+    QVERIFY(messages.texts().isEmpty());            // the window shows it, not the test
 }
 
 void TestTextForms::firstLineWithoutTable() {
     ScopedScriptedMessages messages;
-    QVERIFY(!CheckBDEStr(numberedLine(46, true), nullptr));
+    QString refusal = QStringLiteral("<unset>");
+    QVERIFY(!CheckBDEStr(numberedLine(46, true), nullptr, &refusal));
+    QVERIFY(refusal.isEmpty());
     QVERIFY(messages.texts().isEmpty());
 }
 
