@@ -277,8 +277,7 @@ void TForm1::OpenGameDB()
         return;
     s.Path = root;
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
-    m_dm->openDatabase(file);
-    m_dm->openMainViews();
+    m_dm->openGameDatabase(file);
     layoutTableGrids(*this);
     suitTab->loadAfterOpen();
     const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
@@ -309,14 +308,7 @@ void TForm1::OpenDialog()
                                                       Qt::CaseInsensitive) == 0)
         return;
     resetTableFilters();
-    m_dm->UniStdItems.close();
-    m_dm->UniMonster.close();
-    m_dm->UniMagic.close();
-    m_dm->UniConnection1.close();
-    m_dm->UniConnection1.open(chosen);
-    m_dm->UniStdItems.open();
-    m_dm->UniMonster.open();
-    m_dm->UniMagic.open();
+    m_dm->openGameDatabase(chosen);
     layoutTableGrids(*this);
 }
 

@@ -128,3 +128,9 @@ void TDataModule1::openDatabase(const QString &file)
     UniConnection1.close();
     UniConnection1.open(file);
 }
+
+void TDataModule1::openGameDatabase(const QString &file)
+{
+    openDatabase(file);
+    openMainViews();
+}

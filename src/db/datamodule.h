@@ -66,6 +66,10 @@ public:
 
     // Opens the connection on a file (closing the views first). Throws AppError.
     void openDatabase(const QString &file);
+    // The program's one way to open a game database: every view on the
+    // connection closed, the connection opened on the file, then the main views
+    // opened on it. Throws AppError.
+    void openGameDatabase(const QString &file);
 };
 
 // The one data module of the process (created by the main window's start-up).

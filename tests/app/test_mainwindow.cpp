@@ -285,6 +285,7 @@ void TestMainWindow::openDialogSwitchesFileAndResetsSearch()
         GameDatabase db;
         db.open(other.database());
         db.exec(QStringLiteral("DELETE FROM item WHERE ClassID >= 5"));
+        db.exec(QStringLiteral("DELETE FROM monster WHERE rowid > 3"));
     }
     storePath(tree.root());
     Session s;
@@ -297,6 +298,10 @@ void TestMainWindow::openDialogSwitchesFileAndResetsSearch()
     QCOMPARE(grid->searchText(), QString());
     QCOMPARE(s.dm->UniStdItems.recordCount(), 5);
     QVERIFY(!s.dm->UniMonster1.isActive() || s.dm->UniMonster1.isActive());  // left as it was
+    // Every view reads the chosen file: the drop-rate tab's monster list too.
+    QCOMPARE(s.dm->UniMonster.recordCount(), 3);
+    QVERIFY(s.dm->UniMonster1.isActive());
+    QCOMPARE(s.dm->UniMonster1.recordCount(), 3);
     QCOMPARE(Setup().Path, tree.root());  // the server root is not changed
     QCOMPARE(storedPath(), tree.root());
 }
