@@ -135,7 +135,7 @@ BenchOperation exportOperation(BenchContext &ctx)
     };
     op.runKorvel = [st, &ctx, folder] {
         ExportOptions o;
-        o.table = TableKind::Item;
+        o.table = GameTable::Item;
         o.folder = folder;
         st->file = ExportTable(ctx.filled().UniStdItems, o);
         st->rows = ctx.filled().UniStdItems.recordCount();

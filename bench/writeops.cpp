@@ -27,7 +27,7 @@ BenchOperation importOperation(BenchContext &ctx)
         Dataset &items = ctx.filled().UniStdItems;
         items.clearFilter();
         ExportOptions o;
-        o.table = TableKind::Item;
+        o.table = GameTable::Item;
         st->text = buildExportText(items, o);
     }
     // The INSERTs of exactly the rows the import stores: import once into a
@@ -40,7 +40,7 @@ BenchOperation importOperation(BenchContext &ctx)
             GameDatabase db;
             db.open(probe);
             before = db.scalar(QStringLiteral("select coalesce(max(rowid), 0) from item")).toLongLong();
-            ImportLines(db, TableKind::Item, splitImportText(st->text), ImportOptions{});
+            ImportLines(db, GameTable::Item, splitImportText(st->text), ImportOptions{});
         }
         const QString inserts = ctx.scratch(QStringLiteral("import-inserts.sql"));
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".mode insert item"),
@@ -58,7 +58,7 @@ BenchOperation importOperation(BenchContext &ctx)
         st->db->open(st->work);
     };
     op.runKorvel = [st] {
-        st->last = ImportLines(*st->db, TableKind::Item, splitImportText(st->text), ImportOptions{});
+        st->last = ImportLines(*st->db, GameTable::Item, splitImportText(st->text), ImportOptions{});
     };
     op.prepareBaseline = [st, &ctx] {
         st->db.reset();

@@ -8,7 +8,6 @@
 #include "settingsstore.h"
 #include "setup.h"
 #include "shell.h"
-#include "tableimport.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -236,11 +235,11 @@ void TForm2::OutTypeClick(int tag) {
 
 bool TForm2::currentOptions(ExportOptions &o) const {
     if (RadioButton10->isChecked())
-        o.table = TableKind::Item;
+        o.table = GameTable::Item;
     else if (RadioButton11->isChecked())
-        o.table = TableKind::Monster;
+        o.table = GameTable::Monster;
     else if (RadioButton12->isChecked())
-        o.table = TableKind::Skill;
+        o.table = GameTable::Skill;
     else
         return false;
     o.dbc = DataType2->isChecked();
@@ -261,7 +260,7 @@ void TForm2::Button3Click() {
     if (!currentOptions(o))
         throw AppError(QStringLiteral("请先选择要导出的数据库"));
     // Reading the rows is not the dialog's to excuse: an error there goes to the error hook.
-    const QString text = buildExportText(viewOf(*m_dm, o.table), o);
+    const QString text = buildExportText(m_dm->tableView(o.table), o);
     try {
         const QString path = exportPath(o);
         writeExportFile(path, text);

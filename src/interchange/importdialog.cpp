@@ -204,13 +204,13 @@ void TForm3::onProgress(int position, int maximum) {
 void TForm3::Button1Click() {
     if (m_running)
         return;
-    TableKind table;
+    GameTable table;
     if (RadioButton1->isChecked())
-        table = TableKind::Item;
+        table = GameTable::Item;
     else if (RadioButton2->isChecked())
-        table = TableKind::Monster;
+        table = GameTable::Monster;
     else if (RadioButton3->isChecked())
-        table = TableKind::Skill;
+        table = GameTable::Skill;
     else
         throw AppError(QStringLiteral("请先选择要导入的数据库"));
 

@@ -67,7 +67,7 @@ QString exportSeparator(int outType) { return outType == 1 ? QStringLiteral(",")
 QString exportExtension(int outType) { return outType == 1 ? QStringLiteral(".CSV") : QStringLiteral(".TXT"); }
 
 QString exportFileName(const ExportOptions &o) {
-    QString name = tableInfo(o.table).baseFileName;
+    QString name = gameTable(o.table).exportBaseName;
     if (o.outMode == 1)
         name += QStringLiteral("_名字");
     return name + exportExtension(o.outType);

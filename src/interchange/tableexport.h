@@ -9,7 +9,7 @@
 class Dataset;
 
 struct ExportOptions {
-    TableKind table = TableKind::Item;
+    GameTable table = GameTable::Item;
     bool dbc = false;   // data type: false SQLite text, true DBC text
     int outMode = 0;    // 0 "当前数据", 1 "名字", 2 "全部" (rows hidden by the search too)
     int outType = 0;    // 0 "Text" (";", .TXT), 1 "CSV" (",", .CSV)

@@ -109,12 +109,12 @@ bool isBlankLine(const QString &line) {
     return true;
 }
 
-qint64 continueNumbering(GameDatabase &db, const TableInfo &info) {
+qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts) {
     // The last row in table order is the last row the table's view shows unfiltered.
     const QVariant last = db.scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1")
-                                        .arg(quoteIdentifier(QString::fromLatin1(info.table))));
+                                        .arg(quoteIdentifier(facts.name)));
     if (!last.isValid())
-        return info.firstNumber;
+        return facts.firstClassId;
     if (last.isNull())
         return 1;  // a row without a number counts as number 0
     bool ok = false;
@@ -144,16 +144,16 @@ QStringList splitImportText(const QString &text) {
     return lines;
 }
 
-ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &lines,
+ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &lines,
                          const ImportOptions &options, const ImportProgress &progress) {
-    const TableInfo &info = tableInfo(table);
-    const QString tableName = QString::fromLatin1(info.table);
+    const GameTableFacts &facts = gameTable(table);
+    const QString &tableName = facts.name;
     const auto columns = db.tableColumns(tableName);
     if (columns.isEmpty())
         throw AppError(QStringLiteral("数据库中没有数据表 %1").arg(tableName));
 
     int skillTypeColumn = -1;
-    if (table == TableKind::Skill)
+    if (table == GameTable::Skill)
         for (int c = 0; c < columns.size(); ++c)
             if (columns[c].name.compare(QLatin1String("SkillType"), Qt::CaseInsensitive) == 0) {
                 skillTypeColumn = c;
@@ -162,17 +162,17 @@ ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &l
 
     const bool dbc = options.dataType == ImportDataType::DbcText;
     const QChar delimiter = ImportDelimiter(lines);
-    const QString prefix = QString::fromLatin1(info.sqlitePrefix);
+    const QString &prefix = facts.sqliteTextPrefix;
     const int interval = options.progressInterval > 0 ? options.progressInterval : 1;
     const int total = int(lines.size());
 
     ImportResult result;
     Transaction tx(db);
     if (options.clearFirst) {
-        db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(QString::fromLatin1(info.emptyTable))));
-        result.firstNumber = info.firstNumber;
+        db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName)));
+        result.firstNumber = facts.firstClassId;
     } else {
-        result.firstNumber = continueNumbering(db, info);
+        result.firstNumber = continueNumbering(db, facts);
     }
     qint64 number = result.firstNumber;
 
@@ -219,16 +219,7 @@ ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &l
     return result;
 }
 
-Dataset &viewOf(TDataModule1 &dm, TableKind table) {
-    switch (table) {
-    case TableKind::Item: return dm.UniStdItems;
-    case TableKind::Monster: return dm.UniMonster;
-    case TableKind::Skill: break;
-    }
-    return dm.UniMagic;
-}
-
-ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
+ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress) {
     const QStringList lines = splitImportText(text);
     ImportResult result;
@@ -245,9 +236,9 @@ ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
 
     BackupDB(&dm.UniConnection1, options.serverRoot, BackupImport);
 
-    Dataset &view = viewOf(dm, table);
+    Dataset &view = dm.tableView(table);
     view.checkBrowseMode();
-    if (table == TableKind::Item && (view.filtered() || !view.filter().isEmpty()))
+    if (table == GameTable::Item && (view.filtered() || !view.filter().isEmpty()))
         view.clearFilter();
     const QString search = view.searchText();
     view.setSearchText(QString());
@@ -255,7 +246,7 @@ ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
 
     auto restoreView = [&] {
         view.enableControls();
-        if (table == TableKind::Item && !options.categoryFilter.isEmpty())
+        if (table == GameTable::Item && !options.categoryFilter.isEmpty())
             view.applyFilter(options.categoryFilter);
         view.setSearchText(search);
         if (view.isActive())
@@ -273,7 +264,7 @@ ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
     }
     restoreView();
 
-    const QString rowError = tableInfo(table).rowErrorMessage;
+    const QString rowError = dbcRowErrorMessage(table);
     for (int i = 0; i < result.dbcErrorLines.size(); ++i)
         result.messages << rowError;
     result.messages << QStringLiteral("导入完成！");

@@ -44,7 +44,7 @@ QStringList splitImportText(const QString &text);
 // continues from the ClassID of the table's last row (+1) or the table's first
 // number, skips blank and heading lines. Throws AppError (engine's text) when a
 // row cannot be stored; the rows before it remain.
-ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &lines,
+ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &lines,
                          const ImportOptions &options, const ImportProgress &progress = {});
 
 // The import as the dialog runs it: the DBC first-line test (refused: its
@@ -53,8 +53,5 @@ ImportResult ImportLines(GameDatabase &db, TableKind table, const QStringList &l
 // ImportLines, the view restored (the item view gets options.categoryFilter
 // back) and re-read. The messages for the window: one per DBC line that could
 // not be completed, then "导入完成！". Shows nothing itself.
-ImportResult ImportTable(TDataModule1 &dm, TableKind table, const QString &text,
+ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress = {});
-
-// The view of the main window that shows a table.
-Dataset &viewOf(TDataModule1 &dm, TableKind table);

@@ -5,18 +5,6 @@
 
 namespace {
 
-const TableInfo kTables[] = {
-    {TableKind::Item, "item", "Item", 0, "Item_", "item_", QStringLiteral("物品"), 47,
-     QStringLiteral("您导入的文本非标准品DBC物品数据文本！"),
-     QStringLiteral("物品BDE数据库导入错误")},
-    {TableKind::Monster, "monster", "monster", 200000, "Mon_", "mon_", QStringLiteral("怪物"), 29,
-     QStringLiteral("您导入的文本非标准DBC怪物数据文本！"),
-     QStringLiteral("怪物BDE数据库导入错误")},
-    {TableKind::Skill, "skill", "skill", 100000, "Skill_", "Skill_", QStringLiteral("技能"), 47,
-     QStringLiteral("您导入的文本非标准DBC技能数据文本！"),
-     QStringLiteral("技能BDE数据库导入错误")},
-};
-
 inline bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
 // Appends columns first..last (inclusive) to a layout.
@@ -150,21 +138,37 @@ std::vector<Step> makeSkillSteps() {
     return s;
 }
 
-const std::vector<Step> &stepsOf(TableKind kind) {
+const std::vector<Step> &stepsOf(GameTable kind) {
     static const std::vector<Step> item = makeItemSteps();
     static const std::vector<Step> monster = makeMonsterSteps();
     static const std::vector<Step> skill = makeSkillSteps();
     switch (kind) {
-    case TableKind::Item: return item;
-    case TableKind::Monster: return monster;
-    case TableKind::Skill: break;
+    case GameTable::Item: return item;
+    case GameTable::Monster: return monster;
+    case GameTable::Skill: break;
     }
     return skill;
 }
 
 }  // namespace
 
-const TableInfo &tableInfo(TableKind kind) { return kTables[int(kind)]; }
+QString notDbcMessage(GameTable table) {
+    switch (table) {
+    case GameTable::Item: return QStringLiteral("您导入的文本非标准品DBC物品数据文本！");
+    case GameTable::Monster: return QStringLiteral("您导入的文本非标准DBC怪物数据文本！");
+    case GameTable::Skill: break;
+    }
+    return QStringLiteral("您导入的文本非标准DBC技能数据文本！");
+}
+
+QString dbcRowErrorMessage(GameTable table) {
+    switch (table) {
+    case GameTable::Item: return QStringLiteral("物品BDE数据库导入错误");
+    case GameTable::Monster: return QStringLiteral("怪物BDE数据库导入错误");
+    case GameTable::Skill: break;
+    }
+    return QStringLiteral("技能BDE数据库导入错误");
+}
 
 QStringList SplitTokens(QStringView line, QChar delimiter) {
     QStringList tokens;
@@ -237,11 +241,11 @@ QChar ImportDelimiter(const QStringList &lines) {
 
 QString NullData(const QString &Str) { return Str.isEmpty() ? QString(QChar(0)) : Str; }
 
-bool isDbcFirstLine(const QString &Str, TableKind table) {
-    return SplitTokens(Str, u';').size() == tableInfo(table).dbcParts;
+bool isDbcFirstLine(const QString &Str, GameTable table) {
+    return SplitTokens(Str, u';').size() == gameTable(table).dbcParts;
 }
 
-bool CheckBDEStr(const QString &Str, const TableKind *table, QString *refusal) {
+bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal) {
     if (refusal)
         refusal->clear();
     if (!table)
@@ -249,18 +253,18 @@ bool CheckBDEStr(const QString &Str, const TableKind *table, QString *refusal) {
     if (isDbcFirstLine(Str, *table))
         return true;
     if (refusal)
-        *refusal = tableInfo(*table).notDbcMessage;
+        *refusal = notDbcMessage(*table);
     return false;
 }
 
-const std::vector<int> &dbcExportLayout(TableKind kind) {
+const std::vector<int> &dbcExportLayout(GameTable kind) {
     static const std::vector<int> item = makeItemLayout();
     static const std::vector<int> monster = makeMonsterLayout();
     static const std::vector<int> skill = makeSkillLayout();
     switch (kind) {
-    case TableKind::Item: return item;
-    case TableKind::Monster: return monster;
-    case TableKind::Skill: break;
+    case GameTable::Item: return item;
+    case GameTable::Monster: return monster;
+    case GameTable::Skill: break;
     }
     return skill;
 }
@@ -274,12 +278,13 @@ int nameColumnOf(const QStringList &columnNames) {
 }
 
 QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery) {
-    if (Mode < 0 || Mode > 2)
+    const std::optional<GameTable> table = gameTableAt(Mode);
+    if (!table)
         throw AppError(QStringLiteral("未知的DBC数据类型：%1").arg(Mode));
     const int columns = OutQuery.columnCount();
     QString line;
     appendDbcLine(
-        line, TableKind(Mode),
+        line, *table,
         [&](int c) {
             if (c >= columns)
                 throw AppError(QStringLiteral("数据表没有第 %1 列").arg(c));
@@ -289,8 +294,8 @@ QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery) {
     return line;
 }
 
-bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery) {
-    const TableInfo &info = tableInfo(kind);
+bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery) {
+    const GameTableFacts &facts = gameTable(kind);
     try {
         for (const Step &s : stepsOf(kind)) {
             switch (s.kind) {
@@ -298,7 +303,7 @@ bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink 
                 IntoQuery.setNumber(s.column, Idx);
                 break;
             case Step::Prefix:
-                IntoQuery.setText(s.column, QLatin1String(info.dbcPrefix) + QString::number(Idx));
+                IntoQuery.setText(s.column, facts.dbcTextPrefix + QString::number(Idx));
                 break;
             case Step::Fixed:
                 IntoQuery.setText(s.column, QString::fromLatin1(s.fixed));
@@ -326,13 +331,13 @@ bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink 
 }
 
 bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
-    return buildDbcRow(TableKind::Item, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Item, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
 bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
-    return buildDbcRow(TableKind::Monster, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Monster, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
 bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
-    return buildDbcRow(TableKind::Skill, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Skill, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
 
 void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,

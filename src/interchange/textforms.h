@@ -6,6 +6,8 @@
 //    followed by the separator (so a DBC line ends with one).
 // Plus the import's token rule, heading and delimiter tests and the DBC row
 // builders. Pure logic: nothing here shows a box; a refusal comes back as text.
+#include "gametables.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,22 +15,10 @@
 
 class Dataset;
 
-// The three game tables; the numbers are the DBC mode of DBCData.
-enum class TableKind { Item = 0, Monster = 1, Skill = 2 };
-
-struct TableInfo {
-    TableKind kind;
-    const char *table;        // "item", "monster", "skill"
-    const char *emptyTable;   // the name the import empties: "Item", "monster", "skill"
-    qint64 firstNumber;       // ClassID of the first row of an emptied table
-    const char *sqlitePrefix; // ClassName prefix of SQLite-text imports
-    const char *dbcPrefix;    // ClassName prefix of DBC imports
-    QString baseFileName;     // export file: 物品, 怪物, 技能
-    int dbcParts;             // parts of a DBC line split at its separator (values + 1)
-    QString notDbcMessage;    // CheckBDEStr's message
-    QString rowErrorMessage;  // a DBC line the row builder could not complete
-};
-const TableInfo &tableInfo(TableKind kind);
+// The messages of a DBC import: the first line is no DBC line of the table;
+// a later line could not be completed.
+QString notDbcMessage(GameTable table);
+QString dbcRowErrorMessage(GameTable table);
 
 // ---- tokens ----------------------------------------------------------------
 
@@ -55,15 +45,15 @@ QString NullData(const QString &Str);
 // (monster) tokens. On a mismatch `refusal` (when given) receives the table's
 // message for the window to show; with no table (nullptr) the test fails and
 // `refusal` is left empty.
-bool CheckBDEStr(const QString &Str, const TableKind *table, QString *refusal = nullptr);
+bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal = nullptr);
 // The test without the message.
-bool isDbcFirstLine(const QString &Str, TableKind table);
+bool isDbcFirstLine(const QString &Str, GameTable table);
 
 // ---- export line builders ---------------------------------------------------
 
 // DBC layout for the export: per DBC position the table column it carries, or
 // -1 for the fixed text "0".
-const std::vector<int> &dbcExportLayout(TableKind kind);
+const std::vector<int> &dbcExportLayout(GameTable kind);
 
 // The line builders take `cell`, any callable giving the text form of a column
 // of the row being written ("" for null). They are templates so that the export
@@ -89,7 +79,7 @@ void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QS
 }
 // Appends the DBC line: each value followed by sep.
 template <typename CellText>
-void appendDbcLine(QString &out, TableKind kind, const CellText &cell, const QString &sep) {
+void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QString &sep) {
     for (int column : dbcExportLayout(kind)) {
         if (column < 0)
             out += u'0';
@@ -123,7 +113,7 @@ bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 // The same on tokens already split at ';'.
-bool buildDbcRow(TableKind kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery);
+bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery);
 
 // Fill the new row from SQLite-text tokens: column 0 the number, column 1 the
 // prefix + number, column j >= 2 token j-2 while there are tokens. A token a

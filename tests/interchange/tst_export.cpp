@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TableKind)
+Q_DECLARE_METATYPE(GameTable)
 
 namespace {
 QByteArray readBytes(const QString &path) {
@@ -54,7 +54,7 @@ private:
     std::unique_ptr<QTemporaryDir> out;
     QStringList itemRow;  // the pattern row's texts (木剑, empty ClassType)
 
-    ExportOptions options(TableKind t, int outMode = 0, int outType = 0) const {
+    ExportOptions options(GameTable t, int outMode = 0, int outType = 0) const {
         ExportOptions o;
         o.table = t;
         o.outMode = outMode;
@@ -83,19 +83,19 @@ void TestExport::cleanup() {
 }
 
 void TestExport::fileNames_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<int>("outMode");
     QTest::addColumn<int>("outType");
     QTest::addColumn<QString>("name");
-    QTest::newRow("item data text") << TableKind::Item << 0 << 0 << QStringLiteral("物品.TXT");
-    QTest::newRow("item all text") << TableKind::Item << 2 << 0 << QStringLiteral("物品.TXT");
-    QTest::newRow("monster names csv") << TableKind::Monster << 1 << 1 << QStringLiteral("怪物_名字.CSV");
-    QTest::newRow("skill data csv") << TableKind::Skill << 0 << 1 << QStringLiteral("技能.CSV");
-    QTest::newRow("skill names text") << TableKind::Skill << 1 << 0 << QStringLiteral("技能_名字.TXT");
+    QTest::newRow("item data text") << GameTable::Item << 0 << 0 << QStringLiteral("物品.TXT");
+    QTest::newRow("item all text") << GameTable::Item << 2 << 0 << QStringLiteral("物品.TXT");
+    QTest::newRow("monster names csv") << GameTable::Monster << 1 << 1 << QStringLiteral("怪物_名字.CSV");
+    QTest::newRow("skill data csv") << GameTable::Skill << 0 << 1 << QStringLiteral("技能.CSV");
+    QTest::newRow("skill names text") << GameTable::Skill << 1 << 0 << QStringLiteral("技能_名字.TXT");
 }
 
 void TestExport::fileNames() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(int, outMode);
     QFETCH(int, outType);
     QFETCH(QString, name);
@@ -105,7 +105,7 @@ void TestExport::fileNames() {
 }
 
 void TestExport::sqliteTextBytes() {
-    const QString path = ExportTable(s->dm->UniStdItems, options(TableKind::Item));
+    const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.TXT"));
     QByteArrayList parts;
     for (int c = 2; c < itemRow.size(); ++c)
@@ -123,7 +123,7 @@ void TestExport::sqliteTextBytes() {
 }
 
 void TestExport::csvType() {
-    const QString path = ExportTable(s->dm->UniStdItems, options(TableKind::Item, 0, 1));
+    const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item, 0, 1));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.CSV"));
     const QByteArray bytes = readBytes(path);
     QCOMPARE(bytes.count(';'), 0);
@@ -133,37 +133,37 @@ void TestExport::csvType() {
 }
 
 void TestExport::dbcPositions_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<QVector<int>>("layout");
     QTest::addColumn<int>("outType");
-    QTest::newRow("item text") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << 0;
-    QTest::newRow("item csv") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << 1;
-    QTest::newRow("monster") << TableKind::Monster << expandDbcSpans(kMonsterDbcSpans) << 0;
-    QTest::newRow("skill") << TableKind::Skill << expandDbcSpans(kSkillDbcSpans) << 0;
+    QTest::newRow("item text") << GameTable::Item << expandDbcSpans(kItemDbcSpans) << 0;
+    QTest::newRow("item csv") << GameTable::Item << expandDbcSpans(kItemDbcSpans) << 1;
+    QTest::newRow("monster") << GameTable::Monster << expandDbcSpans(kMonsterDbcSpans) << 0;
+    QTest::newRow("skill") << GameTable::Skill << expandDbcSpans(kSkillDbcSpans) << 0;
 }
 
 void TestExport::dbcPositions() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(QVector<int>, layout);
     QFETCH(int, outType);
     QVERIFY(!layout.isEmpty());
-    const QString name = QString::fromLatin1(tableInfo(table).table);
+    const QString name = gameTable(table).name;
     QStringList row = itemRow;
-    if (table == TableKind::Monster) {
+    if (table == GameTable::Monster) {
         row = s->insertPatternRow(name, {{3, QStringLiteral("鹿")}});
         s->refreshViews();
-    } else if (table == TableKind::Skill) {
+    } else if (table == GameTable::Skill) {
         row = s->insertPatternRow(name, {{4, QStringLiteral("火")}, {5, QStringLiteral("火球术")}});
         s->refreshViews();
     }
-    Dataset &view = table == TableKind::Item ? s->dm->UniStdItems
-                    : table == TableKind::Monster ? s->dm->UniMonster : s->dm->UniMagic;
+    Dataset &view = table == GameTable::Item ? s->dm->UniStdItems
+                    : table == GameTable::Monster ? s->dm->UniMonster : s->dm->UniMagic;
     ExportOptions o = options(table, 0, outType);
     o.dbc = true;
     const QString path = ExportTable(view, o);
     const QString sep = outType == 1 ? QStringLiteral(",") : QStringLiteral(";");
     const QStringList lines = TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.size(), table == TableKind::Item ? 2 : 1);
+    QCOMPARE(lines.size(), table == GameTable::Item ? 2 : 1);
     const QStringList parts = lines[0].split(sep);
     QCOMPARE(parts.size(), layout.size() + 1);
     QCOMPARE(parts.last(), QString());  // every value is followed by the separator
@@ -178,7 +178,7 @@ void TestExport::dbcPositions() {
 }
 
 void TestExport::dbcInNameMode() {
-    ExportOptions o = options(TableKind::Item, 1, 0);
+    ExportOptions o = options(GameTable::Item, 1, 0);
     o.dbc = true;
     o.addMode = 3;
     o.head = QStringLiteral("/");
@@ -203,7 +203,7 @@ void TestExport::nameList_data() {
 void TestExport::nameList() {
     QFETCH(int, addMode);
     QFETCH(QByteArray, expected);
-    ExportOptions o = options(TableKind::Item, 1, 1);  // CSV: the name list has no separator anyway
+    ExportOptions o = options(GameTable::Item, 1, 1);  // CSV: the name list has no separator anyway
     o.addMode = addMode;
     o.head = QStringLiteral("/");
     o.tail = QStringLiteral("\\");
@@ -213,7 +213,7 @@ void TestExport::nameList() {
 void TestExport::emptyTableGivesEmptyFile() {
     const QString path = QDir(out->path()).filePath(QStringLiteral("技能.TXT"));
     writeBytes(path, "old content");
-    QCOMPARE(ExportTable(s->dm->UniMagic, options(TableKind::Skill)), path);
+    QCOMPARE(ExportTable(s->dm->UniMagic, options(GameTable::Skill)), path);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -228,11 +228,11 @@ void TestExport::allModeLiftsSearchOnly() {
     const Dataset::Bookmark current = view.bookmark();
 
     const auto names = [&] {
-        return TextFile::decodeCodePage(readBytes(ExportTable(view, options(TableKind::Item, 1, 0))));
+        return TextFile::decodeCodePage(readBytes(ExportTable(view, options(GameTable::Item, 1, 0))));
     };
     QCOMPARE(names(), QStringLiteral("木盾"));
     // "全部" shows what the search hides, but the category filter still applies.
-    ExportOptions all = options(TableKind::Item, 2, 0);
+    ExportOptions all = options(GameTable::Item, 2, 0);
     const QStringList lines =
         TextFile::decodeCodePage(readBytes(ExportTable(view, all))).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 2);
@@ -245,7 +245,7 @@ void TestExport::allModeLiftsSearchOnly() {
 
 void TestExport::folderRule() {
     // No folder: beside the program (the test's own folder is writable).
-    ExportOptions o = options(TableKind::Monster, 1, 1);
+    ExportOptions o = options(GameTable::Monster, 1, 1);
     o.folder.clear();
     const QString path = ExportTable(s->dm->UniMonster, o);
     QCOMPARE(QFileInfo(path).absoluteFilePath(),
@@ -258,7 +258,7 @@ void TestExport::folderRule() {
 
 void TestExport::folderThatCannotBeCreated() {
     writeBytes(out->filePath(QStringLiteral("blocker")), "a file, not a folder");
-    ExportOptions o = options(TableKind::Item);
+    ExportOptions o = options(GameTable::Item);
     o.folder = out->filePath(QStringLiteral("blocker/sub"));
     QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, o));
     QVERIFY(!QFileInfo::exists(out->filePath(QStringLiteral("blocker/sub/物品.TXT"))));
@@ -269,7 +269,7 @@ void TestExport::unencodableTextLeavesFileAsItWas() {
     writeBytes(path, "old content");
     s->db().exec(QStringLiteral("UPDATE item SET Name = 'smile \U0001F600' WHERE ClassID = 7"));
     s->dm->UniStdItems.refresh();
-    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, options(TableKind::Item, 1)));
+    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, options(GameTable::Item, 1)));
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
 }
 

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TableKind)
+Q_DECLARE_METATYPE(GameTable)
 Q_DECLARE_METATYPE(ImportDataType)
 
 namespace {
@@ -22,9 +22,9 @@ const QString kDone = QStringLiteral("导入完成！");
 QString cellText(const QString &stored) { return stored == QLatin1String("<null>") ? QString() : stored; }
 
 // The columns a DBC line carries back, and what each holds after the import.
-QMap<int, QString> dbcCarried(TableKind table, const QStringList &before) {
-    const QVector<DbcSpan> &spans = table == TableKind::Item      ? kItemDbcSpans
-                                    : table == TableKind::Monster ? kMonsterDbcSpans
+QMap<int, QString> dbcCarried(GameTable table, const QStringList &before) {
+    const QVector<DbcSpan> &spans = table == GameTable::Item      ? kItemDbcSpans
+                                    : table == GameTable::Monster ? kMonsterDbcSpans
                                                                   : kSkillDbcSpans;
     QMap<int, QString> out;
     const QVector<int> layout = expandDbcSpans(spans);
@@ -33,15 +33,15 @@ QMap<int, QString> dbcCarried(TableKind table, const QStringList &before) {
         if (c <= 0)
             continue;  // the fixed "0" texts, and the item's ClassID (never read back)
         const QString v = cellText(before[c]);
-        const bool raw = c == 3 || (table == TableKind::Item && c == 55);
+        const bool raw = c == 3 || (table == GameTable::Item && c == 55);
         if (raw)
             out[c] = v;
-        else if (table == TableKind::Skill && c == 4)
+        else if (table == GameTable::Skill && c == 4)
             out[c] = NullData(v);
         else
             out[c] = v.isEmpty() ? QStringLiteral("0") : v;
     }
-    if (table == TableKind::Monster)  // written once, stored twice
+    if (table == GameTable::Monster)  // written once, stored twice
         for (int c : {13, 15, 19, 21})
             out[c] = out[c - 1];
     return out;
@@ -72,7 +72,7 @@ private slots:
 private:
     // The import as the dialog runs it: the server root and category filter come
     // from the settings.
-    ImportResult runImport(TableKind table, const QString &text, ImportOptions o = {}) {
+    ImportResult runImport(GameTable table, const QString &text, ImportOptions o = {}) {
         o.serverRoot = Setup().Path;
         o.categoryFilter = Setup().FieldSeach;
         return ImportTable(*s->dm, table, text, o);
@@ -95,20 +95,20 @@ void TestImport::cleanup() {
 }
 
 void TestImport::roundTrip_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<bool>("dbc");
-    for (TableKind t : {TableKind::Item, TableKind::Monster, TableKind::Skill})
+    for (GameTable t : {GameTable::Item, GameTable::Monster, GameTable::Skill})
         for (bool dbc : {false, true})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(tableInfo(t).table),
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(gameTable(t).name,
                                                                  dbc ? "dbc" : "sqlite")))
                 << t << dbc;
 }
 
 void TestImport::roundTrip() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(bool, dbc);
-    const TableInfo &info = tableInfo(table);
-    const QString name = QString::fromLatin1(info.table);
+    const GameTableFacts &info = gameTable(table);
+    const QString name = info.name;
     const QVector<QStringList> before = s->rows(name);
     QVERIFY(before.size() >= 10);
 
@@ -117,7 +117,7 @@ void TestImport::roundTrip() {
     o.table = table;
     o.dbc = dbc;
     o.folder = dir.path();
-    const QString path = ExportTable(viewOf(*s->dm, table), o);
+    const QString path = ExportTable(s->dm->tableView(table), o);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = TextFile::decodeCodePage(f.readAll());
@@ -132,15 +132,15 @@ void TestImport::roundTrip() {
 
     const QVector<QStringList> after = s->rows(name);
     QCOMPARE(after.size(), before.size());
-    const QString prefix = QString::fromLatin1(dbc ? info.dbcPrefix : info.sqlitePrefix);
+    const QString prefix = dbc ? info.dbcTextPrefix : info.sqliteTextPrefix;
     for (int r = 0; r < after.size(); ++r) {
-        const qint64 number = info.firstNumber + r;
+        const qint64 number = info.firstClassId + r;
         QCOMPARE(after[r][0], QString::number(number));
         QCOMPARE(after[r][1], prefix + QString::number(number));
         if (!dbc) {
             for (int c = 2; c < after[r].size(); ++c) {
                 QString expected = cellText(before[r][c]);
-                if (table == TableKind::Skill && c == 4)
+                if (table == GameTable::Skill && c == 4)
                     expected = NullData(expected);
                 QVERIFY2(cellText(after[r][c]) == expected,
                          qPrintable(QStringLiteral("row %1 column %2: %3 != %4").arg(r).arg(c).arg(after[r][c], expected)));
@@ -154,13 +154,13 @@ void TestImport::roundTrip() {
         }
     }
     // The view shows the new rows.
-    QCOMPARE(viewOf(*s->dm, table).recordCount(), before.size());
+    QCOMPARE(s->dm->tableView(table).recordCount(), before.size());
     QCOMPARE(s->backups().size(), 1);
     QVERIFY(s->backups().first().startsWith(QStringLiteral("导入_")));
 }
 
 void TestImport::numberingContinues_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<ImportDataType>("type");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("prefix");
@@ -169,19 +169,19 @@ void TestImport::numberingContinues_data() {
         itemDbc += (i == 1 ? QStringLiteral("新剑") : QStringLiteral("1")) + u';';
     for (int i = 0; i < 28; ++i)
         monsterDbc += (i == 0 ? QStringLiteral("新怪") : QStringLiteral("2")) + u';';
-    QTest::newRow("item sqlite") << TableKind::Item << ImportDataType::SQLiteText << "item;新剑;5" << "Item_";
-    QTest::newRow("monster sqlite") << TableKind::Monster << ImportDataType::SQLiteText << "monster;新怪;1" << "Mon_";
-    QTest::newRow("skill sqlite") << TableKind::Skill << ImportDataType::SQLiteText << "skill;9;火;新技" << "Skill_";
-    QTest::newRow("item dbc") << TableKind::Item << ImportDataType::DbcText << itemDbc << "item_";
-    QTest::newRow("monster dbc") << TableKind::Monster << ImportDataType::DbcText << monsterDbc << "mon_";
+    QTest::newRow("item sqlite") << GameTable::Item << ImportDataType::SQLiteText << "item;新剑;5" << "Item_";
+    QTest::newRow("monster sqlite") << GameTable::Monster << ImportDataType::SQLiteText << "monster;新怪;1" << "Mon_";
+    QTest::newRow("skill sqlite") << GameTable::Skill << ImportDataType::SQLiteText << "skill;9;火;新技" << "Skill_";
+    QTest::newRow("item dbc") << GameTable::Item << ImportDataType::DbcText << itemDbc << "item_";
+    QTest::newRow("monster dbc") << GameTable::Monster << ImportDataType::DbcText << monsterDbc << "mon_";
 }
 
 void TestImport::numberingContinues() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(ImportDataType, type);
     QFETCH(QString, line);
     QFETCH(QString, prefix);
-    const QString name = QString::fromLatin1(tableInfo(table).table);
+    const QString name = gameTable(table).name;
     // The last row in table order decides, not the largest number.
     s->db().execute(QStringLiteral("UPDATE %1 SET ClassID = ClassID + 5000 WHERE rowid = 1").arg(name));
     const qint64 last = s->db().scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1").arg(name)).toLongLong();
@@ -199,7 +199,7 @@ void TestImport::numberingContinues() {
 
 void TestImport::emptyTableStartsAtFirstNumber() {
     s->db().exec(QStringLiteral("DELETE FROM monster"));
-    QVERIFY(!runImport(TableKind::Monster, QStringLiteral("monster;鹿")).refused);
+    QVERIFY(!runImport(GameTable::Monster, QStringLiteral("monster;鹿")).refused);
     QCOMPARE(s->rows(QStringLiteral("monster")).value(0).value(0), QStringLiteral("200000"));
 }
 
@@ -210,7 +210,7 @@ void TestImport::refusedAndShiftedTokens() {
     const QString text = QStringLiteral("item;剑;abc;300;7\n"
                                         "item;long sword;5;6\n"
                                         "item;;;;8");
-    QVERIFY(!runImport(TableKind::Item, text).refused);
+    QVERIFY(!runImport(GameTable::Item, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].mid(2, 5), (QStringList{"item", "剑", "<null>", "<null>", "7"}));
@@ -228,7 +228,7 @@ void TestImport::blankAndHeadingLines() {
                                         "  \t \r\n"
                                         "x;CLASSid;y\r\n"
                                         "skill;2;冰;B\r\n");
-    QVERIFY(!runImport(TableKind::Skill, text).refused);
+    QVERIFY(!runImport(GameTable::Skill, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("skill"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].mid(0, 6), (QStringList{"100000", "Skill_100000", "skill", "1", "火", "A"}));
@@ -238,13 +238,13 @@ void TestImport::blankAndHeadingLines() {
 void TestImport::commaDelimiterChoice() {
     s->db().exec(QStringLiteral("DELETE FROM item"));
     // A comma among the first 29 characters: the whole paste is split at commas.
-    QVERIFY(!runImport(TableKind::Item, QStringLiteral("item;a,b;c,5")).refused);
+    QVERIFY(!runImport(GameTable::Item, QStringLiteral("item;a,b;c,5")).refused);
     QCOMPARE(s->rows(QStringLiteral("item"))[0].mid(2, 3), (QStringList{"item;a", "b;c", "5"}));
 }
 
 void TestImport::emptySkillTypeStoresNul() {
     s->db().exec(QStringLiteral("DELETE FROM skill"));
-    QVERIFY(!runImport(TableKind::Skill, QStringLiteral("skill;5;;火球")).refused);
+    QVERIFY(!runImport(GameTable::Skill, QStringLiteral("skill;5;;火球")).refused);
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT hex(SkillType) FROM skill")).toString(), QStringLiteral("00"));
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT SkillName FROM skill")).toString(), QStringLiteral("火球"));
 }
@@ -262,7 +262,7 @@ void TestImport::dbcRowErrorsAreReportedPerLine() {
                          + shortLine.join(u';');
     ImportOptions o;
     o.dataType = ImportDataType::DbcText;
-    const ImportResult r = runImport(TableKind::Item, text, o);
+    const ImportResult r = runImport(GameTable::Item, text, o);
     QVERIFY(!r.refused);
     const QString error = QStringLiteral("物品BDE数据库导入错误");
     QCOMPARE(r.messages, (QStringList{error, error, kDone}));
@@ -282,7 +282,7 @@ void TestImport::dbcFirstLineRefused() {
         values << QString::number(i);
     ImportOptions o;
     o.dataType = ImportDataType::DbcText;
-    const ImportResult r = runImport(TableKind::Monster, values.join(u';'), o);
+    const ImportResult r = runImport(GameTable::Monster, values.join(u';'), o);
     QVERIFY(r.refused);
     QCOMPARE(r.messages, QStringList{QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
     QCOMPARE(s->count(QStringLiteral("monster")), before);
@@ -297,7 +297,7 @@ void TestImport::failingRowKeepsEarlierRows() {
     // Numbers 11, 12 (taken: the engine refuses it), 13.
     const QString text = QStringLiteral("item;c\nitem;d\nitem;e");
     try {
-        runImport(TableKind::Item, text);
+        runImport(GameTable::Item, text);
         QFAIL("the refused row must end the import with an error");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE")), qPrintable(e.text()));
@@ -319,7 +319,7 @@ void TestImport::failingRowKeepsEarlierRows() {
 void TestImport::failedBackupChangesNothing() {
     s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
     const int before = s->count(QStringLiteral("item"));
-    QVERIFY_THROWS_EXCEPTION(AppError, runImport(TableKind::Item, QStringLiteral("item;x")));
+    QVERIFY_THROWS_EXCEPTION(AppError, runImport(GameTable::Item, QStringLiteral("item;x")));
     QCOMPARE(s->count(QStringLiteral("item")), before);
     QVERIFY(messages->texts().isEmpty());
 }
@@ -330,7 +330,7 @@ void TestImport::viewIsRestoredAndReread() {
     view.applyFilter(Setup().FieldSeach);
     view.setSearchText(QStringLiteral("新"));
     QCOMPARE(view.recordCount(), 0);
-    QVERIFY(!runImport(TableKind::Item, QStringLiteral("item;新剑;77\nitem;新甲;78")).refused);
+    QVERIFY(!runImport(GameTable::Item, QStringLiteral("item;新剑;77\nitem;新甲;78")).refused);
     QVERIFY(view.filtered());
     QCOMPARE(view.filter(), QStringLiteral("StdMode=77"));
     QCOMPARE(view.searchText(), QStringLiteral("新"));
@@ -346,7 +346,7 @@ void TestImport::progressReachesTheLastLine() {
     o.clearFirst = true;
     o.progressInterval = 64;
     QList<int> positions;
-    ImportResult r = ImportLines(s->db(), TableKind::Item, lines, o,
+    ImportResult r = ImportLines(s->db(), GameTable::Item, lines, o,
                                  [&](int position, int maximum) {
                                      QCOMPARE(maximum, 1000);
                                      positions << position;

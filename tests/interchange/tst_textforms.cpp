@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TableKind)
+Q_DECLARE_METATYPE(GameTable)
 
 namespace {
 
@@ -146,31 +146,31 @@ void TestTextForms::delimiter() {
 }
 
 void TestTextForms::firstLine_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("passes");
     QTest::addColumn<QString>("message");
     const QString item = QStringLiteral("您导入的文本非标准品DBC物品数据文本！");
     const QString monster = QStringLiteral("您导入的文本非标准DBC怪物数据文本！");
     const QString skill = QStringLiteral("您导入的文本非标准DBC技能数据文本！");
-    QTest::newRow("item 46 with ;") << TableKind::Item << numberedLine(46, true) << true << "";
-    QTest::newRow("item 46 without ;") << TableKind::Item << numberedLine(46, false) << false << item;
-    QTest::newRow("item 47 without ;") << TableKind::Item << numberedLine(47, false) << true << "";
-    QTest::newRow("item monster line") << TableKind::Item << numberedLine(28, true) << false << item;
-    QTest::newRow("monster 28 with ;") << TableKind::Monster << numberedLine(28, true) << true << "";
-    QTest::newRow("monster 28 without ;") << TableKind::Monster << numberedLine(28, false) << false << monster;
-    QTest::newRow("skill 46 with ;") << TableKind::Skill << numberedLine(46, true) << true << "";
-    QTest::newRow("skill empty") << TableKind::Skill << QString() << false << skill;
+    QTest::newRow("item 46 with ;") << GameTable::Item << numberedLine(46, true) << true << "";
+    QTest::newRow("item 46 without ;") << GameTable::Item << numberedLine(46, false) << false << item;
+    QTest::newRow("item 47 without ;") << GameTable::Item << numberedLine(47, false) << true << "";
+    QTest::newRow("item monster line") << GameTable::Item << numberedLine(28, true) << false << item;
+    QTest::newRow("monster 28 with ;") << GameTable::Monster << numberedLine(28, true) << true << "";
+    QTest::newRow("monster 28 without ;") << GameTable::Monster << numberedLine(28, false) << false << monster;
+    QTest::newRow("skill 46 with ;") << GameTable::Skill << numberedLine(46, true) << true << "";
+    QTest::newRow("skill empty") << GameTable::Skill << QString() << false << skill;
     // A blank inside a value splits it: the count goes up and the test fails.
     QString blank = numberedLine(46, true);
     blank.replace(QStringLiteral("t5;"), QStringLiteral("t 5;"));
-    QTest::newRow("item blank in a value") << TableKind::Item << blank << false << item;
+    QTest::newRow("item blank in a value") << GameTable::Item << blank << false << item;
     // Commas do not count: DBC lines are split at ';' only.
-    QTest::newRow("item comma separated") << TableKind::Item << numberedLine(46, true, u',') << false << item;
+    QTest::newRow("item comma separated") << GameTable::Item << numberedLine(46, true, u',') << false << item;
 }
 
 void TestTextForms::firstLine() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(QString, line);
     QFETCH(bool, passes);
     QFETCH(QString, message);
@@ -197,17 +197,17 @@ void TestTextForms::nullData() {
 }
 
 void TestTextForms::dbcLayout_data() {
-    QTest::addColumn<TableKind>("table");
+    QTest::addColumn<GameTable>("table");
     QTest::addColumn<QVector<int>>("layout");
     QTest::addColumn<QString>("sep");
-    QTest::newRow("item text") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << ";";
-    QTest::newRow("item csv") << TableKind::Item << expandDbcSpans(kItemDbcSpans) << ",";
-    QTest::newRow("monster") << TableKind::Monster << expandDbcSpans(kMonsterDbcSpans) << ";";
-    QTest::newRow("skill") << TableKind::Skill << expandDbcSpans(kSkillDbcSpans) << ";";
+    QTest::newRow("item text") << GameTable::Item << expandDbcSpans(kItemDbcSpans) << ";";
+    QTest::newRow("item csv") << GameTable::Item << expandDbcSpans(kItemDbcSpans) << ",";
+    QTest::newRow("monster") << GameTable::Monster << expandDbcSpans(kMonsterDbcSpans) << ";";
+    QTest::newRow("skill") << GameTable::Skill << expandDbcSpans(kSkillDbcSpans) << ";";
 }
 
 void TestTextForms::dbcLayout() {
-    QFETCH(TableKind, table);
+    QFETCH(GameTable, table);
     QFETCH(QVector<int>, layout);
     QFETCH(QString, sep);
     QVERIFY(!layout.isEmpty());
@@ -216,7 +216,7 @@ void TestTextForms::dbcLayout() {
     QVERIFY(line.endsWith(sep));
     const QStringList parts = line.split(sep);
     QCOMPARE(parts.size(), layout.size() + 1);
-    QCOMPARE(parts.size(), tableInfo(table).dbcParts);
+    QCOMPARE(parts.size(), gameTable(table).dbcParts);
     QCOMPARE(parts.last(), QString());
     for (int p = 0; p < layout.size(); ++p) {
         const QString expected = layout[p] < 0 ? QStringLiteral("0") : QStringLiteral("c%1").arg(layout[p]);
