@@ -22,6 +22,7 @@
 #include "DateChange.h"
 #include "keywordreplacedialog.h"
 #include "sidebar.h"
+#include "statusline.h"
 #include "suittab.h"
 #include "SuitesSkillDrop.h"
 #include "suitsidepanel.h"
@@ -90,11 +91,12 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     layout->addWidget(PageControl1, 1);
     buildPopupMenu();
 
-    m_statusText = new QLabel(this);
-    m_statusText->setObjectName(QStringLiteral("StatusText"));
-    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusText = new StatusLine(this);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(m_statusText, 1);
+    // An operation that succeeds takes an earlier error off the status bar.
+    m_previousSuccess = ErrorHook::installSuccess([this] { m_statusText->clearError(); });
+
 
     resize(1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (QScreen *screen = QApplication::primaryScreen()) {
@@ -106,6 +108,7 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
 
 TForm1::~TForm1()
 {
+    ErrorHook::installSuccess(std::move(m_previousSuccess));
     if (GuiSeams::dialogParent() == this)
         GuiSeams::setDialogParent(nullptr);
 }
@@ -367,7 +370,5 @@ void TForm1::Button25Click() { Shell::instance().startCalculator(); }
 
 void TForm1::ApplicationEvents1Exception(const QString &text)
 {
-    m_statusText->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_statusText->setText(text);
-    m_statusText->setToolTip(text);
+    m_statusText->showError(text);
 }

@@ -4,6 +4,8 @@
 // server-root field and shows every unhandled error in its status bar.
 #include <QMainWindow>
 
+#include "guard.h"
+
 class DirectoryEdit;
 class ItemTab;
 class MonsterTab;
@@ -19,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class StatusLine;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     void Button25Click();
     // The error hook: the text goes to the status bar.
     void ApplicationEvents1Exception(const QString &text);
+    StatusLine *statusLine() const { return m_statusText; }
 
     TDataModule1 *dataModule() const { return m_dm; }
     QTabWidget *pageControl() const { return PageControl1; }
@@ -95,5 +99,6 @@ private:
     QAction *N13 = nullptr;
     TForm10 *Form10 = nullptr;
     TForm7 *Form7 = nullptr;
-    QLabel *m_statusText = nullptr;
+    StatusLine *m_statusText = nullptr;
+    ErrorHook::SuccessHandler m_previousSuccess;
 };

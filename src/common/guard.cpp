@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtGlobal>
+#include <atomic>
 #include <exception>
 
 namespace {
@@ -25,6 +26,15 @@ QString &lastText()
     static QString t;
     return t;
 }
+ErrorHook::SuccessHandler &successHandler()
+{
+    static ErrorHook::SuccessHandler h;
+    return h;
+}
+// Counts the reports, so an operation can tell whether one came while it ran.
+std::atomic<quint64> g_reports{0};
+// Operator handlers in progress; they run on the user-interface thread only.
+int g_operationDepth = 0;
 }  // namespace
 
 namespace ErrorHook {
@@ -37,8 +47,16 @@ Handler install(Handler handler)
     return previous;
 }
 
+SuccessHandler installSuccess(SuccessHandler handler)
+{
+    SuccessHandler previous = std::move(successHandler());
+    successHandler() = std::move(handler);
+    return previous;
+}
+
 void report(const QString &text)
 {
+    ++g_reports;
     Handler handler;
     {
         QMutexLocker lock(&hookMutex());
@@ -86,4 +104,20 @@ bool runGuarded(const std::function<void()> &fn)
         ErrorHook::report(QStringLiteral("未知错误"));
     }
     return false;
+}
+
+bool runOperation(const std::function<void()> &fn)
+{
+    const quint64 before = g_reports;
+    ++g_operationDepth;
+    const bool ok = runGuarded(fn);
+    --g_operationDepth;
+    // A handler inside another (a modal dialog's button) does not count: the one
+    // the operator started outside decides when it ends.
+    if (ok && g_operationDepth == 0 && g_reports == before) {
+        const ErrorHook::SuccessHandler handler = successHandler();
+        if (handler)
+            runGuarded(handler);
+    }
+    return ok;
 }

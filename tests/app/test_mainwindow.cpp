@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "settingsstore.h"
 #include "setup.h"
+#include "statusline.h"
 #include "tabletab.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ private slots:
     void openDialogSwitchesFileAndResetsSearch();
     void openDialogOnTheSameFileChangesNothing();
     void refusedPostStaysInEditAndIsShown();
+    void errorLeavesTheStatusBar();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -340,6 +342,48 @@ void TestMainWindow::refusedPostStaysInEditAndIsShown()
     QCOMPARE(items.state(), Dataset::State::Edit);
     QCOMPARE(items.recNo(), 1);
     items.cancel();
+}
+
+void TestMainWindow::errorLeavesTheStatusBar()
+{
+    TestSettings settings;
+    ServerTree tree;
+    ServerTree junk = ServerTree::empty();
+    junk.writeFile(QStringLiteral("Mud2/DB/DataTable_HeroDB.db"), "not a database");
+    storePath(tree.root());
+    Session s;
+    StatusLine *line = s.form->statusLine();
+
+    // A wrong root, then the right one: the error goes with the open that succeeds.
+    s.rootField()->setText(junk.root());
+    QVERIFY(line->showsError());
+    QVERIFY(!s.status().isEmpty());
+    s.rootField()->setText(tree.root());
+    QVERIFY(s.dm->UniStdItems.isActive());
+    QVERIFY(!line->showsError());
+    QVERIFY(s.status().isEmpty());
+
+    // An operation that reports an error of its own leaves it shown; the next
+    // one that succeeds takes it away.
+    DataGrid *grid = s.find<DataGrid>("DBGridEh1");
+    Dataset &items = s.dm->UniStdItems;
+    const int classId = items.columnIndex(QStringLiteral("ClassID"));
+    grid->setCurrentCell(1, classId);
+    QVERIFY(grid->model()->setData(grid->model()->index(1, classId), items.valueAt(0, classId)));
+    emit grid->cellClicked(grid->model()->index(1, classId));  // the click saves: refused
+    QVERIFY2(s.status().contains(QStringLiteral("UNIQUE")), qPrintable(s.status()));
+    QVERIFY(line->showsError());
+    items.cancel();
+    emit grid->cellClicked(grid->model()->index(1, classId));  // nothing to save: fine
+    QVERIFY(!line->showsError());
+    QVERIFY(s.status().isEmpty());
+
+    // An error no operation follows goes after a while.
+    line->setErrorTimeout(50);
+    s.rootField()->setText(junk.root());
+    QVERIFY(line->showsError());
+    QTRY_VERIFY_WITH_TIMEOUT(!line->showsError(), 10000);
+    QVERIFY(s.status().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

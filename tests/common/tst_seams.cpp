@@ -79,6 +79,45 @@ private slots:
         QCOMPARE(seen, QStringList{"x"});
     }
 
+    void operationSuccessIsToldOnlyWithoutErrors_data()
+    {
+        QTest::addColumn<int>("body");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("ends well") << 0 << true;
+        QTest::newRow("throws") << 1 << false;
+        QTest::newRow("reports without throwing") << 2 << false;
+        QTest::newRow("inner operation ends well, outer reports") << 3 << false;
+        QTest::newRow("inner operation fails, outer ends well") << 4 << false;
+    }
+    void operationSuccessIsToldOnlyWithoutErrors()
+    {
+        QFETCH(int, body);
+        QFETCH(bool, told);
+        ScopedHook hook([](const QString &) {});
+        int successes = 0;
+        ErrorHook::SuccessHandler previous = ErrorHook::installSuccess([&] { ++successes; });
+        auto slot = guarded([body] {
+            switch (body) {
+            case 1: throw AppError(QStringLiteral("x"));
+            case 2: runGuarded([] { throw AppError(QStringLiteral("refused")); }); break;
+            case 3:
+                runOperation([] {});  // a modal dialog's button inside the operation
+                ErrorHook::report(QStringLiteral("later"));
+                break;
+            case 4: runOperation([] { throw AppError(QStringLiteral("inner")); }); break;
+            default: break;
+            }
+        });
+        slot();
+        ErrorHook::installSuccess(previous);
+        QCOMPARE(successes, told ? 1 : 0);
+        // A plain guarded run is no operation of the operator's.
+        ErrorHook::installSuccess([&] { ++successes; });
+        runGuarded([] {});
+        ErrorHook::installSuccess(previous);
+        QCOMPARE(successes, told ? 1 : 0);
+    }
+
     void hookInstallReturnsPrevious()
     {
         QStringList first, second;
