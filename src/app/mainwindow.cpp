@@ -11,6 +11,7 @@
 #include "exportdialog.h"
 #include "importdialog.h"
 #include "sqlconsoledialog.h"
+#include "gamedatabase.h"
 #include "guard.h"
 #include "helpers.h"
 #include "messages.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,7 +98,14 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     statusBar()->addWidget(m_statusText, 1);
     // An operation that succeeds takes an earlier error off the status bar.
     m_previousSuccess = ErrorHook::installSuccess([this] { m_statusText->clearError(); });
-
+    // Said at open, before the first edit fails: writes to a read-only file cannot be saved.
+    connect(&m_dm->UniConnection1, &GameDatabase::opened, this, [this] {
+        const GameDatabase &db = m_dm->UniConnection1;
+        m_statusText->setNote(db.isReadOnly() ? QStringLiteral("数据库文件为只读，修改将无法保存：") +
+                                                    QDir::toNativeSeparators(db.fileName())
+                                              : QString());
+    });
+    connect(&m_dm->UniConnection1, &GameDatabase::closed, this, [this] { m_statusText->setNote(QString()); });
 
     resize(1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (QScreen *screen = QApplication::primaryScreen()) {

@@ -208,6 +208,11 @@ void GameDatabase::open(const QString &file)
     openWithFlags(file, SQLITE_OPEN_READWRITE);
 }
 
+bool GameDatabase::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 void GameDatabase::openReadOnly(const QString &file)
 {
     openWithFlags(file, SQLITE_OPEN_READONLY);

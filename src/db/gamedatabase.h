@@ -68,6 +68,9 @@ public:
     void openReadOnly(const QString &file);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Whether the engine could open the file for reading only (a write-protected
+    // file or folder opened read-write): every write would then fail.
+    bool isReadOnly() const;
     QString fileName() const { return m_file; }  // as given to open()
     sqlite3 *handle() const { return m_db; }
 

@@ -15,6 +15,7 @@
 #include "tabletab.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,6 +60,7 @@ private slots:
     void openDialogOnTheSameFileChangesNothing();
     void refusedPostStaysInEditAndIsShown();
     void errorLeavesTheStatusBar();
+    void readOnlyDatabaseIsSaidAtOpen();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -383,6 +385,38 @@ void TestMainWindow::errorLeavesTheStatusBar()
     s.rootField()->setText(junk.root());
     QVERIFY(line->showsError());
     QTRY_VERIFY_WITH_TIMEOUT(!line->showsError(), 10000);
+    QVERIFY(s.status().isEmpty());
+}
+
+void TestMainWindow::readOnlyDatabaseIsSaidAtOpen()
+{
+    TestSettings settings;
+    ServerTree tree;
+    ServerTree writable;
+    storePath(tree.root());
+    WriteProtectedFile protect(tree.database());
+    if (!protect.binds())
+        QSKIP("the file cannot be write-protected for this process here");
+    Session s;
+    StatusLine *line = s.form->statusLine();
+    QVERIFY(s.dm->UniStdItems.isActive());
+    QVERIFY2(s.status().startsWith(QStringLiteral("数据库文件为只读，修改将无法保存：")), qPrintable(s.status()));
+    QVERIFY(s.status().endsWith(QDir::toNativeSeparators(tree.database())));
+    QVERIFY(!line->showsError());
+
+    // A write fails as the note said; once the error goes, the note is back.
+    Dataset &items = s.dm->UniStdItems;
+    items.setValue(QStringLiteral("Name"), QStringLiteral("changed"));
+    s.find<DataGrid>("DBGridEh1")->setCurrentCell(1, 0);  // leaving the row posts it
+    QTRY_VERIFY(line->showsError());
+    QVERIFY2(s.status().contains(QStringLiteral("readonly")), qPrintable(s.status()));
+    items.cancel();
+    line->clearError();
+    QVERIFY(s.status().startsWith(QStringLiteral("数据库文件为只读")));
+
+    // A writable database: no note.
+    s.rootField()->setText(writable.root());
+    QVERIFY(s.dm->UniStdItems.isActive());
     QVERIFY(s.status().isEmpty());
 }
 

@@ -13,7 +13,29 @@ private slots:
     void bindKeepsNullEmptyTextAndBlobApart();
     void transactionCommitsOrRollsBack();
     void backupToMakesCheckedCopyAndNeverOverwrites();
+    void writeProtectedFileOpensReadOnly();
 };
+
+void TestGameDatabase::writeProtectedFileOpensReadOnly()
+{
+    ItemDb fx;
+    GameDatabase db;
+    db.open(fx.file);
+    QVERIFY(!db.isReadOnly());
+    db.openReadOnly(fx.file);
+    QVERIFY(db.isReadOnly());
+    db.close();
+    QVERIFY(!db.isReadOnly());
+
+    WriteProtectedFile protect(fx.file);
+    if (!protect.binds())
+        QSKIP("the file cannot be write-protected for this process here");
+    db.open(fx.file);  // asked read-write, the engine falls back to reading
+    QVERIFY(db.isReadOnly());
+    QVERIFY(db.scalar(QStringLiteral("select count(*) from item")).toInt() > 0);
+    QVERIFY(errorOf([&] { db.exec(QStringLiteral("delete from item")); }).contains(QStringLiteral("readonly")));
+    db.close();
+}
 
 void TestGameDatabase::openMissingFileNeverCreatesIt()
 {
