@@ -312,6 +312,11 @@ int GameDatabase::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+bool GameDatabase::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 QString GameDatabase::lastError() const
 {
     return m_db ? engineText(m_db) : QString();

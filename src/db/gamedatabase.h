@@ -83,6 +83,8 @@ public:
     std::unique_ptr<SqlStatement> prepare(const QString &sql);
     qint64 lastInsertRowId() const;
     int changes() const;  // rows changed by the last statement
+    // Whether a transaction is open on the connection (a BEGIN not yet ended).
+    bool inTransaction() const;
     QString lastError() const;
     // How long a statement waits for a lock the server holds before failing
     // with "database is locked" (5000 ms unless changed; tests shorten it).

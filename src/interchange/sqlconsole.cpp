@@ -59,18 +59,37 @@ const QList<SqlPreset> &SqlPresets() {
     return presets;
 }
 
+namespace {
+
+// Ends what the text left open; nothing of it is kept.
+void rollBackLeftOpen(GameDatabase &db, SqlRunResult &r) {
+    if (!db.isOpen() || !db.inTransaction())
+        return;
+    db.exec(QStringLiteral("ROLLBACK"));
+    r.rolledBack = true;
+}
+
+void refreshViews(const QList<Dataset *> &views) {
+    for (Dataset *view : views)
+        if (view && view->isActive())
+            view->refresh();
+}
+
+}  // namespace
+
 SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
                         const QList<Dataset *> &views) {
     SqlRunResult r;
     if (!db.isOpen() || sql.isEmpty())
         return r;
+    bool ran = false;
     try {
         BackupDB(&db, serverRoot, BackupSql);
+        ran = true;
         db.exec(sql);
         r.executed = true;
-        for (Dataset *view : views)
-            if (view && view->isActive())
-                view->refresh();
+        rollBackLeftOpen(db, r);
+        refreshViews(views);
         r.status = SqlRunResult::Done;
     } catch (const AppError &e) {
         r.status = SqlRunResult::Failed;
@@ -79,14 +98,35 @@ SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QStri
         r.status = SqlRunResult::Failed;
         r.error = QString::fromLocal8Bit(e.what());
     }
+    if (r.status == SqlRunResult::Failed && ran) {
+        // The error is what the user must read; the clean-up after it only
+        // must not leave anything open or stale.
+        try {
+            rollBackLeftOpen(db, r);
+        } catch (const AppError &) {
+        }
+        if (!r.executed) {
+            try {
+                refreshViews(views);
+            } catch (const AppError &) {
+            }
+        }
+    }
     return r;
+}
+
+QString sqlRolledBackMessage() {
+    return QStringLiteral("SQL语句结束时事务仍未提交，已全部回滚，其中的修改都没有保存。\n"
+                          "要保存修改，请在语句末尾加上 COMMIT;");
 }
 
 QStringList sqlRunMessages(const SqlRunResult &r) {
     QStringList texts;
-    if (r.executed)
+    if (r.executed && !r.rolledBack)
         texts << QStringLiteral("提交SQL成功！！");
     if (r.status == SqlRunResult::Failed)
         texts << QStringLiteral("SQL执行错误") + u'\n' + r.error;
+    if (r.rolledBack)
+        texts << sqlRolledBackMessage();
     return texts;
 }

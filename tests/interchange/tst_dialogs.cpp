@@ -65,6 +65,7 @@ private slots:
     void consolePresetList();
     void consoleDoubleClickAndRun();
     void consoleFailureAndClear();
+    void consoleRollsBackWhatTheTextLeftOpen();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> messages;
@@ -413,6 +414,24 @@ void TestDialogs::consoleFailureAndClear() {
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts().size(), 1);
     QCOMPARE(s->backups().size(), 1);
+}
+
+void TestDialogs::consoleRollsBackWhatTheTextLeftOpen() {
+    TForm11 f(s->dm.get());
+    f.show();
+    const QString before = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2;"));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts(), QStringList{sqlRolledBackMessage()});
+    QVERIFY(!s->db().inTransaction());
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString(), before);
+
+    messages->clear();
+    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(
+        QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2; COMMIT;"));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=2")).toInt(), 1);
 }
 
 int runDialogTests(int argc, char **argv) {

@@ -31,6 +31,8 @@ private slots:
     void blanksAreRun();
     void failingStatementKeepsBackup();
     void lockedDatabase();
+    void noTransactionIsLeftOpen_data();
+    void noTransactionIsLeftOpen();
 
 private:
     QList<FlagRow> flags();
@@ -177,6 +179,64 @@ void TestSqlConsole::lockedDatabase() {
     QVERIFY2(r.error.contains(QStringLiteral("locked")), qPrintable(r.error));
     QCOMPARE(s->backups().size(), 1);
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT count(*) FROM item WHERE RareItem = 0")).toInt(), 1);
+}
+
+void TestSqlConsole::noTransactionIsLeftOpen_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("kept");       // Price of rowid 2 is 1 afterwards
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("rolledBack");
+    const QString update = QStringLiteral("UPDATE item SET Price=1 WHERE rowid=2;");
+    QTest::newRow("begin without commit") << "BEGIN; " + update << false << false << true;
+    QTest::newRow("begin immediate, lower case") << "begin immediate; " + update << false << false << true;
+    QTest::newRow("savepoint") << "SAVEPOINT s; " + update << false << false << true;
+    QTest::newRow("commit keeps it") << "BEGIN; " + update + " COMMIT;" << true << false << false;
+    QTest::newRow("failure inside") << "BEGIN; " + update + " UPDATE nosuchtable SET x=1;" << false << true << true;
+    // Without a transaction of its own each statement keeps what it did, as
+    // before; the views show it although a later statement failed.
+    QTest::newRow("failure without transaction") << update + " UPDATE nosuchtable SET x=1;" << true << true << false;
+}
+
+void TestSqlConsole::noTransactionIsLeftOpen() {
+    QFETCH(QString, sql);
+    QFETCH(bool, kept);
+    QFETCH(bool, failed);
+    QFETCH(bool, rolledBack);
+    Dataset &items = s->dm->UniStdItems;
+    const int price = items.columnIndex(QStringLiteral("Price"));
+    const QString before = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    QCOMPARE(before, QStringLiteral("NULL"));
+
+    const SqlRunResult r = run(sql);
+    QCOMPARE(r.status, failed ? SqlRunResult::Failed : SqlRunResult::Done);
+    QCOMPARE(r.rolledBack, rolledBack);
+    QVERIFY(!s->db().inTransaction());
+    const QString after = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    QCOMPARE(after, kept ? QStringLiteral("1") : before);
+    QCOMPARE(items.textAt(1, price), kept ? QStringLiteral("1") : QString());
+
+    QStringList expected;
+    if (!failed && !rolledBack)
+        expected << QStringLiteral("提交SQL成功！！");
+    if (failed)
+        expected << QStringLiteral("SQL执行错误\nno such table: nosuchtable");
+    if (rolledBack)
+        expected << sqlRolledBackMessage();
+    QCOMPARE(sqlRunMessages(r), expected);
+    QVERIFY(sqlRolledBackMessage().contains(QStringLiteral("COMMIT")));
+
+    // A grid edit afterwards is written at once, a bulk change can start its
+    // own transaction, and the game server is not locked out.
+    items.moveTo(0);
+    items.setValue(price, 77);
+    items.post();
+    Transaction tx(s->db());
+    tx.commit();
+    GameDatabase server;
+    server.open(s->tree.database());
+    server.setBusyTimeout(50);
+    QCOMPARE(server.execute(QStringLiteral("UPDATE item SET Price=5 WHERE rowid=3")), 1);
+    QCOMPARE(server.scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=1")).toInt(), 77);
 }
 
 int runSqlConsoleTests(int argc, char **argv) {
