@@ -1,3 +1,4 @@
+#include "about.h"
 #include "datamodule.h"
 #include "guard.h"
 #include "guiseams.h"
@@ -26,6 +27,9 @@ int main(int argc, char *argv[])
     KorvelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("korvel"));
     app.setOrganizationName(QStringLiteral("Korvel"));
+    app.setWindowIcon(korvelIcon());
+    // Wayland desktops find the installed korvel.desktop (name, icon) by this name.
+    app.setDesktopFileName(QStringLiteral("korvel"));
     GuiSeams::install();
     ResetSetup();
     TDataModule1 dm;

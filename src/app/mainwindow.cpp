@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "about.h"
 #include "columnlayout.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -15,6 +16,7 @@
 #include "guard.h"
 #include "helpers.h"
 #include "messages.h"
+#include "quickopentab.h"
 #include "serverpaths.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -50,18 +52,6 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     return b;
-}
-
-QWidget *makeFrame(const QString &name, const QString &note, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    auto *l = new QVBoxLayout(w);
-    auto *label = new QLabel(note, w);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #808080;"));
-    l->addWidget(label);
-    return w;
 }
 
 // After every open of the game database: widths, class columns, drop-down editors.
@@ -176,6 +166,12 @@ void TForm1::buildMenu()
     N2 = fileMenu->addAction(QStringLiteral("选择指定数据库"));
     N2->setObjectName(QStringLiteral("N2"));
     connect(N2, &QAction::triggered, this, guarded([this] { N2Click(); }));
+    QMenu *aboutMenu = bar->addMenu(QStringLiteral("关于"));
+    aboutMenu->setObjectName(QStringLiteral("N30"));
+    N31 = aboutMenu->addAction(QStringLiteral("关于本工具"));
+    N31->setObjectName(QStringLiteral("N31"));
+    Form6 = new TForm6(this);
+    connect(N31, &QAction::triggered, this, guarded([this] { N31Click(); }));
 }
 
 void TForm1::buildTabs()
@@ -205,10 +201,9 @@ void TForm1::buildTabs()
     // The skill picker of the pickers folder on the suit tab's skill column.
     TDropDownForm200::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"), &m_dm->SuitesSkillQuery1);
     suitTab->setSkillPickerBound(true);
-    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet6"), QStringLiteral("快速打开"), PageControl1),
-                         QStringLiteral("快速打开"));
-    PageControl1->addTab(makeFrame(QStringLiteral("TabSheet7"), QStringLiteral("更新日志"), PageControl1),
-                         QStringLiteral("更新日志"));
+    quickOpenTab = new QuickOpenTab(PageControl1);
+    PageControl1->addTab(quickOpenTab, QStringLiteral("快速打开"));
+    PageControl1->addTab(new UpdateLogPage(PageControl1), QStringLiteral("更新日志"));
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { runGuarded([&] { PageControl1Change(index); }); });
@@ -272,6 +267,9 @@ void TForm1::FormShow()
     for (int i = 0; i < 3; ++i)
         tableTab(i)->loadToggles();
     JvDirectoryEdit1->setText(Setup().Path);
+    quickOpenTab->loadDropButtons(Setup());
+    quickOpenTab->FillFixedDrives();
+    quickOpenTab->showVersionLabels(Setup().MirPath);
     suitTab->createStore(Setup().Path);
     OpenGameDB();
 }
@@ -376,6 +374,8 @@ void TForm1::N13Click()
 }
 
 void TForm1::Button25Click() { Shell::instance().startCalculator(); }
+
+void TForm1::N31Click() { Form6->open(); }
 
 void TForm1::ApplicationEvents1Exception(const QString &text)
 {

@@ -14,6 +14,8 @@ class SuitTab;
 class TableTab;
 class TForm10;
 class TForm7;
+class TForm6;
+class QuickOpenTab;
 class TDataModule1;
 class QAction;
 class QGroupBox;
@@ -39,6 +41,7 @@ public:
     void N2Click() { OpenDialog(); }
     void Button3Click() { OpenDialog(); }
     void Button25Click();
+    void N31Click();  // "关于本工具"
     // The error hook: the text goes to the status bar.
     void ApplicationEvents1Exception(const QString &text);
     StatusLine *statusLine() const { return m_statusText; }
@@ -51,6 +54,7 @@ public:
     TForm10 *form10() const { return Form10; }
     TForm7 *form7() const { return Form7; }
     SuitTab *suitPage() const { return suitTab; }
+    TForm6 *form6() const { return Form6; }
 
     // PopupMenu1 of the three table grids: row copy, batch fill (TForm10) and
     // keyword replace (TForm7); the dialogs open window-modal.
@@ -87,18 +91,21 @@ private:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
     QAction *N2 = nullptr;
+    QAction *N31 = nullptr;
     QTabWidget *PageControl1 = nullptr;
     ItemTab *itemTab = nullptr;
     MonsterTab *monsterTab = nullptr;
     SkillTab *skillTab = nullptr;
     QWidget *dropRateTab = nullptr;
     SuitTab *suitTab = nullptr;
+    QuickOpenTab *quickOpenTab = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *f1 = nullptr;
     QAction *N8 = nullptr;
     QAction *N13 = nullptr;
     TForm10 *Form10 = nullptr;
     TForm7 *Form7 = nullptr;
+    TForm6 *Form6 = nullptr;
     StatusLine *m_statusText = nullptr;
     ErrorHook::SuccessHandler m_previousSuccess;
 };

@@ -57,15 +57,19 @@ public:
 #ifdef Q_OS_WIN
         if (QProcess::startDetached(QStringLiteral("calc.exe"), {}))
             return;
+        throw AppError(QStringLiteral("找不到计算器程序"));
 #else
-        const char *const candidates[] = {"gnome-calculator", "kcalc", "galculator", "xcalc"};
-        for (const char *name : candidates) {
-            const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        // The calculators of the common desktops, the first one installed wins.
+        const QStringList candidates = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                        QStringLiteral("mate-calc"), QStringLiteral("galculator"),
+                                        QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+        for (const QString &name : candidates) {
+            const QString program = QStandardPaths::findExecutable(name);
             if (!program.isEmpty() && QProcess::startDetached(program, {}))
                 return;
         }
+        throw AppError(QStringLiteral("找不到计算器程序：请安装 %1 之一").arg(candidates.join(QStringLiteral("、"))));
 #endif
-        throw AppError(QStringLiteral("找不到计算器程序"));
     }
 };
 

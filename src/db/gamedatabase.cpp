@@ -197,6 +197,11 @@ QVariant SqlStatement::value(int c) const
 
 GameDatabase::GameDatabase(QObject *parent) : QObject(parent) {}
 
+QString GameDatabase::engineVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
 GameDatabase::~GameDatabase()
 {
     close();

@@ -81,6 +81,9 @@ public:
     // The first column of the first row (null QVariant when there is no row).
     QVariant scalar(const QString &sql, const QVector<QVariant> &params = {});
     std::unique_ptr<SqlStatement> prepare(const QString &sql);
+
+    // The release of the SQLite engine the program runs with ("3.40.1").
+    static QString engineVersion();
     qint64 lastInsertRowId() const;
     int changes() const;  // rows changed by the last statement
     // Whether a transaction is open on the connection (a BEGIN not yet ended).

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "settingsstore.h"
 
+#include <QDir>
 #include <QList>
 #include <functional>
 
@@ -92,7 +93,9 @@ void readPass(const QString &key)
     TSetup &setup = Setup();
     for (const StoredValue &value : storedValues())
         readInto(setup, key, value);
-    setup.MirPath = setup.Path + QStringLiteral("\\");
+    // The version folder ends in the platform's separator ("\\" on Windows), so it
+    // reads as a folder in the version labels.
+    setup.MirPath = setup.Path + QDir::separator();
 }
 
 // Writes the default of every value that is missing or cannot be read; a value

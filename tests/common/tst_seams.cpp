@@ -278,7 +278,9 @@ private slots:
             Shell::instance().startCalculator();
             QFAIL("a calculator was started");
         } catch (const AppError &e) {
-            QCOMPARE(e.text(), QStringLiteral("找不到计算器程序"));
+            // The user learns what to install.
+            QCOMPARE(e.text(), QStringLiteral("找不到计算器程序：请安装 gnome-calculator、kcalc、mate-calc、"
+                                              "galculator、qalculate-gtk、xcalc 之一"));
         }
     }
 #endif

@@ -110,7 +110,7 @@ private slots:
 
         const TSetup &s = Setup();
         QCOMPARE(s.Path, path);
-        QCOMPARE(s.MirPath, path + "\\");
+        QCOMPARE(s.MirPath, path + QDir::separator());
         QCOMPARE(s.AddStart, addStart);
         QCOMPARE(s.OutMode, outMode);
         QCOMPARE(s.ItemClass, itemClass);

@@ -128,6 +128,8 @@ void writeHumanoidFiles(const QString &root, const Model &model, const KindPools
     QDir().mkpath(underRoot(root, QStringLiteral("Mir200\\Envir\\MonUseItems")));
 }
 
+void writeSmallScripts(const QString &root, const Model &model);
+
 void writeQuickOpenTargets(const QString &root, const Model &model, Random &random)
 {
     static const char *const maps[] = {"比奇省", "盟重省", "沃玛森林", "祖玛寺庙", "赤月峡谷", "沙巴克"};
@@ -158,6 +160,42 @@ void writeQuickOpenTargets(const QString &root, const Model &model, Random &rand
                {QStringLiteral("[Server]"), QStringLiteral("ServerName=") + model.gameName,
                 QStringLiteral("DBName=HeroDB"), QStringLiteral("MaxUser=1000")},
                Encoding::Gbk);
+    writeSmallScripts(root, model);
+}
+
+// One short file for each of the remaining quick-open buttons, and their folders.
+void writeSmallScripts(const QString &root, const Model &model)
+{
+    const struct {
+        const char *relative;
+        const char *text;
+    } files[] = {
+        {"Mir200\\Envir\\MapQuest_def\\QManage.txt", ";登录脚本\n[@Login]\n#ACT\nSENDMSG 6 \"欢迎来到本服\""},
+        {"Mir200\\Envir\\Market_Def\\QChatMission-0.txt", ";聊天任务\n[@Main]\n#SAY\n今天没有任务。"},
+        {"Mir200\\Envir\\Robot_def\\AutoRunRobot.txt", ";自动运行\n#AutoRun NPC RUNONDAY 00:00 @每日清理"},
+        {"Mir200\\Envir\\Robot_def\\RobotManage.txt", ";机器人\n每日清理 AutoRunRobot.txt"},
+        {"Mir200\\Envir\\Merchant.txt", ";脚本名 地图 X Y NPC名 形象\n仓库管理员 0 330 270 仓库管理员 12"},
+        {"Mir200\\Envir\\UserCMD.txt", ";命令 编号\n@回城 1\n@组队 2"},
+        {"Mir200\\Envir\\BoxItem.txt", ";宝箱 物品 数量\n木质宝箱 金币 100"},
+        {"Mir200\\Envir\\Mapquest.txt", ";地图任务\n0 [101] 1 * Q101 *"},
+        {"Mir200\\Envir\\adminlist.txt", ";管理员名单\n*管理员甲"},
+        {"Mir200\\Envir\\StartPoint.txt", ";出生地图 X Y\n0 330 270"},
+        {"Mir200\\Envir\\minimap.txt", ";地图 小地图编号\n0 101"},
+        {"Mir200\\Envir\\GameLogItemNameList.txt", ";记录日志的物品\n金币"},
+        {"Mir200\\Envir\\ShopItemList.txt", ";商铺物品 价格\n金币 1"},
+        {"Mir200\\Envir\\GuildRankNameFilter.txt", ";行会职位过滤字符\n管理员"},
+        {"DBServer\\DenyChrOfName.txt", ";禁止使用的角色名\n管理员\nGM"},
+        {"Mir200\\String.ini", "[String]\nServerName="},
+    };
+    for (const auto &f : files) {
+        QStringList lines = QString::fromUtf8(f.text).split(QLatin1Char('\n'));
+        if (lines.back().endsWith(QLatin1Char('=')))
+            lines.back() += model.gameName;
+        writeLines(underRoot(root, QString::fromUtf8(f.relative)), lines, Encoding::Gbk);
+    }
+    for (const char *folder : {"Mir200\\Envir\\QuestDiary\\Pellmark_游戏功能配置", "Mir200\\Envir\\QuestDiary\\开区清空文本",
+                               "Mir200\\Envir\\Market_Def\\Pellmark_游戏功能", "Rungate"})
+        QDir().mkpath(underRoot(root, QString::fromUtf8(folder)));
 }
 
 }  // namespace
