@@ -113,7 +113,7 @@ void TestQuickOpenWindow::dropOnDrapButton5SurvivesARestart_data()
     QTest::newRow("program") << QStringList{"Tools/GameCenter.EXE"} << "GameCenter" << false << "open" << "";
     QTest::newRow("no extension") << QStringList{"Tools/mirtool"} << "mirtool" << false << "" << "";
     QTest::newRow("long path") << QStringList{longRelative()} << QString(30, u'y') << false << "editor" << "";
-    QTest::newRow("folder gone") << QStringList{"Mir200"} << "Mir200" << true << "" << "目录不存在，打开失败！";
+    QTest::newRow("folder gone") << QStringList{"Tools"} << "Tools" << true << "" << "目录不存在，打开失败！";
     QTest::newRow("file gone") << QStringList{"a.txt.txt"} << "a" << true << "" << "文件不存在，打开失败！";
 }
 
