@@ -103,4 +103,4 @@ int runServerPathsTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_serverpaths.moc"
+#include "test_serverpaths.moc"

@@ -209,4 +209,4 @@ int runLoadSetupTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_loadsetup.moc"
+#include "test_loadsetup.moc"

@@ -183,4 +183,4 @@ int runBackupTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_backup.moc"
+#include "test_backup.moc"

@@ -76,4 +76,4 @@ int runGameTablesTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_gametables.moc"
+#include "test_gametables.moc"

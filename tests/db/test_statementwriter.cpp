@@ -175,4 +175,4 @@ int runStatementWriterTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_statementwriter.moc"
+#include "test_statementwriter.moc"

@@ -492,4 +492,4 @@ int runDatasetTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_dataset.moc"
+#include "test_dataset.moc"

@@ -292,4 +292,4 @@ int runSeamsTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_seams.moc"
+#include "test_seams.moc"

@@ -439,4 +439,4 @@ int runDialogTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_dialogs.moc"
+#include "test_dialogs.moc"

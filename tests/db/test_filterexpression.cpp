@@ -145,4 +145,4 @@ int runFilterExpressionTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_filterexpression.moc"
+#include "test_filterexpression.moc"

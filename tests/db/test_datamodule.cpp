@@ -124,4 +124,4 @@ int runDataModuleTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_datamodule.moc"
+#include "test_datamodule.moc"

@@ -199,4 +199,4 @@ int runGameDatabaseTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_gamedatabase.moc"
+#include "test_gamedatabase.moc"

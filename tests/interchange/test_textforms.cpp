@@ -371,4 +371,4 @@ int runTextFormsTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_textforms.moc"
+#include "test_textforms.moc"

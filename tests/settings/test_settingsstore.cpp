@@ -168,4 +168,4 @@ int runSettingsStoreTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_settingsstore.moc"
+#include "test_settingsstore.moc"

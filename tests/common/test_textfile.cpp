@@ -225,4 +225,4 @@ int runTextFileTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_textfile.moc"
+#include "test_textfile.moc"

@@ -157,4 +157,4 @@ int runDatasetFilterTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_datasetfilters.moc"
+#include "test_datasetfilters.moc"

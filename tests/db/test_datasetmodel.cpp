@@ -205,4 +205,4 @@ int runDatasetModelTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_datasetmodel.moc"
+#include "test_datasetmodel.moc"

@@ -364,4 +364,4 @@ int runImportTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_import.moc"
+#include "test_import.moc"

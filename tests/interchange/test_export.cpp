@@ -278,4 +278,4 @@ int runExportTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_export.moc"
+#include "test_export.moc"

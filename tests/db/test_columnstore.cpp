@@ -94,4 +94,4 @@ int runColumnStoreTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_columnstore.moc"
+#include "test_columnstore.moc"

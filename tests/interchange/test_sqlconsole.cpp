@@ -244,4 +244,4 @@ int runSqlConsoleTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_sqlconsole.moc"
+#include "test_sqlconsole.moc"

@@ -319,4 +319,4 @@ int runHelpersTests(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_helpers.moc"
+#include "test_helpers.moc"

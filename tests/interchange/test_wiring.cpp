@@ -106,4 +106,4 @@ int runWiringTests(int argc, char **argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_wiring.moc"
+#include "test_wiring.moc"
