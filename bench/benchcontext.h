@@ -25,8 +25,8 @@ struct BenchContext {
     ~BenchContext();
 
     BenchSizes sizes;
-    QString work;      // scratch folder of this run
-    QString root;      // the server root of the generated tree
+    QString work;  // scratch folder of this run
+    QString root;  // the server root of the generated tree
     QString database;  // its game database (never changed after generation)
     QString scratch(const QString &name) const;  // a path in the scratch folder
 

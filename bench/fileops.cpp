@@ -23,7 +23,8 @@ BenchOperation adjustOperation(BenchContext &ctx)
     };
     auto st = std::make_shared<State>();
     st->names = ctx.monsterNames();
-    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         st->pristine.emplace_back(path, readFile(path));
@@ -58,7 +59,8 @@ BenchOperation adjustOperation(BenchContext &ctx)
             in.close();
             const QByteArray bytes = encoder.encode(text);
             QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
+                !out.commit())
                 throw AppError(QStringLiteral("cannot rewrite %1").arg(path));
             ++files;
         }
@@ -66,8 +68,9 @@ BenchOperation adjustOperation(BenchContext &ctx)
     };
     op.describe = [st, restore] {
         restore();
-        return QStringLiteral("%1 monsters, %2 files rewritten by Korvel (%3 failed, %4 report lines), "
-                              "%5 by the plain loop")
+        return QStringLiteral(
+                   "%1 monsters, %2 files rewritten by Korvel (%3 failed, %4 report lines), "
+                   "%5 by the plain loop")
             .arg(st->names.size())
             .arg(st->last.filesWritten)
             .arg(st->last.filesFailed)

@@ -45,7 +45,7 @@ double processorMs()
 {
 #ifdef Q_OS_UNIX
     auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    rusage self{}, children{};
+    rusage self {}, children {};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
@@ -83,9 +83,8 @@ BenchResult runOperation(const BenchOperation &op, int repetitions)
         if (op.prepareBaseline)
             op.prepareBaseline();
         result.baselineMs.push_back(timed(op.runBaseline, result.baselineCpuMs));
-        std::fprintf(stderr, "  %s %d/%d: korvel %.1f ms, baseline %.1f ms\n",
-                     qPrintable(op.name), r + 1, repetitions, result.korvelMs.back(),
-                     result.baselineMs.back());
+        std::fprintf(stderr, "  %s %d/%d: korvel %.1f ms, baseline %.1f ms\n", qPrintable(op.name),
+                     r + 1, repetitions, result.korvelMs.back(), result.baselineMs.back());
     }
     return result;
 }
@@ -161,7 +160,7 @@ qint64 peakResidentBytes()
         }
     }
 #ifdef Q_OS_UNIX
-    rusage usage{};
+    rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         return qint64(usage.ru_maxrss) * 1024;
 #endif

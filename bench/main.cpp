@@ -23,8 +23,9 @@ void line(const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                         "import,export,adjust,replace,fill,startup,keystroke,memory-window] [--keep]\n");
+    std::fprintf(stderr,
+                 "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
+                 "import,export,adjust,replace,fill,startup,keystroke,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -42,7 +43,8 @@ struct MemoryFigures {
 MemoryFigures measureMemory(const QString &database)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), database});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory-child"), database});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         throw AppError(QStringLiteral("the memory measurement failed: ") +
                        QString::fromLocal8Bit(child.readAllStandardError()));
@@ -122,9 +124,11 @@ int main(int argc, char **argv)
                  .arg(scale)
                  .arg(repeat)
                  .arg(SqliteCli::program() + u' ' +
-                      QString::fromLatin1(SqliteCli::run({QStringLiteral("-version")}).split(' ').value(0))));
-        line(QStringLiteral("tree: %1 items, %2 monsters, %3 skills, %4 drop-rate files of %5-%6 lines, "
-                            "%7 suits; database %8 MB; generated in %9 s%10")
+                      QString::fromLatin1(
+                          SqliteCli::run({QStringLiteral("-version")}).split(' ').value(0))));
+        line(QStringLiteral(
+                 "tree: %1 items, %2 monsters, %3 skills, %4 drop-rate files of %5-%6 lines, "
+                 "%7 suits; database %8 MB; generated in %9 s%10")
                  .arg(sizes.items)
                  .arg(sizes.monsters)
                  .arg(sizes.skills)
@@ -158,7 +162,8 @@ int main(int argc, char **argv)
             if (!only.isEmpty() && !only.contains(name))
                 continue;
             if (!e.available) {
-                line(name + QStringLiteral(": not built (the table tools are not part of this tree)"));
+                line(name +
+                     QStringLiteral(": not built (the table tools are not part of this tree)"));
                 continue;
             }
             std::fprintf(stderr, "%s ...\n", e.name);
@@ -169,9 +174,12 @@ int main(int argc, char **argv)
             const BenchResult &r = results.back();
             QStringList runs;
             for (size_t i = 0; i < r.korvelMs.size(); ++i)
-                runs << QStringLiteral("%1/%2").arg(r.korvelMs[i], 0, 'f', 0).arg(r.baselineMs[i], 0, 'f', 0);
-            line(QStringLiteral("  %1: runs (korvel/baseline ms) %2; processor time median korvel %3 ms, "
-                                "baseline %4 ms")
+                runs << QStringLiteral("%1/%2")
+                            .arg(r.korvelMs[i], 0, 'f', 0)
+                            .arg(r.baselineMs[i], 0, 'f', 0);
+            line(QStringLiteral(
+                     "  %1: runs (korvel/baseline ms) %2; processor time median korvel %3 ms, "
+                     "baseline %4 ms")
                      .arg(name, runs.join(u' '))
                      .arg(median(r.korvelCpuMs), 0, 'f', 0)
                      .arg(median(r.baselineCpuMs), 0, 'f', 0));
@@ -187,11 +195,15 @@ int main(int argc, char **argv)
             for (const BenchResult *r : {&windowResults.startup, &windowResults.keystroke}) {
                 QStringList runs;
                 for (size_t i = 0; i < r->korvelMs.size(); ++i)
-                    runs << QStringLiteral("%1/%2").arg(r->korvelMs[i], 0, 'f', 1).arg(r->baselineMs[i], 0, 'f', 1);
-                line(QStringLiteral("  %1: runs (korvel/baseline ms) %2").arg(r->name, runs.join(u' ')));
+                    runs << QStringLiteral("%1/%2")
+                                .arg(r->korvelMs[i], 0, 'f', 1)
+                                .arg(r->baselineMs[i], 0, 'f', 1);
+                line(QStringLiteral("  %1: runs (korvel/baseline ms) %2")
+                         .arg(r->name, runs.join(u' ')));
             }
-            line(QStringLiteral("  keystroke: \"%1\" typed into the item grid's search box, median per key; "
-                                "baseline counts the items with any column LIKE the text")
+            line(QStringLiteral(
+                     "  keystroke: \"%1\" typed into the item grid's search box, median per key; "
+                     "baseline counts the items with any column LIKE the text")
                      .arg(kSearchText));
         }
         MemoryFigures memory;
@@ -216,7 +228,8 @@ int main(int argc, char **argv)
                          .arg(r->baselineMedian(), 0, 'f', 1)
                          .arg(r->ratio(), 0, 'f', 3)
                          .arg(r == &windowResults.keystroke
-                                  ? QStringLiteral(", worst key %1 ms").arg(windowResults.worstKeyMs, 0, 'f', 1)
+                                  ? QStringLiteral(", worst key %1 ms")
+                                        .arg(windowResults.worstKeyMs, 0, 'f', 1)
                                   : QString()));
             line(QStringLiteral("memory-window: peak %1 MB, database %2 MB")
                      .arg(megabytes(windowResults.peakBytes), megabytes(dbBytes)));

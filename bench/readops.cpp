@@ -40,9 +40,10 @@ BenchOperation loadOperation(BenchContext &ctx)
     };
     op.prepareBaseline = [dm] { dm->reset(); };
     op.runBaseline = [&ctx] {
-        SqliteCli::run({QStringLiteral("-batch"), ctx.database,
-                        QStringLiteral("select * from item; select * from monster; select * from skill")},
-                       {}, QProcess::nullDevice());
+        SqliteCli::run(
+            {QStringLiteral("-batch"), ctx.database,
+             QStringLiteral("select * from item; select * from monster; select * from skill")},
+            {}, QProcess::nullDevice());
     };
     op.describe = [&ctx] {
         return QStringLiteral("%1 items, %2 monsters, %3 skills into the three datasets")
@@ -149,13 +150,15 @@ BenchOperation exportOperation(BenchContext &ctx)
         }
     };
     op.runBaseline = [st, &ctx, folder] {
-        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-separator"), QStringLiteral(";"),
-                        ctx.database,
-                        QStringLiteral("select ") + st->columns.join(u',') + QStringLiteral(" from item")},
-                       {}, QDir(folder).filePath(QStringLiteral("sqlite3-export.txt")));
+        SqliteCli::run(
+            {QStringLiteral("-batch"), QStringLiteral("-separator"), QStringLiteral(";"),
+             ctx.database,
+             QStringLiteral("select ") + st->columns.join(u',') + QStringLiteral(" from item")},
+            {}, QDir(folder).filePath(QStringLiteral("sqlite3-export.txt")));
     };
     op.describe = [st, folder] {
-        return QStringLiteral("%1 rows, %2 columns; Korvel wrote %3 bytes (GBK), sqlite3 %4 bytes (UTF-8)")
+        return QStringLiteral(
+                   "%1 rows, %2 columns; Korvel wrote %3 bytes (GBK), sqlite3 %4 bytes (UTF-8)")
             .arg(st->rows)
             .arg(st->columns.size())
             .arg(QFileInfo(st->file).size())
@@ -174,7 +177,8 @@ int memoryChild(const QString &database)
     dm.UniMagic.open();
     std::printf("peak %lld start %lld rows %d\n", static_cast<long long>(peakResidentBytes()),
                 static_cast<long long>(start),
-                dm.UniStdItems.recordCount() + dm.UniMonster.recordCount() + dm.UniMagic.recordCount());
+                dm.UniStdItems.recordCount() + dm.UniMonster.recordCount() +
+                    dm.UniMagic.recordCount());
     std::fflush(stdout);
     return 0;
 }

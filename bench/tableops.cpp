@@ -22,7 +22,9 @@ struct ItemCategoryBench::Impl {
 #endif
 };
 
-ItemCategoryBench::ItemCategoryBench() : d(std::make_unique<Impl>()) {}
+ItemCategoryBench::ItemCategoryBench() : d(std::make_unique<Impl>())
+{
+}
 ItemCategoryBench::~ItemCategoryBench() = default;
 
 void ItemCategoryBench::tick(const QString &name, const QString &condition, Dataset &items)
@@ -84,8 +86,8 @@ const QString kItemPrefix = QStringLiteral("Item_");
 BenchOperation renumberOperation(BenchContext &ctx)
 {
     struct State {
-        QString base;    // items with gaps in their numbers, as after deleting some
-        QString work;    // the copy each run changes
+        QString base;  // items with gaps in their numbers, as after deleting some
+        QString work;  // the copy each run changes
         QString script;  // the sqlite3 side's UPDATEs
         int updates = 0;
         RenumberResult last;
@@ -146,10 +148,11 @@ BenchOperation renumberOperation(BenchContext &ctx)
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->work}, st->script);
     };
     op.describe = [st] {
-        QString text = QStringLiteral("%1 rows, %2 written by Korvel, %3 UPDATEs in the sqlite3 script")
-                           .arg(st->last.rows)
-                           .arg(st->last.written)
-                           .arg(st->updates);
+        QString text =
+            QStringLiteral("%1 rows, %2 written by Korvel, %3 UPDATEs in the sqlite3 script")
+                .arg(st->last.rows)
+                .arg(st->last.written)
+                .arg(st->updates);
         if (st->last.written != st->updates)
             text += QStringLiteral("  COUNTS DIFFER");
         st->dm.reset();

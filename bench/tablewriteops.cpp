@@ -17,7 +17,8 @@ namespace {
 
 QString sqlText(const QString &text)
 {
-    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
 // A copy of the database that each run starts from, opened in a data module
@@ -112,11 +113,13 @@ BenchOperation replaceOperation(BenchContext &ctx)
     op.name = QStringLiteral("replace");
     op.prepareKorvel = [st] { st->copy->prepareKorvel(); };
     op.runKorvel = [st] {
-        st->last = KeywordReplace(st->copy->dm->UniStdItems, st->pairs, false, false, st->copy->root);
+        st->last =
+            KeywordReplace(st->copy->dm->UniStdItems, st->pairs, false, false, st->copy->root);
     };
     op.prepareBaseline = [st] { st->copy->prepareBaseline(); };
     op.runBaseline = [st] {
-        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work}, st->script);
+        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work},
+                       st->script);
     };
     op.describe = [st] {
         QString text = QStringLiteral("%1 pairs, %2 names changed by Korvel (its backup included), "
@@ -168,12 +171,14 @@ BenchOperation fillOperation(BenchContext &ctx)
     op.runKorvel = [st] { BatchFill(st->copy->dm->UniStdItems, st->column, st->rows, st->values); };
     op.prepareBaseline = [st] { st->copy->prepareBaseline(); };
     op.runBaseline = [st] {
-        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work}, st->script);
+        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work},
+                       st->script);
     };
     op.describe = [st] {
-        const QString text = QStringLiteral("Price of %1 items set to 100, 103, …; %2 UPDATEs in the sqlite3 script")
-                                 .arg(st->rows.size())
-                                 .arg(st->values.size());
+        const QString text =
+            QStringLiteral("Price of %1 items set to 100, 103, …; %2 UPDATEs in the sqlite3 script")
+                .arg(st->rows.size())
+                .arg(st->values.size());
         st->copy->dm.reset();
         return text;
     };

@@ -40,8 +40,9 @@ void settle(DataGrid *grid)
 
 QString likeCondition(const QString &database, const QString &text)
 {
-    const QByteArray info = SqliteCli::run({QStringLiteral("-batch"), database,
-                                            QStringLiteral("select name from pragma_table_info('item')")});
+    const QByteArray info =
+        SqliteCli::run({QStringLiteral("-batch"), database,
+                        QStringLiteral("select name from pragma_table_info('item')")});
     QStringList terms;
     for (const QByteArray &name : info.split('\n')) {
         const QString n = QString::fromUtf8(name.trimmed());
@@ -111,7 +112,8 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
         child.setProcessEnvironment(env);
         QElapsedTimer t;
         t.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--window-child"), searchText});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--window-child"), searchText});
         while (!child.canReadLine()) {
             if (!child.waitForReadyRead(180000))
                 throw AppError(QStringLiteral("the window did not start: ") +
@@ -141,16 +143,17 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
 
         QElapsedTimer b;
         b.start();
-        SqliteCli::run({QStringLiteral("-batch"), ctx.database,
-                        QStringLiteral("select * from item; select * from monster; select * from skill")},
-                       {}, QProcess::nullDevice());
+        SqliteCli::run(
+            {QStringLiteral("-batch"), ctx.database,
+             QStringLiteral("select * from item; select * from monster; select * from skill")},
+            {}, QProcess::nullDevice());
         r.startup.baselineMs.push_back(double(b.nsecsElapsed()) / 1e6);
         b.restart();
         SqliteCli::run({QStringLiteral("-batch"), ctx.database,
                         QStringLiteral("select count(*) from item where ") + condition});
         r.keystroke.baselineMs.push_back(double(b.nsecsElapsed()) / 1e6);
-        std::fprintf(stderr, "window run %d: startup %.0f ms, median key %.1f ms\n", i + 1, startupMs,
-                     median(keys));
+        std::fprintf(stderr, "window run %d: startup %.0f ms, median key %.1f ms\n", i + 1,
+                     startupMs, median(keys));
     }
     return r;
 }

@@ -12,8 +12,8 @@ struct BenchContext;
 struct WindowResults {
     BenchResult startup;
     BenchResult keystroke;
-    double worstKeyMs = 0;         // slowest key over every run
-    qint64 peakBytes = 0;          // of the last run
+    double worstKeyMs = 0;  // slowest key over every run
+    qint64 peakBytes = 0;  // of the last run
 };
 
 // Runs the window child `repetitions` times against the baselines.

@@ -12,8 +12,8 @@
 BenchOperation importOperation(BenchContext &ctx)
 {
     struct State {
-        QString text;    // the pasted text: one SQLite-text line per item
-        QString work;    // the copy each run appends to
+        QString text;  // the pasted text: one SQLite-text line per item
+        QString work;  // the copy each run appends to
         QString script;  // the sqlite3 side's INSERTs
         ImportResult last;
         std::unique_ptr<GameDatabase> db;
@@ -39,12 +39,14 @@ BenchOperation importOperation(BenchContext &ctx)
         {
             GameDatabase db;
             db.open(probe);
-            before = db.scalar(QStringLiteral("select coalesce(max(rowid), 0) from item")).toLongLong();
-            ImportLines(db, GameTable::Item, splitImportText(st->text), ImportOptions{});
+            before =
+                db.scalar(QStringLiteral("select coalesce(max(rowid), 0) from item")).toLongLong();
+            ImportLines(db, GameTable::Item, splitImportText(st->text), ImportOptions {});
         }
         const QString inserts = ctx.scratch(QStringLiteral("import-inserts.sql"));
-        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".mode insert item"),
-                        probe, QStringLiteral("select * from item where rowid > %1").arg(before)},
+        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-cmd"),
+                        QStringLiteral(".mode insert item"), probe,
+                        QStringLiteral("select * from item where rowid > %1").arg(before)},
                        {}, inserts);
         writeFile(st->script, "BEGIN IMMEDIATE;\n" + readFile(inserts) + "COMMIT;\n");
     }
@@ -58,7 +60,8 @@ BenchOperation importOperation(BenchContext &ctx)
         st->db->open(st->work);
     };
     op.runKorvel = [st] {
-        st->last = ImportLines(*st->db, GameTable::Item, splitImportText(st->text), ImportOptions{});
+        st->last =
+            ImportLines(*st->db, GameTable::Item, splitImportText(st->text), ImportOptions {});
     };
     op.prepareBaseline = [st, &ctx] {
         st->db.reset();

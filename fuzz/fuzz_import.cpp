@@ -10,7 +10,7 @@ namespace {
 // Refuses what an integer column would refuse, so the builders' refusal
 // paths run too.
 struct CheckingSink : RowSink {
-    void setNumber(int, qint64) override {}
+    void setNumber(int, qint64) override { }
     void setText(int column, const QString &text) override
     {
         if (column % 3 == 0) {

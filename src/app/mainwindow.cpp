@@ -1,34 +1,34 @@
 #include "mainwindow.h"
 
+#include "DateChange.h"
+#include "SuitesSkillDrop.h"
 #include "about.h"
 #include "columnlayout.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dialogs.h"
-#include "guiseams.h"
 #include "directoryedit.h"
 #include "dropratetab.h"
 #include "errors.h"
 #include "exportdialog.h"
-#include "importdialog.h"
-#include "sqlconsoledialog.h"
 #include "gamedatabase.h"
 #include "guard.h"
+#include "guiseams.h"
 #include "helpers.h"
+#include "importdialog.h"
+#include "keywordreplacedialog.h"
 #include "messages.h"
 #include "quickopentab.h"
 #include "serverpaths.h"
 #include "settingsstore.h"
 #include "setup.h"
 #include "shell.h"
-#include "tabletab.h"
-#include "DateChange.h"
-#include "keywordreplacedialog.h"
 #include "sidebar.h"
+#include "sqlconsoledialog.h"
 #include "statusline.h"
-#include "suittab.h"
-#include "SuitesSkillDrop.h"
 #include "suitsidepanel.h"
+#include "suittab.h"
+#include "tabletab.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,8 +58,9 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
 void layoutTableGrids(const TForm1 &form)
 {
     const TSetup &s = Setup();
-    ApplyColumnLayout({form.tableTab(0)->grid(), form.tableTab(1)->grid(), form.tableTab(2)->grid()},
-                      {s.ItemClass, s.MonClass, s.SkillClass});
+    ApplyColumnLayout(
+        {form.tableTab(0)->grid(), form.tableTab(1)->grid(), form.tableTab(2)->grid()},
+        {s.ItemClass, s.MonClass, s.SkillClass});
 }
 }  // namespace
 
@@ -91,11 +92,13 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     // Said at open, before the first edit fails: writes to a read-only file cannot be saved.
     connect(&m_dm->UniConnection1, &GameDatabase::opened, this, [this] {
         const GameDatabase &db = m_dm->UniConnection1;
-        m_statusText->setNote(db.isReadOnly() ? QStringLiteral("数据库文件为只读，修改将无法保存：") +
-                                                    QDir::toNativeSeparators(db.fileName())
-                                              : QString());
+        m_statusText->setNote(db.isReadOnly()
+                                  ? QStringLiteral("数据库文件为只读，修改将无法保存：") +
+                                        QDir::toNativeSeparators(db.fileName())
+                                  : QString());
     });
-    connect(&m_dm->UniConnection1, &GameDatabase::closed, this, [this] { m_statusText->setNote(QString()); });
+    connect(&m_dm->UniConnection1, &GameDatabase::closed, this,
+            [this] { m_statusText->setNote(QString()); });
 
     resize(1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     if (QScreen *screen = QApplication::primaryScreen()) {
@@ -143,17 +146,18 @@ void TForm1::buildTopBar()
     auto *form2 = new TForm2(m_dm, this);
     auto *form3 = new TForm3(m_dm, this);
     auto *form11 = new TForm11(m_dm, this);
-    connect(form3, &TForm3::pageRequested, this, [this](int page) { PageControl1->setCurrentIndex(page); });
+    connect(form3, &TForm3::pageRequested, this,
+            [this](int page) { PageControl1->setCurrentIndex(page); });
     connect(Button1, &QPushButton::clicked, this, guarded([this, form3] {
-        form3->chooseTableForPage(PageControl1->currentIndex());
-        form3->show();
-        form3->raise();
-        form3->activateWindow();
-    }));
+                form3->chooseTableForPage(PageControl1->currentIndex());
+                form3->show();
+                form3->raise();
+                form3->activateWindow();
+            }));
     connect(Button2, &QPushButton::clicked, this, guarded([this, form2] {
-        form2->chooseTableForPage(PageControl1->currentIndex());
-        form2->exec();
-    }));
+                form2->chooseTableForPage(PageControl1->currentIndex());
+                form2->exec();
+            }));
     connect(Button26, &QPushButton::clicked, this, guarded([form11] { form11->exec(); }));
 }
 
@@ -199,7 +203,8 @@ void TForm1::buildTabs()
     suitTab->setObjectName(QStringLiteral("TabSheet5"));
     PageControl1->addTab(suitTab, QStringLiteral("套装修改"));
     // The skill picker of the pickers folder on the suit tab's skill column.
-    TDropDownForm200::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"), &m_dm->SuitesSkillQuery1);
+    TDropDownForm200::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"),
+                           &m_dm->SuitesSkillQuery1);
     suitTab->setSkillPickerBound(true);
     quickOpenTab = new QuickOpenTab(PageControl1);
     PageControl1->addTab(quickOpenTab, QStringLiteral("快速打开"));
@@ -224,7 +229,8 @@ void TForm1::buildPopupMenu()
     connect(f1, &QAction::triggered, this, guarded([this] { f1Click(); }));
     connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
     connect(N13, &QAction::triggered, this, guarded([this] { N13Click(); }));
-    connect(this, &TForm1::tableFiltersReset, this, [this] { itemTab->RzSizePanel1->resetCategories(); });
+    connect(this, &TForm1::tableFiltersReset, this,
+            [this] { itemTab->RzSizePanel1->resetCategories(); });
     for (int i = 0; i < 3; ++i) {
         TableTab *tab = tableTab(i);
         connect(tab->grid(), &DataGrid::contextMenuRequested, this,
@@ -242,7 +248,10 @@ TableTab *TForm1::tableTab(int index) const
     }
 }
 
-TableTab *TForm1::activeTableTab() const { return tableTab(PageControl1->currentIndex()); }
+TableTab *TForm1::activeTableTab() const
+{
+    return tableTab(PageControl1->currentIndex());
+}
 
 void TForm1::showEvent(QShowEvent *ev)
 {
@@ -313,9 +322,8 @@ void TForm1::OpenDialog()
     if (chosen.isEmpty())
         return;
     const QString current = m_dm->UniConnection1.fileName();
-    if (!current.isEmpty() &&
-        QFileInfo(chosen).absoluteFilePath().compare(QFileInfo(current).absoluteFilePath(),
-                                                      Qt::CaseInsensitive) == 0)
+    if (!current.isEmpty() && QFileInfo(chosen).absoluteFilePath().compare(
+                                  QFileInfo(current).absoluteFilePath(), Qt::CaseInsensitive) == 0)
         return;
     resetTableFilters();
     m_dm->openGameDatabase(chosen);
@@ -331,18 +339,25 @@ void TForm1::JvDirectoryEdit1Change()
     OpenGameDB();
 }
 
-void TForm1::JvDirectoryEdit1BeforeDialog() { JvDirectoryEdit1->setToolTip(JvDirectoryEdit1->text()); }
+void TForm1::JvDirectoryEdit1BeforeDialog()
+{
+    JvDirectoryEdit1->setToolTip(JvDirectoryEdit1->text());
+}
 
 void TForm1::PageControl1Change(int index)
 {
     // drop-rate tab: re-query the monster list when entered
-    if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab); tab && PageControl1->widget(index) == tab)
+    if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab);
+        tab && PageControl1->widget(index) == tab)
         tab->tabEntered();
     if (PageControl1->widget(index) == suitTab)
         suitTab->tabEntered();
 }
 
-bool TForm1::FormCloseQuery() { return suitTab->closeQuery(); }
+bool TForm1::FormCloseQuery()
+{
+    return suitTab->closeQuery();
+}
 
 void TForm1::closeEvent(QCloseEvent *ev)
 {
@@ -373,9 +388,15 @@ void TForm1::N13Click()
         Form7->open();
 }
 
-void TForm1::Button25Click() { Shell::instance().startCalculator(); }
+void TForm1::Button25Click()
+{
+    Shell::instance().startCalculator();
+}
 
-void TForm1::N31Click() { Form6->open(); }
+void TForm1::N31Click()
+{
+    Form6->open();
+}
 
 void TForm1::ApplicationEvents1Exception(const QString &text)
 {

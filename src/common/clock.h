@@ -7,4 +7,4 @@ namespace Clock {
 QDateTime now();
 // Installs a time source; an empty function restores the system clock.
 void setSource(std::function<QDateTime()> source);
-}
+}  // namespace Clock

@@ -16,4 +16,4 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 // The next call returns this text (an empty text: the next call is cancelled).
 void setNextFileName(const QString &name);
 void setNextFolder(const QString &folder);
-}
+}  // namespace FileDialogs

@@ -32,7 +32,7 @@ ErrorHook::SuccessHandler &successHandler()
     return h;
 }
 // Counts the reports, so an operation can tell whether one came while it ran.
-std::atomic<quint64> g_reports{0};
+std::atomic<quint64> g_reports {0};
 // Operator handlers in progress; they run on the user-interface thread only.
 int g_operationDepth = 0;
 }  // namespace

@@ -19,7 +19,7 @@ void clearLast();
 // Installs the handler; returns the previous one.
 using SuccessHandler = std::function<void()>;
 SuccessHandler installSuccess(SuccessHandler handler);
-}
+}  // namespace ErrorHook
 
 // Runs fn; an AppError, std::exception or anything else thrown is reported.
 // Returns true when fn finished without an error.
@@ -30,7 +30,7 @@ bool runGuarded(const std::function<void()> &fn);
 bool runOperation(const std::function<void()> &fn);
 
 // Convenience for connects: connect(btn, &QPushButton::clicked, this, guarded([this]{ ... }));
-template <typename F>
-auto guarded(F fn) {
+template <typename F> auto guarded(F fn)
+{
     return [fn](auto &&...) { runOperation(fn); };
 }

@@ -81,7 +81,8 @@ QString versionFromBytes(const char *data, qsizetype size)
     // The text up to the '=' is the marker; the search text is kept as that
     // prefix of the marker itself, so a copy of the search text alone (without
     // numbers after it) is skipped like any other near miss.
-    const QByteArrayView prefix(kVersionMarker, qsizetype(std::strchr(kVersionMarker, '=') - kVersionMarker) + 1);
+    const QByteArrayView prefix(kVersionMarker,
+                                qsizetype(std::strchr(kVersionMarker, '=') - kVersionMarker) + 1);
     const QByteArrayView haystack(data, size);
     for (qsizetype at = haystack.indexOf(prefix); at >= 0; at = haystack.indexOf(prefix, at + 1)) {
         QString version;
@@ -114,8 +115,8 @@ QString GetExeVersion(const QString &programFile)
         return QStringLiteral("-1");
     VS_FIXEDFILEINFO *info = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<void **>(&info), &length) || !info
-        || length < sizeof(VS_FIXEDFILEINFO))
+    if (!VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<void **>(&info), &length) || !info ||
+        length < sizeof(VS_FIXEDFILEINFO))
         return QString();
     return QStringLiteral("%1.%2.%3.%4")
         .arg(HIWORD(info->dwFileVersionMS))
@@ -222,7 +223,7 @@ int ListFileNames(QStringList &list, const QString &folder, const QString &patte
     const QDirIterator::IteratorFlags flags =
         mode == 0 ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags;
     // Windows matches names without regard to case; so does the server's folder.
-    QDirIterator it(folder, QStringList{pattern}, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(folder, QStringList {pattern}, QDir::Files | QDir::Hidden | QDir::System,
                     flags);
     while (it.hasNext()) {
         it.next();

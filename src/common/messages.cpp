@@ -58,8 +58,8 @@ void ScriptedMessages::information(const QString &text)
     shown.append({QStringLiteral("information"), QString(), text});
 }
 
-Messages::Button ScriptedMessages::question(const QString &title, const QString &text,
-                                            int buttons, Icon)
+Messages::Button ScriptedMessages::question(const QString &title, const QString &text, int buttons,
+                                            Icon)
 {
     shown.append({QStringLiteral("question"), title, text});
     if (!answers.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 // Every box the program shows goes through Messages. The real implementation
-// (QMessageBox, in the gui library) is installed by main(); tests install ScriptedMessages, which records each box and
-// answers with the next scripted answer instead of showing anything.
+// (QMessageBox, in the gui library) is installed by main(); tests install ScriptedMessages, which
+// records each box and answers with the next scripted answer instead of showing anything.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,11 @@ public:
 
     void setNextAnswer(Button b) { answers.append(b); }
     QStringList texts() const;
-    void clear() { shown.clear(); answers.clear(); }
+    void clear()
+    {
+        shown.clear();
+        answers.clear();
+    }
 
     void information(const QString &text) override;
     Button question(const QString &title, const QString &text, int buttons, Icon icon) override;

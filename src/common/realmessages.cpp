@@ -27,14 +27,10 @@ QMessageBox::StandardButtons toStandard(int buttons)
 QMessageBox::Icon toIcon(Messages::Icon icon)
 {
     switch (icon) {
-    case Messages::Information:
-        return QMessageBox::Information;
-    case Messages::Question:
-        return QMessageBox::Question;
-    case Messages::Warning:
-        return QMessageBox::Warning;
-    case Messages::NoIcon:
-        break;
+    case Messages::Information: return QMessageBox::Information;
+    case Messages::Question: return QMessageBox::Question;
+    case Messages::Warning: return QMessageBox::Warning;
+    case Messages::NoIcon: break;
     }
     return QMessageBox::NoIcon;
 }
@@ -63,23 +59,18 @@ public:
     {
         QMessageBox box(toIcon(icon), title, text, toStandard(buttons), GuiSeams::dialogParent());
         switch (box.exec()) {
-        case QMessageBox::Ok:
-            return Ok;
-        case QMessageBox::Cancel:
-            return Cancel;
-        case QMessageBox::Yes:
-            return Yes;
-        case QMessageBox::No:
-            return No;
-        default:
-            return closedAnswer(buttons);
+        case QMessageBox::Ok: return Ok;
+        case QMessageBox::Cancel: return Cancel;
+        case QMessageBox::Yes: return Yes;
+        case QMessageBox::No: return No;
+        default: return closedAnswer(buttons);
         }
     }
 
     void openError(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("打开错误"), text,
-                        QMessageBox::Ok, GuiSeams::dialogParent());
+        QMessageBox box(QMessageBox::Information, QStringLiteral("打开错误"), text, QMessageBox::Ok,
+                        GuiSeams::dialogParent());
         box.exec();
     }
 };

@@ -50,7 +50,10 @@ public:
         openUrlOrThrow(folder);
     }
 
-    void openExternally(const QString &path) override { openUrlOrThrow(path); }
+    void openExternally(const QString &path) override
+    {
+        openUrlOrThrow(path);
+    }
 
     void startCalculator() override
     {
@@ -60,15 +63,17 @@ public:
         throw AppError(QStringLiteral("找不到计算器程序"));
 #else
         // The calculators of the common desktops, the first one installed wins.
-        const QStringList candidates = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
-                                        QStringLiteral("mate-calc"), QStringLiteral("galculator"),
-                                        QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+        const QStringList candidates = {
+            QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+            QStringLiteral("mate-calc"),        QStringLiteral("galculator"),
+            QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
         for (const QString &name : candidates) {
             const QString program = QStandardPaths::findExecutable(name);
             if (!program.isEmpty() && QProcess::startDetached(program, {}))
                 return;
         }
-        throw AppError(QStringLiteral("找不到计算器程序：请安装 %1 之一").arg(candidates.join(QStringLiteral("、"))));
+        throw AppError(QStringLiteral("找不到计算器程序：请安装 %1 之一")
+                           .arg(candidates.join(QStringLiteral("、"))));
 #endif
     }
 };

@@ -9,8 +9,8 @@
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void openInEditor(const QString &file) = 0;    // "notepad.exe" on Windows
-    virtual void explore(const QString &folder) = 0;       // shell verb "explore"
+    virtual void openInEditor(const QString &file) = 0;  // "notepad.exe" on Windows
+    virtual void explore(const QString &folder) = 0;  // shell verb "explore"
     virtual void openExternally(const QString &path) = 0;  // shell verb "open"
     virtual void startCalculator() = 0;
 
@@ -28,7 +28,7 @@ public:
     void openInEditor(const QString &file) override { calls.append({"editor", file}); }
     void explore(const QString &folder) override { calls.append({"explore", folder}); }
     void openExternally(const QString &path) override { calls.append({"open", path}); }
-    void startCalculator() override { calls.append(Call{"calc", {}}); }
+    void startCalculator() override { calls.append(Call {"calc", {}}); }
 };
 
 class ScopedRecordingShell : public RecordingShell {

@@ -20,14 +20,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 QString encodingLabel(TextFile::Encoding e)
 {
     switch (e) {
-    case TextFile::Encoding::Utf8Bom:
-        return QStringLiteral("UTF-8");
-    case TextFile::Encoding::Utf16LE:
-        return QStringLiteral("UTF-16LE");
-    case TextFile::Encoding::Utf16BE:
-        return QStringLiteral("UTF-16BE");
-    case TextFile::Encoding::CodePage:
-        break;
+    case TextFile::Encoding::Utf8Bom: return QStringLiteral("UTF-8");
+    case TextFile::Encoding::Utf16LE: return QStringLiteral("UTF-16LE");
+    case TextFile::Encoding::Utf16BE: return QStringLiteral("UTF-16BE");
+    case TextFile::Encoding::CodePage: break;
     }
     return QString::fromLatin1(TextFile::codePageName());
 }
@@ -35,12 +31,9 @@ QString encodingLabel(TextFile::Encoding e)
 QStringConverter::Encoding unicodeEncoding(TextFile::Encoding e)
 {
     switch (e) {
-    case TextFile::Encoding::Utf16LE:
-        return QStringConverter::Utf16LE;
-    case TextFile::Encoding::Utf16BE:
-        return QStringConverter::Utf16BE;
-    default:
-        return QStringConverter::Utf8;
+    case TextFile::Encoding::Utf16LE: return QStringConverter::Utf16LE;
+    case TextFile::Encoding::Utf16BE: return QStringConverter::Utf16BE;
+    default: return QStringConverter::Utf8;
     }
 }
 
@@ -172,11 +165,13 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     const qint64 written = file.write(bytes);
     const int writeErrno = errno;
     if (written != bytes.size() || !file.flush()) {
-        const QString why = file.error() == QFileDevice::NoError && writeErrno != 0
-                                ? QString::fromStdString(std::generic_category().message(writeErrno))
-                                : file.errorString();
+        const QString why =
+            file.error() == QFileDevice::NoError && writeErrno != 0
+                ? QString::fromStdString(std::generic_category().message(writeErrno))
+                : file.errorString();
         file.cancelWriting();
-        throw AppError(QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
+        throw AppError(
+            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
     }
     if (!file.commit())
         throw AppError(QStringLiteral("写入文件失败：%1（%2）")
@@ -229,14 +224,10 @@ QByteArray TextFile::toBytes() const
 {
     const QByteArray body = encodeOrThrow(joinLines(lines, finalLineBreak), encoding);
     switch (encoding) {
-    case Encoding::Utf8Bom:
-        return kUtf8Bom + body;
-    case Encoding::Utf16LE:
-        return kUtf16LEBom + body;
-    case Encoding::Utf16BE:
-        return kUtf16BEBom + body;
-    case Encoding::CodePage:
-        break;
+    case Encoding::Utf8Bom: return kUtf8Bom + body;
+    case Encoding::Utf16LE: return kUtf16LEBom + body;
+    case Encoding::Utf16BE: return kUtf16BEBom + body;
+    case Encoding::CodePage: break;
     }
     return body;
 }

@@ -13,14 +13,14 @@
 namespace {
 
 const char *const kButtonNames[RzNavigatorButtonCount] = {
-    "nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-    "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh",
+    "nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
+    "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh",
 };
 
 const char *const kDefaultHints[RzNavigatorButtonCount] = {
-    "Go to First record", "Go to Previous record", "Go to Next record",
-    "Go to Last record", "Insert a new record", "Delete selected record",
-    "Edit selected record", "Post Changes", "Cancel Changes", "Refresh record data",
+    "Go to First record",  "Go to Previous record",  "Go to Next record",    "Go to Last record",
+    "Insert a new record", "Delete selected record", "Edit selected record", "Post Changes",
+    "Cancel Changes",      "Refresh record data",
 };
 
 constexpr int kIconSize = 16;
@@ -87,8 +87,8 @@ void TRzNavigatorToolButton::mousePressEvent(QMouseEvent *ev)
 void TRzNavigatorToolButton::paintEvent(QPaintEvent *ev)
 {
     QToolButton::paintEvent(ev);
-    if (!(m_navStyle & nbsFocusRect) || !m_navigator->hasFocus()
-        || m_navigator->focusedButton() != m_navBtn)
+    if (!(m_navStyle & nbsFocusRect) || !m_navigator->hasFocus() ||
+        m_navigator->focusedButton() != m_navBtn)
         return;
     QPainter p(this);
     QRect r = rect().adjusted(3, 3, -4, -4);
@@ -227,8 +227,8 @@ void TRzDBNavigatorEx::setImages(TRzImageList *images)
         disconnect(m_imagesConnection);
     m_images = images;
     if (images)
-        m_imagesConnection = connect(images, &TRzImageList::changed, this,
-                                     &TRzDBNavigatorEx::applyAllImages);
+        m_imagesConnection =
+            connect(images, &TRzImageList::changed, this, &TRzDBNavigatorEx::applyAllImages);
     applyAllImages();
 }
 
@@ -265,8 +265,8 @@ bool TRzDBNavigatorEx::linked() const
 
 bool TRzDBNavigatorEx::editing() const
 {
-    return m_ds && (m_ds->state() == Dataset::State::Edit
-                    || m_ds->state() == Dataset::State::Insert);
+    return m_ds &&
+           (m_ds->state() == Dataset::State::Edit || m_ds->state() == Dataset::State::Insert);
 }
 
 void TRzDBNavigatorEx::ActiveChanged()
@@ -291,16 +291,15 @@ void TRzDBNavigatorEx::DataChanged()
     m_buttons[nbPrior]->setEnabled(up);
     m_buttons[nbNext]->setEnabled(down);
     m_buttons[nbLast]->setEnabled(down);
-    m_buttons[nbDelete]->setEnabled(browse && m_ds->canModify()
-                                    && !(m_ds->bof() && m_ds->eof()));
+    m_buttons[nbDelete]->setEnabled(browse && m_ds->canModify() && !(m_ds->bof() && m_ds->eof()));
 }
 
 void TRzDBNavigatorEx::EditingChanged()
 {
     const bool canModify = linked() && m_ds->canModify();
     const bool pending = editing();
-    m_buttons[nbInsert]->setEnabled(canModify
-                                    && !(m_enablementStyle == nesNoBrowseOnEdit && pending));
+    m_buttons[nbInsert]->setEnabled(canModify &&
+                                    !(m_enablementStyle == nesNoBrowseOnEdit && pending));
     m_buttons[nbEdit]->setEnabled(canModify && !pending);
     m_buttons[nbPost]->setEnabled(canModify && pending);
     m_buttons[nbCancel]->setEnabled(canModify && pending);
@@ -316,25 +315,17 @@ void TRzDBNavigatorEx::BtnClick(TRzNavigatorButton navBtn)
             m_beforeAction(this, navBtn);
         bool go = true;
         switch (navBtn) {
-        case nbFirst:
-            m_ds->first();
-            break;
-        case nbPrior:
-            m_ds->prior();
-            break;
-        case nbNext:
-            m_ds->next();
-            break;
-        case nbLast:
-            m_ds->last();
-            break;
-        case nbInsert:
-            break;  // the host inserts
+        case nbFirst: m_ds->first(); break;
+        case nbPrior: m_ds->prior(); break;
+        case nbNext: m_ds->next(); break;
+        case nbLast: m_ds->last(); break;
+        case nbInsert: break;  // the host inserts
         case nbDelete:
             if (m_confirmDelete) {
                 const auto answer = Messages::instance().question(
                     QStringLiteral(" 删除数据"),
-                    QStringLiteral("批量删除需整行选择，否则仅删除单行数据\r\n是否继续删除选中的数据? "),
+                    QStringLiteral(
+                        "批量删除需整行选择，否则仅删除单行数据\r\n是否继续删除选中的数据? "),
                     Messages::Yes | Messages::No, Messages::Question);
                 go = answer == Messages::Yes;
             }
@@ -352,8 +343,7 @@ void TRzDBNavigatorEx::BtnClick(TRzNavigatorButton navBtn)
             if (editing())
                 m_ds->cancel();
             break;
-        case nbRefresh:
-            break;  // after the host has saved
+        case nbRefresh: break;  // after the host has saved
         }
         if (go) {
             if (m_saveDate && m_afterSaveDBDate)
@@ -412,8 +402,7 @@ void TRzDBNavigatorEx::keyPressEvent(QKeyEvent *ev)
             }
         }
         return;
-    default:
-        QWidget::keyPressEvent(ev);
+    default: QWidget::keyPressEvent(ev);
     }
 }
 
@@ -439,8 +428,7 @@ void TRzDBNavigatorEx::changeEvent(QEvent *ev)
 // ---- layout ----------------------------------------------------------------
 
 TRzDBNavigatorEx::Layout TRzDBNavigatorEx::computeLayout(int width, int height,
-                                                         TRzNavigatorButtons visible,
-                                                         bool aligned)
+                                                         TRzNavigatorButtons visible, bool aligned)
 {
     Layout l;
     int count = 0;
@@ -483,7 +471,8 @@ TRzDBNavigatorEx::Layout TRzDBNavigatorEx::computeLayout(int width, int height,
 
 bool TRzDBNavigatorEx::alignedToParent() const
 {
-    return parentWidget() && layoutHolds(parentWidget()->layout(), const_cast<TRzDBNavigatorEx *>(this));
+    return parentWidget() &&
+           layoutHolds(parentWidget()->layout(), const_cast<TRzDBNavigatorEx *>(this));
 }
 
 void TRzDBNavigatorEx::AdjustSize()

@@ -50,8 +50,8 @@ public:
     void setIndex(int slot, int value) { m_index[slot] = value; }
 
 private:
-    std::array<int, Count> m_index{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, Count> m_index {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class TRzNavigatorToolButton : public QToolButton {
@@ -176,7 +176,7 @@ private:
 
     Dataset *m_ds = nullptr;
     QList<QMetaObject::Connection> m_dsConnections;
-    std::array<TRzNavigatorToolButton *, RzNavigatorButtonCount> m_buttons{};
+    std::array<TRzNavigatorToolButton *, RzNavigatorButtonCount> m_buttons {};
     TRzNavigatorButtons m_visible = RzAllNavigatorButtons;
     QStringList m_hints;
     int m_buttonWidth = 0;

@@ -11,9 +11,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -104,10 +104,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_empty->setStyleSheet(QStringLiteral("color: #808080;"));
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged,
-            m_main->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged,
-            m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_main->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
     // A value set while the other bar still had the range of the rows before a
     // change was cut to that range; once the ranges are current, the scrolling
     // half's position is the one both show.
@@ -126,11 +126,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
     for (QTableView *v : {m_frozen, m_main}) {
         // One delegate per view: a delegate's commit and close signals reach every view it serves.
-        auto *delegate = new EditButtonDelegate([this](int column) { return hasEditButton(column); }, v);
+        auto *delegate =
+            new EditButtonDelegate([this](int column) { return hasEditButton(column); }, v);
         connect(delegate, &EditButtonDelegate::dropDownKey, this, [this](int column) {
             const int row = m_ds ? m_ds->recNo() : -1;
-            QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, row, column] { requestDropDown(row, column); }, Qt::QueuedConnection);
         });
         v->setItemDelegate(delegate);
         v->viewport()->installEventFilter(this);
@@ -146,7 +147,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid() = default;
 
-QItemSelectionModel *DataGrid::selectionModel() const { return m_main->selectionModel(); }
+QItemSelectionModel *DataGrid::selectionModel() const
+{
+    return m_main->selectionModel();
+}
 
 void DataGrid::setDataset(Dataset *ds)
 {
@@ -196,13 +200,17 @@ void DataGrid::setEmptyText(const QString &text)
     updateEmptyText();
 }
 
-QString DataGrid::emptyText() const { return m_empty->text(); }
+QString DataGrid::emptyText() const
+{
+    return m_empty->text();
+}
 
 void DataGrid::setReadOnly(bool ro)
 {
-    const auto triggers = ro ? QAbstractItemView::NoEditTriggers
-                             : (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
+    const auto triggers =
+        ro ? QAbstractItemView::NoEditTriggers
+           : (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+              QAbstractItemView::AnyKeyPressed);
     m_main->setEditTriggers(triggers);
     m_frozen->setEditTriggers(triggers);
     if (m_model)
@@ -225,7 +233,8 @@ void DataGrid::setColumnWidth(int column, int width)
 int DataGrid::columnWidth(int column) const
 {
     // A view reports 0 for a column it hides: ask the one that shows it.
-    return m_frozen->isColumnHidden(column) ? m_main->columnWidth(column) : m_frozen->columnWidth(column);
+    return m_frozen->isColumnHidden(column) ? m_main->columnWidth(column)
+                                            : m_frozen->columnWidth(column);
 }
 
 void DataGrid::syncColumns()
@@ -301,7 +310,10 @@ void DataGrid::alignHalves()
         frozen->setValue(main->value());
 }
 
-QString DataGrid::searchText() const { return m_search->text(); }
+QString DataGrid::searchText() const
+{
+    return m_search->text();
+}
 
 void DataGrid::setSearchText(const QString &text)
 {
@@ -314,7 +326,10 @@ void DataGrid::setSearchText(const QString &text)
     m_search->setText(text);  // textChanged applies it to the dataset
 }
 
-void DataGrid::setSearchPanelVisible(bool on) { m_searchPanel->setVisible(on); }
+void DataGrid::setSearchPanelVisible(bool on)
+{
+    m_searchPanel->setVisible(on);
+}
 
 void DataGrid::setSummaryVisible(bool on)
 {
@@ -322,7 +337,10 @@ void DataGrid::setSummaryVisible(bool on)
     updateSummary();
 }
 
-bool DataGrid::summaryVisible() const { return !m_summary->isHidden(); }
+bool DataGrid::summaryVisible() const
+{
+    return !m_summary->isHidden();
+}
 
 QList<int> DataGrid::selectedRows() const
 {
@@ -455,17 +473,20 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &)
                     runGuarded([&] { m_ds->moveTo(current.row()); });
     if (!ok) {
         // The pending row could not be written: stay on it so nothing typed is lost.
-        QMetaObject::invokeMethod(this, [this] {
-            m_syncing = false;
-            const int row = m_ds ? m_ds->recNo() : -1;
-            if (row >= 0) {
-                m_syncing = true;
-                const int col = qMax(0, currentColumn());
-                m_main->selectionModel()->setCurrentIndex(m_model->index(row, col),
-                                                          QItemSelectionModel::ClearAndSelect);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
                 m_syncing = false;
-            }
-        }, Qt::QueuedConnection);
+                const int row = m_ds ? m_ds->recNo() : -1;
+                if (row >= 0) {
+                    m_syncing = true;
+                    const int col = qMax(0, currentColumn());
+                    m_main->selectionModel()->setCurrentIndex(m_model->index(row, col),
+                                                              QItemSelectionModel::ClearAndSelect);
+                    m_syncing = false;
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -519,7 +540,8 @@ QRect DataGrid::cellGlobalRect(int row, int column)
 
 void DataGrid::requestDropDown(int row, int column)
 {
-    if (!m_ds || !m_ds->isActive() || !hasEditButton(column) || row < 0 || row >= m_ds->recordCount())
+    if (!m_ds || !m_ds->isActive() || !hasEditButton(column) || row < 0 ||
+        row >= m_ds->recordCount())
         return;
     if (m_ds->recNo() != row || currentColumn() != column)
         setCurrentCell(row, column);
@@ -540,11 +562,12 @@ bool DataGrid::editButtonEvent(QTableView *view, QEvent *ev)
             !EditButtonDelegate::isDropDownKey(static_cast<QKeyEvent *>(ev)))
             return false;
         const int row = cur.row(), column = cur.column();
-        QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row, column] { requestDropDown(row, column); }, Qt::QueuedConnection);
         return true;
     }
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
+        t != QEvent::MouseButtonRelease)
         return false;
     auto *me = static_cast<QMouseEvent *>(ev);
     const QModelIndex i = view->indexAt(me->position().toPoint());
@@ -554,8 +577,8 @@ bool DataGrid::editButtonEvent(QTableView *view, QEvent *ev)
     // The press opens the editor; release and double-click belong to it and go nowhere.
     if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
         const int row = i.row(), column = i.column();
-        QMetaObject::invokeMethod(this, [this, row, column] { requestDropDown(row, column); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row, column] { requestDropDown(row, column); }, Qt::QueuedConnection);
     }
     return true;
 }
@@ -563,20 +586,22 @@ bool DataGrid::editButtonEvent(QTableView *view, QEvent *ev)
 bool DataGrid::eventFilter(QObject *obj, QEvent *ev)
 {
     for (QTableView *v : {m_main, m_frozen}) {
-        if ((obj == v->viewport() && ev->type() != QEvent::KeyPress) || (obj == v && ev->type() == QEvent::KeyPress))
+        if ((obj == v->viewport() && ev->type() != QEvent::KeyPress) ||
+            (obj == v && ev->type() == QEvent::KeyPress))
             if (editButtonEvent(v, ev))
                 return true;
     }
-    if (ev->type() == QEvent::Wheel &&
-        (obj == m_main->viewport() || obj == m_frozen->viewport())) {
+    if (ev->type() == QEvent::Wheel && (obj == m_main->viewport() || obj == m_frozen->viewport())) {
         QMetaObject::invokeMethod(this, &DataGrid::wheelScrolled, Qt::QueuedConnection);
     } else if (ev->type() == QEvent::KeyRelease && (obj == m_main || obj == m_frozen)) {
         const int key = static_cast<QKeyEvent *>(ev)->key();
-        QMetaObject::invokeMethod(this, [this, key] { emit keyReleased(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit keyReleased(key); }, Qt::QueuedConnection);
     } else if (ev->type() == QEvent::Resize && obj == m_main->viewport()) {
         updateEmptyText();
     } else if (obj == m_main->horizontalScrollBar() &&
-               (ev->type() == QEvent::Show || ev->type() == QEvent::Hide || ev->type() == QEvent::Resize)) {
+               (ev->type() == QEvent::Show || ev->type() == QEvent::Hide ||
+                ev->type() == QEvent::Resize)) {
         alignHalves();
     }
     return QWidget::eventFilter(obj, ev);

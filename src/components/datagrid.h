@@ -28,7 +28,7 @@ public:
     void setDataset(Dataset *ds);
     Dataset *dataset() const { return m_ds; }
     DatasetModel *model() const { return m_model; }
-    QTableView *view() const { return m_main; }      // the scrolling part
+    QTableView *view() const { return m_main; }  // the scrolling part
     QTableView *frozenView() const { return m_frozen; }
     QItemSelectionModel *selectionModel() const;
 

@@ -49,8 +49,8 @@ void EditButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     face.palette = option.palette;
     face.state = QStyle::State_Enabled | QStyle::State_Raised;
     painter->save();
-    painter->fillRect(QRect(button.left(), option.rect.top(), option.rect.right() - button.left() + 1,
-                            option.rect.height()),
+    painter->fillRect(QRect(button.left(), option.rect.top(),
+                            option.rect.right() - button.left() + 1, option.rect.height()),
                       option.palette.button());
     style->drawPrimitive(QStyle::PE_PanelButtonCommand, &face, painter, widget);
     painter->setPen(option.palette.buttonText().color());

@@ -21,7 +21,10 @@ constexpr int RzNavigatorButtonCount = 10;
 // A set of buttons: bit n for ordinal n.
 using TRzNavigatorButtons = quint16;
 constexpr TRzNavigatorButtons RzAllNavigatorButtons = 0x3FF;
-constexpr TRzNavigatorButtons navButtonBit(TRzNavigatorButton b) { return TRzNavigatorButtons(1u << int(b)); }
+constexpr TRzNavigatorButtons navButtonBit(TRzNavigatorButton b)
+{
+    return TRzNavigatorButtons(1u << int(b));
+}
 
 enum TRzNavigatorButtonStyleFlag { nbsAllowTimer = 0x1, nbsFocusRect = 0x2 };
 using TRzNavigatorButtonStyle = int;

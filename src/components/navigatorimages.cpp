@@ -29,12 +29,8 @@ void drawShape(QPainter &p, int ordinal, const QColor &color)
         p.drawRect(QRectF(3, 3, 2, 10));
         triangle(5.5, 12);
         break;
-    case nbPrior:
-        triangle(4.5, 11);
-        break;
-    case nbNext:
-        triangle(11.5, 5);
-        break;
+    case nbPrior: triangle(4.5, 11); break;
+    case nbNext: triangle(11.5, 5); break;
     case nbLast:
         triangle(10.5, 4);
         p.drawRect(QRectF(11, 3, 2, 10));
@@ -43,9 +39,7 @@ void drawShape(QPainter &p, int ordinal, const QColor &color)
         p.drawRect(QRectF(7, 3, 2.5, 10));
         p.drawRect(QRectF(3, 6.75, 10, 2.5));
         break;
-    case nbDelete:
-        p.drawRect(QRectF(3, 6.75, 10, 2.5));
-        break;
+    case nbDelete: p.drawRect(QRectF(3, 6.75, 10, 2.5)); break;
     case nbEdit: {
         // A pencil lying from lower left to upper right.
         QPainterPath body;
@@ -91,8 +85,7 @@ void drawShape(QPainter &p, int ordinal, const QColor &color)
         p.drawPath(head);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -100,15 +93,11 @@ QColor enabledColor(int ordinal)
 {
     switch (ordinal) {
     case nbInsert:
-    case nbPost:
-        return QColor(0x1f, 0x8a, 0x2e);
+    case nbPost: return QColor(0x1f, 0x8a, 0x2e);
     case nbDelete:
-    case nbCancel:
-        return QColor(0xc0, 0x27, 0x1e);
-    case nbEdit:
-        return QColor(0xb0, 0x6a, 0x00);
-    default:
-        return QColor(0x1c, 0x4f, 0x9c);
+    case nbCancel: return QColor(0xc0, 0x27, 0x1e);
+    case nbEdit: return QColor(0xb0, 0x6a, 0x00);
+    default: return QColor(0x1c, 0x4f, 0x9c);
     }
 }
 
@@ -142,4 +131,3 @@ QPixmap TRzDBNavigatorEx::builtInImage(int slot)
         cache[slot] = makeImage(slot);
     return cache[slot];
 }
-

@@ -5,7 +5,9 @@
 
 #include <QHeaderView>
 
-RecordModel::RecordModel(QObject *parent) : QAbstractTableModel(parent) {}
+RecordModel::RecordModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 void RecordModel::setDataset(Dataset *ds)
 {

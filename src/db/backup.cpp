@@ -40,7 +40,8 @@ QString BackupPrefix(int reason)
 
 QString BackupFolderName(int reason)
 {
-    return BackupPrefix(reason) + Clock::now().toString(QStringLiteral("yyyy年MM月dd日HH时mm分ss秒"));
+    return BackupPrefix(reason) +
+           Clock::now().toString(QStringLiteral("yyyy年MM月dd日HH时mm分ss秒"));
 }
 
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)

@@ -6,15 +6,15 @@
 class GameDatabase;
 
 enum BackupReason {
-    BackupManual = 0,    // "手动_"
-    BackupAuto = 1,      // "自动_"
-    BackupImport = 2,    // "导入_"
-    BackupReplace = 3,   // "替换_"
-    BackupSort = 4,      // "排序_"
+    BackupManual = 0,  // "手动_"
+    BackupAuto = 1,  // "自动_"
+    BackupImport = 2,  // "导入_"
+    BackupReplace = 3,  // "替换_"
+    BackupSort = 4,  // "排序_"
     BackupGenerate = 5,  // "生成_"
-    BackupConvert = 6,   // "转换_"
-    BackupKeyword = 7,   // "关键字_"
-    BackupSql = 8,       // "SQL执行_"
+    BackupConvert = 6,  // "转换_"
+    BackupKeyword = 7,  // "关键字_"
+    BackupSql = 8,  // "SQL执行_"
 };
 
 QString BackupPrefix(int reason);  // empty outside 0..8

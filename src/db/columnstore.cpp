@@ -147,9 +147,7 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
         pushDefault(false);
         m_odd.emplace(p, QVariant(st.blob(column)));
         return;
-    default:
-        pushDefault(true);
-        return;
+    default: pushDefault(true); return;
     }
 }
 

@@ -26,13 +26,17 @@ CaptionWorker::CaptionWorker(const QString &name, QObject *parent) : QThread(par
     setObjectName(name);
     // This object lives on the UI thread: the update runs there while run()
     // waits in the blocking emit.
-    connect(this, &CaptionWorker::runUpdate, this, [this] {
-        if (!m_stop && m_update)
-            runGuarded(m_update);
-    }, Qt::BlockingQueuedConnection);
+    connect(
+        this, &CaptionWorker::runUpdate, this,
+        [this] {
+            if (!m_stop && m_update)
+                runGuarded(m_update);
+        },
+        Qt::BlockingQueuedConnection);
     // finished() comes from the worker thread; queued to this object's thread,
     // so m_running is only ever touched on the UI thread.
-    connect(this, &QThread::finished, this, [this] { m_running = false; }, Qt::QueuedConnection);
+    connect(
+        this, &QThread::finished, this, [this] { m_running = false; }, Qt::QueuedConnection);
 }
 
 CaptionWorker::~CaptionWorker()
@@ -72,7 +76,8 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
     UniMonster1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
     UniQuery1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
     MemQuery.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
-    SuitesSkillQuery1.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
+    SuitesSkillQuery1.setQuery(&UniConnection1,
+                               QStringLiteral("select SkillID,SkillName from skill"));
 }
 
 TDataModule1::~TDataModule1()

@@ -33,7 +33,7 @@ protected:
 private:
     std::function<void()> m_update;
     bool m_running = false;  // read and written on the UI thread only
-    std::atomic_bool m_stop{false};
+    std::atomic_bool m_stop {false};
 };
 
 class TDataModule1 : public QObject {
@@ -43,17 +43,17 @@ public:
     ~TDataModule1() override;
 
     GameDatabase UniConnection1;
-    Dataset UniStdItems{"UniStdItems"};   // select * from item
-    Dataset UniMonster{"UniMonster"};     // select * from monster
-    Dataset UniMagic{"UniMagic"};         // select * from skill
-    Dataset UniMonster1{"UniMonster1"};   // select * from monster (drop-rate tab list)
-    Dataset UniQuery1{"UniQuery1"};       // select * from monster (drop-file maintenance)
-    Dataset MemQuery{"MemQuery"};         // select SkillID,SkillName from skill
-    Dataset SuitesSkillQuery1{"SuitesSkillQuery1"};
+    Dataset UniStdItems {"UniStdItems"};  // select * from item
+    Dataset UniMonster {"UniMonster"};  // select * from monster
+    Dataset UniMagic {"UniMagic"};  // select * from skill
+    Dataset UniMonster1 {"UniMonster1"};  // select * from monster (drop-rate tab list)
+    Dataset UniQuery1 {"UniQuery1"};  // select * from monster (drop-file maintenance)
+    Dataset MemQuery {"MemQuery"};  // select SkillID,SkillName from skill
+    Dataset SuitesSkillQuery1 {"SuitesSkillQuery1"};
 
-    CaptionWorker BMDThread1{"BMDThread1"};
-    CaptionWorker BMDThread2{"BMDThread2"};
-    CaptionWorker BMDThread3{"BMDThread3"};
+    CaptionWorker BMDThread1 {"BMDThread1"};
+    CaptionWorker BMDThread2 {"BMDThread2"};
+    CaptionWorker BMDThread3 {"BMDThread3"};
 
     // The main view of a game table (UniStdItems, UniMonster, UniMagic) and its caption worker.
     Dataset &tableView(GameTable table);

@@ -107,7 +107,7 @@ Dataset::Loaded Dataset::load()
             // An expression column has no declared type: its first value decides.
             const int kind = st.columnKind(c + first);
             col.type = kind == SqlStatement::Integer ? FieldType::Int64
-                     : kind == SqlStatement::Float   ? FieldType::Float
+                       : kind == SqlStatement::Float ? FieldType::Float
                                                      : FieldType::Text;
         }
         l.store.push_back(std::make_unique<ColumnStore>(col.type));
@@ -305,7 +305,9 @@ void Dataset::requireColumn(int c) const
 {
     if (c < 0 || c >= columnCount())
         throw AppError(QStringLiteral("“%1”没有第 %2 个字段（共 %3 个）")
-                           .arg(objectName()).arg(c + 1).arg(columnCount()));
+                           .arg(objectName())
+                           .arg(c + 1)
+                           .arg(columnCount()));
 }
 
 void Dataset::requireActive() const

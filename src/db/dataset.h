@@ -33,7 +33,7 @@ struct DatasetColumn {
     QString name;
     QString declaredType;
     FieldType type = FieldType::Text;
-    QString title;        // display label; empty shows the name
+    QString title;  // display label; empty shows the name
     bool visible = true;  // hidden columns stay in the data, the grids do not show them
     QString displayLabel() const { return title.isEmpty() ? name : title; }
 };
@@ -61,7 +61,7 @@ public:
     bool isMemory() const { return m_db == nullptr; }
 
     // ---- open / close -------------------------------------------------------
-    void open();   // throws AppError; fetches every row
+    void open();  // throws AppError; fetches every row
     void close();  // cancels a pending edit
     // Re-reads the rows, keeping filters and, where it still exists, the current row.
     void refresh();
@@ -103,7 +103,7 @@ public:
     bool isNullAt(int row, int c) const;
 
     // ---- editing ------------------------------------------------------------
-    void edit();    // browse → edit on the current row
+    void edit();  // browse → edit on the current row
     void append();  // → insert: an empty row after the last shown row
     // Sets a field of the edit buffer; enters edit mode from browse. Converts
     // text to the field type; throws AppError for a value the field cannot hold.
@@ -154,12 +154,12 @@ public:
 
 signals:
     void activeChanged(bool active);
-    void rowsReset();                 // shown rows changed wholesale (open, filter, refresh, delete)
-    void rowChanged(int row);         // values of one shown row changed
+    void rowsReset();  // shown rows changed wholesale (open, filter, refresh, delete)
+    void rowChanged(int row);  // values of one shown row changed
     void rowInserted(int row);
     void currentChanged(int row);
     void stateChanged(Dataset::State state);
-    void columnsChanged();            // titles or visibility
+    void columnsChanged();  // titles or visibility
 
 private:
     class RowView;
@@ -202,21 +202,21 @@ private:
 
     QString m_table;
     QString m_sql;
-    QString m_selectSql;                 // what open() runs (with the rowid for a table)
+    QString m_selectSql;  // what open() runs (with the rowid for a table)
     GameDatabase *m_db = nullptr;
     QMetaObject::Connection m_dbClosing;
     bool m_writable = false;
     QVector<DatasetColumn> m_columns;
     std::vector<std::unique_ptr<ColumnStore>> m_store;
-    std::vector<qint64> m_rowIds;        // database rowid (or a counter in memory)
-    std::vector<Bookmark> m_bookmarks;   // per physical row
+    std::vector<qint64> m_rowIds;  // database rowid (or a counter in memory)
+    std::vector<Bookmark> m_bookmarks;  // per physical row
     Bookmark m_nextBookmark = 1;
-    std::vector<int> m_shown;            // physical rows that pass the filters, ascending
+    std::vector<int> m_shown;  // physical rows that pass the filters, ascending
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;
     State m_state = State::Inactive;
-    QVector<QVariant> m_buffer;          // edit/insert buffer
+    QVector<QVariant> m_buffer;  // edit/insert buffer
     std::vector<bool> m_bufferTouched;
     bool m_modified = false;
     int m_insertPhysical = -1;
@@ -232,5 +232,5 @@ private:
     State m_stateAtDisable = State::Inactive;
     qint64 m_memoryRowCounter = 1;
     std::unique_ptr<StatementWriter> m_writer;  // the posts and deletes (database only)
-    std::unique_ptr<SqlStatement> m_readRow;    // reads an inserted row back
+    std::unique_ptr<SqlStatement> m_readRow;  // reads an inserted row back
 };

@@ -9,7 +9,7 @@
 
 class Dataset::RowView final : public FilterExpression::Row {
 public:
-    explicit RowView(const Dataset &ds) : m_store(ds.m_store) {}
+    explicit RowView(const Dataset &ds) : m_store(ds.m_store) { }
     int physical = 0;
 
     bool isNull(int c) const override;
@@ -24,5 +24,5 @@ private:
 struct Dataset::Search {
     QString needle;
     bool couldBeInteger = false;  // only digits and '-': integer columns may hold it
-    std::vector<int> columns;     // the visible ones
+    std::vector<int> columns;  // the visible ones
 };

@@ -89,7 +89,8 @@ void Dataset::setValue(int c, const QVariant &v)
         m_bufferTouched[size_t(c)] = !sameStored(x, cell(m_shown[size_t(m_cur)], c));
     else
         m_bufferTouched[size_t(c)] = true;
-    m_modified = std::find(m_bufferTouched.begin(), m_bufferTouched.end(), true) != m_bufferTouched.end();
+    m_modified =
+        std::find(m_bufferTouched.begin(), m_bufferTouched.end(), true) != m_bufferTouched.end();
     notifyRowChanged(m_cur);
 }
 
@@ -130,7 +131,9 @@ void Dataset::postEdit()
         // Only the changed columns: a cell the editor could not represent in
         // its field type is never written back.
         if (writer().update(m_rowIds[size_t(p)], changed, m_buffer) == 0)
-            throw AppError(QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存").arg(m_table));
+            throw AppError(
+                QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存")
+                    .arg(m_table));
     }
     for (int c : changed)
         putCell(p, c, m_buffer[c]);
@@ -162,8 +165,8 @@ void Dataset::postInsert()
         bool reread = false;
         try {
             if (!m_readRow)
-                m_readRow = m_db->prepare(
-                    QStringLiteral("select rowid, * from %1 where rowid=?").arg(quoteIdentifier(m_table)));
+                m_readRow = m_db->prepare(QStringLiteral("select rowid, * from %1 where rowid=?")
+                                              .arg(quoteIdentifier(m_table)));
             SqlStatement &rd = *m_readRow;
             rd.reset();
             rd.bindInt64(1, rowId);

@@ -86,7 +86,8 @@ bool Dataset::rowMatches(int physical, RowView &view, const Search *search) cons
 
 void Dataset::rebuildShown(bool keepCurrent)
 {
-    const int keep = keepCurrent && m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
+    const int keep =
+        keepCurrent && m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
     const int n = physicalCount();
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
 

@@ -62,31 +62,28 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols
-        || index.row() >= m_ds->recordCount() || index.column() >= m_ds->columnCount())
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols ||
+        index.row() >= m_ds->recordCount() || index.column() >= m_ds->columnCount())
         return QVariant();
     const int row = index.row();
     const int col = index.column();
-    const bool buffered = row == m_ds->recNo()
-        && (m_ds->state() == Dataset::State::Edit || m_ds->state() == Dataset::State::Insert);
+    const bool buffered = row == m_ds->recNo() && (m_ds->state() == Dataset::State::Edit ||
+                                                   m_ds->state() == Dataset::State::Insert);
     switch (role) {
-    case Qt::DisplayRole:
-        return buffered ? m_ds->text(col) : m_ds->textAt(row, col);
-    case Qt::EditRole:
-        return buffered ? m_ds->value(col) : m_ds->valueAt(row, col);
+    case Qt::DisplayRole: return buffered ? m_ds->text(col) : m_ds->textAt(row, col);
+    case Qt::EditRole: return buffered ? m_ds->value(col) : m_ds->valueAt(row, col);
     case Qt::CheckStateRole:
         if (m_checks && col == m_checkColumn)
             return isRowChecked(row) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols
-        || index.row() >= m_ds->recordCount())
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_cols ||
+        index.row() >= m_ds->recordCount())
         return false;
     if (role == Qt::CheckStateRole) {
         if (!m_checks || index.column() != m_checkColumn)
@@ -134,7 +131,8 @@ void DatasetModel::setRowCheckBoxes(bool on)
         return;
     m_checks = on;
     if (m_rows > 0 && m_cols > 0)
-        emit dataChanged(index(0, m_checkColumn), index(m_rows - 1, m_checkColumn), {Qt::CheckStateRole});
+        emit dataChanged(index(0, m_checkColumn), index(m_rows - 1, m_checkColumn),
+                         {Qt::CheckStateRole});
 }
 
 void DatasetModel::setCheckColumn(int column)
@@ -166,7 +164,8 @@ void DatasetModel::setRowChecked(int row, bool checked)
     else
         m_checked.remove(b);
     if (row < m_rows && m_cols > 0)
-        emit dataChanged(index(row, m_checkColumn), index(row, m_checkColumn), {Qt::CheckStateRole});
+        emit dataChanged(index(row, m_checkColumn), index(row, m_checkColumn),
+                         {Qt::CheckStateRole});
 }
 
 QList<qint64> DatasetModel::checkedBookmarks() const

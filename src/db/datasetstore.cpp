@@ -120,7 +120,8 @@ QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
         integral = true;
         i = v.toLongLong();
     } else if (v.typeId() == QMetaType::ULongLong) {
-        throw refuse(QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
+        throw refuse(
+            QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
     } else if (isReal(v)) {
         d = v.toDouble();
     } else {
@@ -148,11 +149,13 @@ QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
         if (d != std::floor(d))
             throw refuse(QStringLiteral("不是整数"));
         if (d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
-            throw refuse(QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
+            throw refuse(QStringLiteral("超出范围 %1 到 %2")
+                             .arg(fieldMin(col.type))
+                             .arg(fieldMax(col.type)));
         i = qint64(d);
     }
     if (i < fieldMin(col.type) || i > fieldMax(col.type))
-        throw refuse(QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
+        throw refuse(
+            QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
     return QVariant(i);
 }
-

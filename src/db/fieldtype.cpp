@@ -34,10 +34,8 @@ bool isIntegerType(FieldType t)
     case FieldType::Int16:
     case FieldType::UInt16:
     case FieldType::Int32:
-    case FieldType::Int64:
-        return true;
-    default:
-        return false;
+    case FieldType::Int64: return true;
+    default: return false;
     }
 }
 
@@ -50,30 +48,21 @@ qint64 fieldMin(FieldType t)
 {
     switch (t) {
     case FieldType::UInt8:
-    case FieldType::UInt16:
-        return 0;
-    case FieldType::Int16:
-        return std::numeric_limits<qint16>::min();
-    case FieldType::Int32:
-        return std::numeric_limits<qint32>::min();
-    default:
-        return std::numeric_limits<qint64>::min();
+    case FieldType::UInt16: return 0;
+    case FieldType::Int16: return std::numeric_limits<qint16>::min();
+    case FieldType::Int32: return std::numeric_limits<qint32>::min();
+    default: return std::numeric_limits<qint64>::min();
     }
 }
 
 qint64 fieldMax(FieldType t)
 {
     switch (t) {
-    case FieldType::UInt8:
-        return std::numeric_limits<quint8>::max();
-    case FieldType::Int16:
-        return std::numeric_limits<qint16>::max();
-    case FieldType::UInt16:
-        return std::numeric_limits<quint16>::max();
-    case FieldType::Int32:
-        return std::numeric_limits<qint32>::max();
-    default:
-        return std::numeric_limits<qint64>::max();
+    case FieldType::UInt8: return std::numeric_limits<quint8>::max();
+    case FieldType::Int16: return std::numeric_limits<qint16>::max();
+    case FieldType::UInt16: return std::numeric_limits<quint16>::max();
+    case FieldType::Int32: return std::numeric_limits<qint32>::max();
+    default: return std::numeric_limits<qint64>::max();
     }
 }
 
@@ -90,11 +79,9 @@ bool isIntegralVariant(const QVariant &v)
     case QMetaType::SChar:
     case QMetaType::UChar:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
+    case QMetaType::ULong: return true;
     case QMetaType::ULongLong:
         return v.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
-    default:
-        return false;
+    default: return false;
     }
 }

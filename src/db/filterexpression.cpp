@@ -10,8 +10,7 @@ namespace {
 
 enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
 
-template <typename T>
-bool compare(Op op, const T &a, const T &b)
+template <typename T> bool compare(Op op, const T &a, const T &b)
 {
     switch (op) {
     case Op::Eq: return a == b;
@@ -39,7 +38,7 @@ struct Token {
     enum Kind { End, Ident, Number, Quoted, Operator, Open, Close, And, Or } kind = End;
     QString text;  // identifier, literal text or operator spelling
     double number = 0;
-    int pos = 0;   // 1-based character position, for the messages
+    int pos = 0;  // 1-based character position, for the messages
 };
 
 }  // namespace
@@ -79,14 +78,12 @@ bool FilterExpression::Node::eval(const Row &row) const
             if (!k->eval(row))
                 return false;
         return true;
-    case NumberSet:
-        return !row.isNull(column) && numbers.count(setKey(row.number(column))) > 0;
+    case NumberSet: return !row.isNull(column) && numbers.count(setKey(row.number(column))) > 0;
     case TextSet:
         if (row.isNull(column))
             return nullMatches;
         return texts.contains(row.text(column));
-    case Cmp:
-        break;
+    case Cmp: break;
     }
 
     if (numericColumn) {
@@ -199,8 +196,7 @@ private:
         if (c == u'=' || c == u'<' || c == u'>') {
             QString op(c);
             ++m_i;
-            if (m_i < n && (m_s[m_i] == u'=' || (c == u'<' && m_s[m_i] == u'>'))
-                && !(c == u'=')) {
+            if (m_i < n && (m_s[m_i] == u'=' || (c == u'<' && m_s[m_i] == u'>')) && !(c == u'=')) {
                 op += m_s[m_i];
                 ++m_i;
             }
@@ -264,8 +260,9 @@ private:
             return inner;
         }
         if (m_tok.kind != Token::Ident)
-            fail(m_tok.pos, m_tok.kind == Token::End ? QStringLiteral("缺少字段名")
-                                                     : QStringLiteral("此处应为字段名，而不是“%1”").arg(m_tok.text));
+            fail(m_tok.pos, m_tok.kind == Token::End
+                                ? QStringLiteral("缺少字段名")
+                                : QStringLiteral("此处应为字段名，而不是“%1”").arg(m_tok.text));
         const Token name = m_tok;
         const FilterExpression::ColumnInfo info = m_resolve(name.text);
         if (info.index < 0)
@@ -273,14 +270,19 @@ private:
         advance();
 
         if (m_tok.kind != Token::Operator)
-            fail(m_tok.pos, QStringLiteral("字段“%1”后缺少比较符（=、<>、>=、<=、>、<）").arg(name.text));
+            fail(m_tok.pos,
+                 QStringLiteral("字段“%1”后缺少比较符（=、<>、>=、<=、>、<）").arg(name.text));
         auto node = std::make_unique<FilterExpression::Node>();
         node->kind = FilterExpression::Node::Cmp;
         node->column = info.index;
         node->numericColumn = info.numeric;
         const QString op = m_tok.text;
-        node->op = op == u"=" ? Op::Eq : op == u"<>" ? Op::Ne : op == u"<" ? Op::Lt
-                 : op == u"<=" ? Op::Le : op == u">" ? Op::Gt : Op::Ge;
+        node->op = op == u"="    ? Op::Eq
+                   : op == u"<>" ? Op::Ne
+                   : op == u"<"  ? Op::Lt
+                   : op == u"<=" ? Op::Le
+                   : op == u">"  ? Op::Gt
+                                 : Op::Ge;
         advance();
 
         if (m_tok.kind == Token::Number) {

@@ -19,7 +19,7 @@ public:
         virtual ~Row() = default;
         virtual bool isNull(int c) const = 0;
         virtual double number(int c) const = 0;  // numeric columns
-        virtual QString text(int c) const = 0;   // text columns
+        virtual QString text(int c) const = 0;  // text columns
     };
     struct ColumnInfo {
         int index = -1;

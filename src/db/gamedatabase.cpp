@@ -85,15 +85,9 @@ void SqlStatement::bind(int i, const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::ULongLong:  // beyond 64 signed bits
     case QMetaType::Double:
-    case QMetaType::Float:
-        bindDouble(i, v.toDouble());
-        break;
-    case QMetaType::QByteArray:
-        bindBlob(i, v.toByteArray());
-        break;
-    default:
-        bindText(i, v.toString());
-        break;
+    case QMetaType::Float: bindDouble(i, v.toDouble()); break;
+    case QMetaType::QByteArray: bindBlob(i, v.toByteArray()); break;
+    default: bindText(i, v.toString()); break;
     }
 }
 
@@ -124,8 +118,7 @@ void SqlStatement::reset()
 
 void SqlStatement::execute()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 int SqlStatement::columnCount() const
@@ -180,22 +173,19 @@ QByteArray SqlStatement::blob(int c) const
 QVariant SqlStatement::value(int c) const
 {
     switch (columnKind(c)) {
-    case SQLITE_INTEGER:
-        return QVariant(int64(c));
-    case SQLITE_FLOAT:
-        return QVariant(real(c));
-    case SQLITE_TEXT:
-        return QVariant(text(c));
-    case SQLITE_BLOB:
-        return QVariant(blob(c));
-    default:
-        return QVariant();
+    case SQLITE_INTEGER: return QVariant(int64(c));
+    case SQLITE_FLOAT: return QVariant(real(c));
+    case SQLITE_TEXT: return QVariant(text(c));
+    case SQLITE_BLOB: return QVariant(blob(c));
+    default: return QVariant();
     }
 }
 
 // ---- GameDatabase ------------------------------------------------------------
 
-GameDatabase::GameDatabase(QObject *parent) : QObject(parent) {}
+GameDatabase::GameDatabase(QObject *parent) : QObject(parent)
+{
+}
 
 QString GameDatabase::engineVersion()
 {
@@ -232,7 +222,8 @@ void GameDatabase::openWithFlags(const QString &file, int flags)
     sqlite3 *db = nullptr;
     // One thread uses the connection (the caption workers never touch it), so
     // the engine's per-call locking is pure cost: a fifth of filling the views.
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(file.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](const QString &text) {
         sqlite3_close_v2(db);
         throw AppError(text);
@@ -243,7 +234,8 @@ void GameDatabase::openWithFlags(const QString &file, int flags)
     // SQLite reads nothing at open; a cheap schema read makes a file that is
     // not a database (or a locked one) fail here instead of at the first view.
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &st, nullptr) !=
+        SQLITE_OK) {
         const QString text = engineText(db);
         sqlite3_finalize(st);
         fail(text);
@@ -381,7 +373,8 @@ void GameDatabase::backupTo(const QString &targetFile)
     }
     const int finishRc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK) {
-        const QString text = rc != SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(rc)) : engineText(dest);
+        const QString text =
+            rc != SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(rc)) : engineText(dest);
         discard(text);
     }
     if (sqlite3_close(dest) != SQLITE_OK)
@@ -407,7 +400,7 @@ void GameDatabase::backupTo(const QString &targetFile)
         discard(text);
     }
     sqlite3_finalize(st);
-    if (result != QStringList{QStringLiteral("ok")})
+    if (result != QStringList {QStringLiteral("ok")})
         discard(QStringLiteral("副本检查未通过：%1").arg(result.join(u'；')));
     sqlite3_close(dest);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The one connection to the game database. This class and SqlStatement (both in
-// gamedatabase.cpp) are the only callers of the SQLite C API. The server owns the file: it is opened
-// without creating it, with a 5 s busy timeout, and journal mode, synchronous
-// and page size are left alone. Only bulk operations open a transaction.
+// gamedatabase.cpp) are the only callers of the SQLite C API. The server owns the file: it is
+// opened without creating it, with a 5 s busy timeout, and journal mode, synchronous and page size
+// are left alone. Only bulk operations open a transaction.
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -33,14 +33,15 @@ public:
     void bind(int i, const QVariant &v);
     void bindAll(const QVector<QVariant> &values);
 
-    bool step();   // throws AppError on an engine error
+    bool step();  // throws AppError on an engine error
     void reset();  // reset and clear bindings
     void execute();  // step() to the end
 
     int columnCount() const;
     QString columnName(int c) const;
     QString columnDeclType(int c) const;  // empty for expressions
-    int columnKind(int c) const;           // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    int
+    columnKind(int c) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
     bool isNull(int c) const;
     qint64 int64(int c) const;
     double real(int c) const;

@@ -8,12 +8,12 @@ const GameTableFacts kFacts[] = {
     {GameTable::Item, QStringLiteral("item"), 0, QStringLiteral("Item_"), QStringLiteral("Item_"),
      QStringLiteral("item_"), QStringLiteral("Name"), 3, 4, 47, QStringLiteral("物品"),
      QStringLiteral("UniStdItems")},
-    {GameTable::Monster, QStringLiteral("monster"), 200000, QStringLiteral("mon_"), QStringLiteral("Mon_"),
-     QStringLiteral("mon_"), QStringLiteral("Name"), 3, 4, 29, QStringLiteral("怪物"),
-     QStringLiteral("UniMonster")},
-    {GameTable::Skill, QStringLiteral("skill"), 100000, QStringLiteral("Skill_"), QStringLiteral("Skill_"),
-     QStringLiteral("Skill_"), QStringLiteral("SkillName"), 5, 6, 47, QStringLiteral("技能"),
-     QStringLiteral("UniMagic")},
+    {GameTable::Monster, QStringLiteral("monster"), 200000, QStringLiteral("mon_"),
+     QStringLiteral("Mon_"), QStringLiteral("mon_"), QStringLiteral("Name"), 3, 4, 29,
+     QStringLiteral("怪物"), QStringLiteral("UniMonster")},
+    {GameTable::Skill, QStringLiteral("skill"), 100000, QStringLiteral("Skill_"),
+     QStringLiteral("Skill_"), QStringLiteral("Skill_"), QStringLiteral("SkillName"), 5, 6, 47,
+     QStringLiteral("技能"), QStringLiteral("UniMagic")},
 };
 
 }  // namespace

@@ -12,21 +12,22 @@ enum class GameTable { Item = 0, Monster = 1, Skill = 2 };
 
 struct GameTableFacts {
     GameTable table;
-    QString name;             // the SQL table: "item", "monster", "skill"
-    qint64 firstClassId;      // ClassID of the first row: 0, 200000, 100000
+    QString name;  // the SQL table: "item", "monster", "skill"
+    qint64 firstClassId;  // ClassID of the first row: 0, 200000, 100000
     QString classNamePrefix;  // ClassName = prefix + ClassID after renumbering or a row copy
-    QString sqliteTextPrefix; // ClassName prefix of rows imported from SQLite text
-    QString dbcTextPrefix;    // ClassName prefix of rows imported from DBC text
-    QString nameColumn;       // the column that names a row
-    int nameColumnIndex;      // its position in the reference column order
-    int frozenColumns;        // leading columns the table's grid keeps in view
-    int dbcParts;             // parts of a DBC line split at ';' (its values and one empty part)
-    QString exportBaseName;   // the export file's name without extension: 物品, 怪物, 技能
-    QString viewName;         // the data module's main view of the table
+    QString sqliteTextPrefix;  // ClassName prefix of rows imported from SQLite text
+    QString dbcTextPrefix;  // ClassName prefix of rows imported from DBC text
+    QString nameColumn;  // the column that names a row
+    int nameColumnIndex;  // its position in the reference column order
+    int frozenColumns;  // leading columns the table's grid keeps in view
+    int dbcParts;  // parts of a DBC line split at ';' (its values and one empty part)
+    QString exportBaseName;  // the export file's name without extension: 物品, 怪物, 技能
+    QString viewName;  // the data module's main view of the table
 };
 
 // The tables in page order.
-inline constexpr std::array<GameTable, 3> kGameTables{GameTable::Item, GameTable::Monster, GameTable::Skill};
+inline constexpr std::array<GameTable, 3> kGameTables {GameTable::Item, GameTable::Monster,
+                                                       GameTable::Skill};
 
 const GameTableFacts &gameTable(GameTable table);
 

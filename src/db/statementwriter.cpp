@@ -20,7 +20,8 @@ void bindValue(SqlStatement &st, int i, const SqlValue &v)
     }
 }
 
-StatementWriter::StatementWriter(GameDatabase &db, const QString &table, const QStringList &columnNames)
+StatementWriter::StatementWriter(GameDatabase &db, const QString &table,
+                                 const QStringList &columnNames)
     : m_db(db), m_table(table), m_columns(columnNames)
 {
 }
@@ -47,7 +48,8 @@ QString StatementWriter::build(Shape shape, const std::vector<int> &columns) con
             names << quoteIdentifier(m_columns[c]);
             marks << QStringLiteral("?");
         }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u','));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, names.join(u','), marks.join(u','));
     }
     case Update: {
         QStringList sets;
@@ -55,8 +57,7 @@ QString StatementWriter::build(Shape shape, const std::vector<int> &columns) con
             sets << quoteIdentifier(m_columns[c]) + QStringLiteral("=?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(u','));
     }
-    case Delete:
-        break;
+    case Delete: break;
     }
     return QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(table);
 }

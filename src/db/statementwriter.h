@@ -50,7 +50,10 @@ struct SqlValue {
 
 void bindValue(SqlStatement &st, int i, const SqlValue &v);
 // null → NULL, integral → integer, double → real, QByteArray → blob, else text.
-inline void bindValue(SqlStatement &st, int i, const QVariant &v) { st.bind(i, v); }
+inline void bindValue(SqlStatement &st, int i, const QVariant &v)
+{
+    st.bind(i, v);
+}
 
 class StatementWriter {
 public:
@@ -63,8 +66,7 @@ public:
     // INSERT of the listed columns (values[c] for each listed c); with no column
     // listed the row takes the table's defaults. Returns the new row's rowid.
     // Throws AppError with the engine's text.
-    template <typename Values>
-    qint64 insert(const std::vector<int> &columns, const Values &values)
+    template <typename Values> qint64 insert(const std::vector<int> &columns, const Values &values)
     {
         SqlStatement &st = statementFor(Insert, columns);
         int i = 1;

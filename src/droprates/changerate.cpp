@@ -44,7 +44,7 @@ inline bool isSeparator(char16_t c)
 // token, and the rest after the one separator that ended it.
 void splitFirst(Span s, Span &token, Span &rest)
 {
-    token = rest = Span{};
+    token = rest = Span {};
     if (s.empty() || s.size() >= kSplitLimit)
         return;
     const char16_t *p = s.b;
@@ -229,11 +229,11 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
         ++result.filesFailed;
         return;
     }
-    const QString kind = root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
+    const QString kind =
+        root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
     auto report = [&](int lineNo, const QString &line, const QString &what) {
         result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
-                             reportedLine(line) +
-                             QStringLiteral("  所在路径：") + path);
+                             reportedLine(line) + QStringLiteral("  所在路径：") + path);
     };
 
     QString rewritten;
@@ -258,14 +258,9 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
             continue;
         }
         switch (AdjustRateLine(line, adj, rewritten)) {
-        case RateLineOutcome::Rewritten:
-            file.lines[i] = std::move(rewritten);
-            break;
-        case RateLineOutcome::Kept:
-            break;
-        case RateLineOutcome::Error:
-            report(int(i + 1), line, kind);
-            break;
+        case RateLineOutcome::Rewritten: file.lines[i] = std::move(rewritten); break;
+        case RateLineOutcome::Kept: break;
+        case RateLineOutcome::Error: report(int(i + 1), line, kind); break;
         }
     }
 

@@ -20,10 +20,10 @@ enum class RateOp { Add = 0, Subtract = 1, Multiply = 2, Divide = 3, Set = 4 };
 
 struct RateAdjustment {
     RateOp op = RateOp::Add;
-    double operand = 0;       // v; must be above 0 for a run
-    int lower = 2;            // range bounds, inclusive
+    double operand = 0;  // v; must be above 0 for a run
+    int lower = 2;  // range bounds, inclusive
     int upper = 2;
-    bool rangeOnly = false;   // only denominators within lower..upper change
+    bool rangeOnly = false;  // only denominators within lower..upper change
     bool includeCalls = false;  // also adjust the files that "#CALL" lines include
 };
 
@@ -35,9 +35,9 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
 
 // The outcome of a run over many files.
 struct AdjustResult {
-    QStringList errors;    // the lines of the report "爆率错误.txt"
+    QStringList errors;  // the lines of the report "爆率错误.txt"
     int filesWritten = 0;  // main and included files rewritten (an include counts per line)
-    int filesFailed = 0;   // files that could not be read, decoded or written
+    int filesFailed = 0;  // files that could not be read, decoded or written
 };
 
 // Adjusts one main drop file: label names it in error lines, path is its full

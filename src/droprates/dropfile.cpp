@@ -33,7 +33,10 @@ QString visibleName(const QString &name)
     out.reserve(name.size());
     for (QChar c : name) {
         if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
+            out += QStringLiteral("\\x%1")
+                       .arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                       .toUpper()
+                       .replace(u'X', u'x');
         else
             out += c;
     }
@@ -79,52 +82,52 @@ QString resolveInclude(const QString &root, const QString &path)
 }
 
 namespace {
-// The path the system would open: every link in it followed, "." and ".."
-// taken as the system takes them (after a link, ".." is the parent of the
-// link's target). The longest leading part that exists is resolved; the rest
-// names nothing yet, so it holds no link and is cleaned as text.
-QString followLinks(const QString &path)
-{
-    QString existing = QDir::fromNativeSeparators(path);
-    if (QDir::isRelativePath(existing))
-        existing = QDir::currentPath() + u'/' + existing;
-    QStringList rest;
-    // A link may name another link; as many hops as a system allows, and links
-    // that go round in circles lead nowhere (an empty path is inside nothing).
-    for (int hops = 0; !existing.isEmpty();) {
-        if (hops > 40)
-            return QString();
-        const QFileInfo info(existing);
-        // (A link that leads nowhere has a "canonical" path too: only what
-        // exists is resolved.)
-        const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
-        if (!canonical.isEmpty()) {
-            QString joined = canonical;
-            for (const QString &part : std::as_const(rest)) {
-                if (!joined.endsWith(u'/'))
-                    joined += u'/';
-                joined += part;
-            }
-            return QDir::cleanPath(joined);
-        }
-        if (info.isSymLink()) {
-            // A link whose target does not exist (yet): writing through it
-            // would create the target, so the target is what counts.
-            existing = QDir::fromNativeSeparators(info.symLinkTarget());
-            if (existing.isEmpty())
+    // The path the system would open: every link in it followed, "." and ".."
+    // taken as the system takes them (after a link, ".." is the parent of the
+    // link's target). The longest leading part that exists is resolved; the rest
+    // names nothing yet, so it holds no link and is cleaned as text.
+    QString followLinks(const QString &path)
+    {
+        QString existing = QDir::fromNativeSeparators(path);
+        if (QDir::isRelativePath(existing))
+            existing = QDir::currentPath() + u'/' + existing;
+        QStringList rest;
+        // A link may name another link; as many hops as a system allows, and links
+        // that go round in circles lead nowhere (an empty path is inside nothing).
+        for (int hops = 0; !existing.isEmpty();) {
+            if (hops > 40)
                 return QString();
-            ++hops;
-            continue;
+            const QFileInfo info(existing);
+            // (A link that leads nowhere has a "canonical" path too: only what
+            // exists is resolved.)
+            const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
+            if (!canonical.isEmpty()) {
+                QString joined = canonical;
+                for (const QString &part : std::as_const(rest)) {
+                    if (!joined.endsWith(u'/'))
+                        joined += u'/';
+                    joined += part;
+                }
+                return QDir::cleanPath(joined);
+            }
+            if (info.isSymLink()) {
+                // A link whose target does not exist (yet): writing through it
+                // would create the target, so the target is what counts.
+                existing = QDir::fromNativeSeparators(info.symLinkTarget());
+                if (existing.isEmpty())
+                    return QString();
+                ++hops;
+                continue;
+            }
+            const qsizetype cut = existing.lastIndexOf(u'/');
+            if (cut < 0 || existing == u"/")
+                break;
+            rest.prepend(existing.mid(cut + 1));
+            existing = cut == 0 ? QStringLiteral("/") : existing.left(cut);
         }
-        const qsizetype cut = existing.lastIndexOf(u'/');
-        if (cut < 0 || existing == u"/")
-            break;
-        rest.prepend(existing.mid(cut + 1));
-        existing = cut == 0 ? QStringLiteral("/") : existing.left(cut);
+        // Nothing of it exists: the text alone.
+        return QDir::cleanPath(existing + u'/' + rest.join(u'/'));
     }
-    // Nothing of it exists: the text alone.
-    return QDir::cleanPath(existing + u'/' + rest.join(u'/'));
-}
 }  // namespace
 
 bool isInsideDropFolder(const QString &root, const QString &resolvedPath)
@@ -167,7 +170,7 @@ QList<TreeNode> buildIncludeTree(const QStringList &lines, const QString &rootCa
 
 QStringList dropFileExclusionSet()
 {
-    return {QStringLiteral("MAINDOOR"), QStringLiteral("LEFTWALL"), QStringLiteral("CENTERWALL"),
+    return {QStringLiteral("MAINDOOR"),  QStringLiteral("LEFTWALL"), QStringLiteral("CENTERWALL"),
             QStringLiteral("RIGHTWALL"), QStringLiteral("城门"),     QStringLiteral("左城墙"),
             QStringLiteral("中城墙"),    QStringLiteral("右城墙"),   QStringLiteral("带刀护卫"),
             QStringLiteral("卫士")};

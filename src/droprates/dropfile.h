@@ -42,9 +42,9 @@ QString resolveInclude(const QString &root, const QString &path);
 bool isInsideDropFolder(const QString &root, const QString &resolvedPath);
 
 struct TreeNode {
-    QString key;      // index among siblings, then level: "00" root, "01", "11", ... children
+    QString key;  // index among siblings, then level: "00" root, "01", "11", ... children
     QString caption;
-    QString path;     // full path of the file the node stands for; empty when not followed
+    QString path;  // full path of the file the node stands for; empty when not followed
     int level = 0;
 };
 

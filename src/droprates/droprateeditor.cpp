@@ -13,7 +13,8 @@ bool isFile(const QString &path)
 }  // namespace
 
 DropFileChanged::DropFileChanged(const QString &path)
-    : AppError(QStringLiteral("爆率文件已被其他程序修改，未保存：%1").arg(QDir::toNativeSeparators(path))),
+    : AppError(QStringLiteral("爆率文件已被其他程序修改，未保存：%1")
+                   .arg(QDir::toNativeSeparators(path))),
       m_path(path)
 {
 }
@@ -113,8 +114,8 @@ bool DropRateEditor::reloadChanged(QString &text)
 void DropRateEditor::rebuildTree(const QStringList &lines)
 {
     const QString mainPath = DropFile::mainFilePath(m_root, m_shownMonster);
-    m_nodes = DropFile::buildIncludeTree(lines, DropFile::mainFileName(m_shownMonster), mainPath,
-                                         m_root);
+    m_nodes =
+        DropFile::buildIncludeTree(lines, DropFile::mainFileName(m_shownMonster), mainPath, m_root);
     m_nodeMap.clear();
     for (const DropFile::TreeNode &node : std::as_const(m_nodes)) {
         if (!node.path.isEmpty())

@@ -32,7 +32,8 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 }  // namespace
 
-DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
+DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent)
+    : QWidget(parent), m_dm(dm)
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -51,10 +52,12 @@ DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent) : QWid
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeView1->setMinimumWidth(140);
-    TreeView1->setToolTip(QStringLiteral("爆率文件及其 #CALL 引用的文件：单击在右侧编辑，双击用文本编辑器打开"));
+    TreeView1->setToolTip(
+        QStringLiteral("爆率文件及其 #CALL 引用的文件：单击在右侧编辑，双击用文本编辑器打开"));
     // The node that is being edited stays marked when the focus moves to the editor.
     QPalette pal = TreeView1->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     TreeView1->setPalette(pal);
@@ -89,7 +92,8 @@ DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent) : QWid
     split->setSizes({190, 570});
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, guarded([this] { TreeView1Click(); }));
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, guarded([this] { TreeView1DblClick(); }));
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+            guarded([this] { TreeView1DblClick(); }));
     // Only the program opens or closes nodes (setItemsExpandable(false) keeps the
     // user's clicks and keys away); anything else is undone at once.
     connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
@@ -97,7 +101,8 @@ DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent) : QWid
             item->setExpanded(true);
     });
     connect(Memo1, &QPlainTextEdit::textChanged, this, guarded([this] { Memo1Change(); }));
-    connect(&m_dm->UniMonster1, &Dataset::activeChanged, this, guarded([this] { rootMaybeChanged(); }));
+    connect(&m_dm->UniMonster1, &Dataset::activeChanged, this,
+            guarded([this] { rootMaybeChanged(); }));
 
     showUnbound(QStringLiteral("点击左侧怪物名，在此编辑它的爆率文件；每次修改都会立即保存。"));
 }
@@ -189,7 +194,8 @@ void DropRateEditorPane::showTree()
                 item->setToolTip(0, QStringLiteral("不在爆率目录内，不打开"));
             } else if (!QFileInfo(node.path).isFile()) {
                 item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
-                item->setToolTip(0, QDir::toNativeSeparators(node.path) + QStringLiteral("  （不存在）"));
+                item->setToolTip(0, QDir::toNativeSeparators(node.path) +
+                                        QStringLiteral("  （不存在）"));
             } else {
                 item->setToolTip(0, QDir::toNativeSeparators(node.path));
             }
@@ -261,9 +267,11 @@ bool DropRateEditorPane::overwriteChangedFile(const QString &path)
 {
     // As text editors do: the file on disk is not written over without a word.
     const bool gone = !QFileInfo(path).isFile();
-    const QString text = QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
-                         (gone ? QStringLiteral("该文件已被其他程序删除。") : QStringLiteral("该文件已被其他程序修改。")) +
-                         QStringLiteral("\r\n是：重新读取磁盘上的文件（放弃本次输入）\r\n否：用编辑器中的内容覆盖");
+    const QString text =
+        QDir::toNativeSeparators(path) + QStringLiteral("\r\n") +
+        (gone ? QStringLiteral("该文件已被其他程序删除。")
+              : QStringLiteral("该文件已被其他程序修改。")) +
+        QStringLiteral("\r\n是：重新读取磁盘上的文件（放弃本次输入）\r\n否：用编辑器中的内容覆盖");
     if (Messages::instance().question(QStringLiteral("爆率文件已更改"), text,
                                       Messages::Yes | Messages::No) == Messages::No)
         return true;
@@ -315,7 +323,8 @@ void DropRateEditorPane::forgetDeletedFile()
 
 void DropRateEditorPane::setStatus(const QString &text, bool error)
 {
-    m_status->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QStringLiteral("color: #606060;"));
+    m_status->setStyleSheet(error ? QStringLiteral("color: #b00000;")
+                                  : QStringLiteral("color: #606060;"));
     m_status->setText(text);
     m_status->setToolTip(text);
 }
@@ -331,7 +340,8 @@ bool DropRateEditorPane::Memo1KeyDown(QKeyEvent *key)
 
 bool DropRateEditorPane::eventFilter(QObject *obj, QEvent *ev)
 {
-    if (obj == Memo1 && ev->type() == QEvent::KeyPress && Memo1KeyDown(static_cast<QKeyEvent *>(ev)))
+    if (obj == Memo1 && ev->type() == QEvent::KeyPress &&
+        Memo1KeyDown(static_cast<QKeyEvent *>(ev)))
         return true;
     return QWidget::eventFilter(obj, ev);
 }

@@ -55,7 +55,7 @@ private:
 
     TDataModule1 *m_dm;
     DropRateEditor m_editor;
-    bool m_loading = false;       // the program itself fills the editor
+    bool m_loading = false;  // the program itself fills the editor
     bool m_treeBuilding = false;  // only then may tree nodes expand or collapse
 
     QTreeWidget *TreeView1 = nullptr;

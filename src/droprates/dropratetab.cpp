@@ -45,7 +45,9 @@ DropRateTab::DropRateTab(TDataModule1 *dm, QWidget *parent) : QWidget(parent)
 
     // Each pane handles its own controls; what one does that another must
     // follow arrives here. Errors of the follower are reported like a handler's.
-    auto select = [this](const QString &name) { runGuarded([&] { m_editor->selectMonster(name); }); };
+    auto select = [this](const QString &name) {
+        runGuarded([&] { m_editor->selectMonster(name); });
+    };
     connect(m_list, &MonsterListPane::monsterClicked, m_editor, select);
     connect(m_list, &MonsterListPane::dropFileCreated, m_editor, select);
     connect(m_adjust, &RateAdjustPane::filesRewritten, m_editor,

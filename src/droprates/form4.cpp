@@ -87,13 +87,15 @@ TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 
     RadioButton1 = new QRadioButton(QStringLiteral("追加"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setToolTip(QStringLiteral("爆率文件存在时，追加数据\r\n爆率文件不存在时，创建并增加"));
+    RadioButton1->setToolTip(
+        QStringLiteral("爆率文件存在时，追加数据\r\n爆率文件不存在时，创建并增加"));
     RadioButton2 = new QRadioButton(QStringLiteral("覆盖"), this);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setToolTip(QStringLiteral("无论爆率文件是否存在，内容均替换为爆率内容"));
     RadioButton3 = new QRadioButton(QStringLiteral("新增"), this);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setToolTip(QStringLiteral("爆率文件存在时跳过\r\n爆率文件不存在时，创建并保存爆率内容"));
+    RadioButton3->setToolTip(
+        QStringLiteral("爆率文件存在时跳过\r\n爆率文件不存在时，创建并保存爆率内容"));
     RadioButton1->setChecked(true);
     Button1 = makeButton("Button1", QStringLiteral("执行添加"), this);
     Button1->setMinimumHeight(30);
@@ -118,7 +120,8 @@ TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
-    connect(DBGridEh4, &DataGrid::cellDoubleClicked, this, guarded([this] { DBGridEh4DblClick(); }));
+    connect(DBGridEh4, &DataGrid::cellDoubleClicked, this,
+            guarded([this] { DBGridEh4DblClick(); }));
     connect(&dm->UniMonster1, &Dataset::activeChanged, this,
             guarded([this] { MonsterList::applyColumns(DBGridEh4); }));
 }
@@ -162,12 +165,11 @@ void TForm4::Button1Click()
                                           QStringLiteral("操作，是否继续执行?"),
                                       Messages::Ok | Messages::Cancel) != Messages::Ok)
         return;
-    const BatchAddResult r = BatchAddDropLines(Setup().Path, MemoLines(MemoText(Memo1)),
-                                               MemoLines(MemoText(Memo2)), m);
+    const BatchAddResult r =
+        BatchAddDropLines(Setup().Path, MemoLines(MemoText(Memo1)), MemoLines(MemoText(Memo2)), m);
     if (!r.report.isEmpty())
-        Shell::instance().openInEditor(
-            WriteDropReport(ServerPaths::reportFolder(), QString::fromUtf16(kBatchAddErrorReport),
-                            r.report));
+        Shell::instance().openInEditor(WriteDropReport(
+            ServerPaths::reportFolder(), QString::fromUtf16(kBatchAddErrorReport), r.report));
     Messages::instance().information(QStringLiteral("完成！修改总数:%1 修改成功数:%2 失败数：%3")
                                          .arg(r.total)
                                          .arg(r.successes)

@@ -218,13 +218,11 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
             break;
         case BatchAddMode::Overwrite:
             result.report.append(QStringLiteral("覆盖数据：") + DropFile::visibleName(line) +
-                                 QStringLiteral("   失败！！") +
-                                 failureText(failure));
+                                 QStringLiteral("   失败！！") + failureText(failure));
             break;
         case BatchAddMode::CreateOnly:
             result.report.append(QStringLiteral("新增数据：") + DropFile::visibleName(line) +
-                                 QStringLiteral("   失败！！") +
-                                 failureText(failure));
+                                 QStringLiteral("   失败！！") + failureText(failure));
             break;
         }
     }

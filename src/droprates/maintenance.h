@@ -38,10 +38,10 @@ DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList
 enum class BatchAddMode { Append = 0, Overwrite = 1, CreateOnly = 2 };
 
 struct BatchAddResult {
-    int total = 0;      // name lines, blank ones included
+    int total = 0;  // name lines, blank ones included
     int successes = 0;  // files written
-    int failures = 0;   // total - successes, within 0..999999999
-    QStringList report; // lines of "批量添加爆率错误.txt"
+    int failures = 0;  // total - successes, within 0..999999999
+    QStringList report;  // lines of "批量添加爆率错误.txt"
 };
 
 // Writes content (the lines, each followed by CR LF) into the main drop file of

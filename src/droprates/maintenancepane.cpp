@@ -33,9 +33,11 @@ DropMaintenancePane::DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list
     GroupBox8->setObjectName(QStringLiteral("GroupBox8"));
     auto *o = new QVBoxLayout(GroupBox8);
     Button8 = makeButton("Button8", QStringLiteral("一键创建空爆率"), GroupBox8);
-    Button8->setToolTip(QStringLiteral("为列表中每个还没有爆率文件的怪物创建空文件（城门、城墙、卫士等除外）"));
+    Button8->setToolTip(
+        QStringLiteral("为列表中每个还没有爆率文件的怪物创建空文件（城门、城墙、卫士等除外）"));
     Button7 = makeButton("Button7", QStringLiteral("一键删除无怪物主爆率"), GroupBox8);
-    Button7->setToolTip(QStringLiteral("删除 MonItems 目录中不属于任何怪物的爆率文件；被怪物爆率 #CALL 引用的文件保留"));
+    Button7->setToolTip(QStringLiteral(
+        "删除 MonItems 目录中不属于任何怪物的爆率文件；被怪物爆率 #CALL 引用的文件保留"));
     Button6 = makeButton("Button6", QStringLiteral("批量增加爆率"), GroupBox8);
     o->addWidget(Button8);
     o->addWidget(Button7);
@@ -63,7 +65,8 @@ DropMaintenancePane::DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list
 void DropMaintenancePane::Button8Click()
 {
     const CreateEmptyResult result = CreateEmptyDropFiles(serverRoot(), m_list->shownNames());
-    Messages::instance().information(QStringLiteral("创建完成！本次共生成%1个空爆率文件").arg(result.created));
+    Messages::instance().information(
+        QStringLiteral("创建完成！本次共生成%1个空爆率文件").arg(result.created));
     if (!result.report.isEmpty())
         Shell::instance().openInEditor(WriteDropReport(
             ServerPaths::reportFolder(), QString::fromUtf16(kCreateErrorReport), result.report));
@@ -95,8 +98,8 @@ void DropMaintenancePane::Button6Click()
 
 void DropMaintenancePane::Button20Click()
 {
-    const QString path =
-        ServerPaths::join(serverRoot(), QStringLiteral("\\Mir200\\Envir\\Market_Def\\QMapEvent-0.txt"));
+    const QString path = ServerPaths::join(
+        serverRoot(), QStringLiteral("\\Mir200\\Envir\\Market_Def\\QMapEvent-0.txt"));
     if (QFileInfo(path).isFile())
         Shell::instance().openInEditor(path);
     else

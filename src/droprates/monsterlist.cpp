@@ -11,7 +11,8 @@ namespace MonsterList {
 
 int nameColumn(const Dataset *monsters)
 {
-    return monsters && monsters->columnCount() > 0 ? monsters->columnIndex(QStringLiteral("Name")) : -1;
+    return monsters && monsters->columnCount() > 0 ? monsters->columnIndex(QStringLiteral("Name"))
+                                                   : -1;
 }
 
 void setup(DataGrid *grid, Dataset *monsters)
@@ -50,14 +51,14 @@ void applyColumns(DataGrid *grid)
 }
 
 namespace {
-void setAll(DataGrid *grid, bool checked)
-{
-    DatasetModel *m = grid->model();
-    grid->beginUpdate();
-    for (int row = 0; row < m->rowCount(); ++row)
-        m->setRowChecked(row, checked);
-    grid->endUpdate();
-}
+    void setAll(DataGrid *grid, bool checked)
+    {
+        DatasetModel *m = grid->model();
+        grid->beginUpdate();
+        for (int row = 0; row < m->rowCount(); ++row)
+            m->setRowChecked(row, checked);
+        grid->endUpdate();
+    }
 }  // namespace
 
 void checkAll(DataGrid *grid)

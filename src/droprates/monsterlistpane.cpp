@@ -41,7 +41,8 @@ MonsterListPane::MonsterListPane(TDataModule1 *dm, QWidget *parent) : QWidget(pa
 
     connect(DBGridEh4, &DataGrid::cellClicked, this,
             [this](const QModelIndex &index) { runGuarded([&] { DBGridEh4CellClick(index); }); });
-    connect(DBGridEh4, &DataGrid::cellDoubleClicked, this, guarded([this] { DBGridEh4DblClick(); }));
+    connect(DBGridEh4, &DataGrid::cellDoubleClicked, this,
+            guarded([this] { DBGridEh4DblClick(); }));
     connect(DBGridEh4, &DataGrid::contextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu2->popup(pos); });
     connect(&m_dm->UniMonster1, &Dataset::activeChanged, this, guarded([this] { applyColumns(); }));

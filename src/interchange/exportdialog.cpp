@@ -20,30 +20,39 @@
 #include <QVBoxLayout>
 
 namespace {
-QGroupBox *group(const QString &name, const QString &title, QWidget *parent) {
+QGroupBox *group(const QString &name, const QString &title, QWidget *parent)
+{
     auto *g = new QGroupBox(title, parent);
     g->setObjectName(name);
     return g;
 }
-int tagOf(const QObject *o) { return o->property("Tag").toInt(); }
+int tagOf(const QObject *o)
+{
+    return o->property("Tag").toInt();
+}
 }  // namespace
 
-QRadioButton *TForm2::radio(const QString &name, const QString &text, int tag, QWidget *parent) {
+QRadioButton *TForm2::radio(const QString &name, const QString &text, int tag, QWidget *parent)
+{
     auto *r = new QRadioButton(text, parent);
     r->setObjectName(name);
     r->setProperty("Tag", tag);
     return r;
 }
 
-TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("导出数据"));
 
     // Table and data type.
     GroupBox1 = group(QStringLiteral("GroupBox1"), QStringLiteral("导出数据库"), this);
-    RadioButton10 = radio(QStringLiteral("RadioButton10"), QStringLiteral("物品数据库"), 0, GroupBox1);
-    RadioButton11 = radio(QStringLiteral("RadioButton11"), QStringLiteral("怪物数据库"), 1, GroupBox1);
-    RadioButton12 = radio(QStringLiteral("RadioButton12"), QStringLiteral("技能数据库"), 2, GroupBox1);
+    RadioButton10 =
+        radio(QStringLiteral("RadioButton10"), QStringLiteral("物品数据库"), 0, GroupBox1);
+    RadioButton11 =
+        radio(QStringLiteral("RadioButton11"), QStringLiteral("怪物数据库"), 1, GroupBox1);
+    RadioButton12 =
+        radio(QStringLiteral("RadioButton12"), QStringLiteral("技能数据库"), 2, GroupBox1);
     auto *l1 = new QHBoxLayout(GroupBox1);
     for (QRadioButton *r : {RadioButton10, RadioButton11, RadioButton12})
         l1->addWidget(r);
@@ -59,9 +68,12 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     // Head and tail texts of the name list.
     GroupBox3 = group(QStringLiteral("GroupBox3"), QStringLiteral("附加数据"), this);
     RadioButton1 = radio(QStringLiteral("RadioButton1"), QStringLiteral("不附加"), 0, GroupBox3);
-    RadioButton2 = radio(QStringLiteral("RadioButton2"), QStringLiteral("数据首附加"), 1, GroupBox3);
-    RadioButton3 = radio(QStringLiteral("RadioButton3"), QStringLiteral("数据尾附加"), 2, GroupBox3);
-    RadioButton4 = radio(QStringLiteral("RadioButton4"), QStringLiteral("数据首尾附加"), 3, GroupBox3);
+    RadioButton2 =
+        radio(QStringLiteral("RadioButton2"), QStringLiteral("数据首附加"), 1, GroupBox3);
+    RadioButton3 =
+        radio(QStringLiteral("RadioButton3"), QStringLiteral("数据尾附加"), 2, GroupBox3);
+    RadioButton4 =
+        radio(QStringLiteral("RadioButton4"), QStringLiteral("数据首尾附加"), 3, GroupBox3);
     Edit1 = new QLineEdit(GroupBox3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit2 = new QLineEdit(GroupBox3);
@@ -100,7 +112,8 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     GroupBox8 = group(QStringLiteral("GroupBox8"), QStringLiteral("预留"), this);
 
     // Folder, options and the start button.
-    GroupBox6 = group(QStringLiteral("GroupBox6"), QStringLiteral("导出目录（为空时导出到程序目录）"), this);
+    GroupBox6 = group(QStringLiteral("GroupBox6"),
+                      QStringLiteral("导出目录（为空时导出到程序目录）"), this);
     JvDirectoryEdit1 = new DirectoryEdit(GroupBox6);
     JvDirectoryEdit1->setObjectName(QStringLiteral("JvDirectoryEdit1"));
     auto *l6 = new QHBoxLayout(GroupBox6);
@@ -146,12 +159,14 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
 }
 
-void TForm2::showEvent(QShowEvent *ev) {
+void TForm2::showEvent(QShowEvent *ev)
+{
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm2::chooseTableForPage(int pageIndex) {
+void TForm2::chooseTableForPage(int pageIndex)
+{
     switch (pageIndex) {
     case 0: RadioButton10->setChecked(true); break;
     case 1: RadioButton11->setChecked(true); break;
@@ -160,7 +175,8 @@ void TForm2::chooseTableForPage(int pageIndex) {
     }
 }
 
-void TForm2::setAddModeEnabled(int mode, bool withButtons) {
+void TForm2::setAddModeEnabled(int mode, bool withButtons)
+{
     const bool head = mode == 1 || mode == 3;
     const bool tail = mode == 2 || mode == 3;
     Edit1->setEnabled(head);
@@ -171,13 +187,14 @@ void TForm2::setAddModeEnabled(int mode, bool withButtons) {
     }
 }
 
-void TForm2::FormShow() {
+void TForm2::FormShow()
+{
     // Loading the controls must not store anything back.
     m_loading = true;
     struct Done {
         bool &flag;
         ~Done() { flag = false; }
-    } done{m_loading};
+    } done {m_loading};
     const TSetup &s = Setup();
     QRadioButton *addModes[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
     if (s.AddMode >= 0 && s.AddMode <= 3)
@@ -193,7 +210,8 @@ void TForm2::FormShow() {
     CheckBox2->setChecked(s.OutOpenFile);
 }
 
-void TForm2::AddModeClick(int tag) {
+void TForm2::AddModeClick(int tag)
+{
     if (m_loading)
         return;
     Setup().AddMode = tag;
@@ -201,39 +219,52 @@ void TForm2::AddModeClick(int tag) {
     setAddModeEnabled(tag, false);
 }
 
-void TForm2::Edit1Change() {
+void TForm2::Edit1Change()
+{
     if (m_loading)
         return;
     Setup().AddStart = Edit1->text();
-    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("AddStart"), Edit1->text());
+    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("AddStart"),
+                                  Edit1->text());
 }
 
-void TForm2::Edit2Change() {
+void TForm2::Edit2Change()
+{
     if (m_loading)
         return;
     Setup().Addend = Edit2->text();
-    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Addend"), Edit2->text());
+    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Addend"),
+                                  Edit2->text());
 }
 
 // "清空" empties its edit; the edit's change handler stores the empty text.
-void TForm2::Button1Click() { Edit1->clear(); }
-void TForm2::Button2Click() { Edit2->clear(); }
+void TForm2::Button1Click()
+{
+    Edit1->clear();
+}
+void TForm2::Button2Click()
+{
+    Edit2->clear();
+}
 
-void TForm2::OutModeClick(int tag) {
+void TForm2::OutModeClick(int tag)
+{
     if (m_loading)
         return;
     Setup().OutMode = tag;
     SettingsStore::RegWriteInteger(SettingsStore::keyPath(), QStringLiteral("OutMode"), tag);
 }
 
-void TForm2::OutTypeClick(int tag) {
+void TForm2::OutTypeClick(int tag)
+{
     if (m_loading)
         return;
     Setup().OutType = tag;
     SettingsStore::RegWriteInteger(SettingsStore::keyPath(), QStringLiteral("OutType"), tag);
 }
 
-bool TForm2::currentOptions(ExportOptions &o) const {
+bool TForm2::currentOptions(ExportOptions &o) const
+{
     if (RadioButton10->isChecked())
         o.table = GameTable::Item;
     else if (RadioButton11->isChecked())
@@ -255,7 +286,8 @@ bool TForm2::currentOptions(ExportOptions &o) const {
     return true;
 }
 
-void TForm2::Button3Click() {
+void TForm2::Button3Click()
+{
     ExportOptions o;
     if (!currentOptions(o))
         throw AppError(QStringLiteral("请先选择要导出的数据库"));

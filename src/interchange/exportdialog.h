@@ -46,8 +46,7 @@ private:
     TDataModule1 *m_dm;
     bool m_loading = false;
 
-    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6,
-        *GroupBox8;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox8;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QLineEdit *Edit1, *Edit2;
     QPushButton *Button1, *Button2, *Button3;

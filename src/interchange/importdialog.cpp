@@ -28,19 +28,16 @@ namespace {
 // pull it from under the import.
 class InputBlocker : public QObject {
 public:
-    bool eventFilter(QObject *, QEvent *ev) override {
+    bool eventFilter(QObject *, QEvent *ev) override
+    {
         switch (ev->type()) {
-        case QEvent::Close:
-            ev->ignore();
-            return true;
+        case QEvent::Close: ev->ignore(); return true;
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return ev->isInputEvent();
+        case QEvent::Drop: return true;
+        default: return ev->isInputEvent();
         }
     }
 };
@@ -50,7 +47,8 @@ public:
 constexpr int kEventIntervalMs = 40;
 constexpr int kRowsBetweenChecks = 64;
 
-bool hasVisibleCharacter(const QTextDocument *doc) {
+bool hasVisibleCharacter(const QTextDocument *doc)
+{
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         const QString t = b.text();
         for (QChar c : t)
@@ -62,7 +60,8 @@ bool hasVisibleCharacter(const QTextDocument *doc) {
 
 }  // namespace
 
-TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("导入"));
     setModal(false);
@@ -135,7 +134,8 @@ TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 }
 
-void TForm3::chooseTableForPage(int pageIndex) {
+void TForm3::chooseTableForPage(int pageIndex)
+{
     switch (pageIndex) {
     case 0: RadioButton1->setChecked(true); break;
     case 1: RadioButton2->setChecked(true); break;
@@ -144,28 +144,36 @@ void TForm3::chooseTableForPage(int pageIndex) {
     }
 }
 
-void TForm3::showEvent(QShowEvent *ev) {
+void TForm3::showEvent(QShowEvent *ev)
+{
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm3::FormShow() {
+void TForm3::FormShow()
+{
     m_closeGuard = true;
     updateStartButton();
 }
 
-void TForm3::updateStartButton() {
+void TForm3::updateStartButton()
+{
     Button1->setEnabled(!m_running && hasVisibleCharacter(Memo1->document()));
 }
 
-void TForm3::Memo1Change() { updateStartButton(); }
+void TForm3::Memo1Change()
+{
+    updateStartButton();
+}
 
-void TForm3::RadioButtonClick(int tag) {
+void TForm3::RadioButtonClick(int tag)
+{
     m_dataType = tag;
     updateStartButton();
 }
 
-bool TForm3::eventFilter(QObject *watched, QEvent *ev) {
+bool TForm3::eventFilter(QObject *watched, QEvent *ev)
+{
     if (watched == Memo1 && ev->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(ev);
         if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
@@ -176,21 +184,24 @@ bool TForm3::eventFilter(QObject *watched, QEvent *ev) {
     return QDialog::eventFilter(watched, ev);
 }
 
-void TForm3::closeEvent(QCloseEvent *ev) {
+void TForm3::closeEvent(QCloseEvent *ev)
+{
     if (FormCloseQuery())
         QDialog::closeEvent(ev);
     else
         ev->ignore();
 }
 
-void TForm3::reject() {
+void TForm3::reject()
+{
     if (FormCloseQuery())
         QDialog::reject();
 }
 
-void TForm3::onProgress(int position, int maximum) {
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs
-        && position + 1 < maximum)
+void TForm3::onProgress(int position, int maximum)
+{
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs &&
+        position + 1 < maximum)
         return;
     ProgressBar1->setMaximum(maximum);
     ProgressBar1->setValue(position);
@@ -201,7 +212,8 @@ void TForm3::onProgress(int position, int maximum) {
     m_sinceEvents.start();
 }
 
-void TForm3::Button1Click() {
+void TForm3::Button1Click()
+{
     if (m_running)
         return;
     GameTable table;
@@ -229,12 +241,13 @@ void TForm3::Button1Click() {
     // Whatever way the import ends, the window can be closed again afterwards.
     struct Finish {
         TForm3 *f;
-        ~Finish() {
+        ~Finish()
+        {
             f->m_running = false;
             f->m_closeGuard = true;
             f->updateStartButton();
         }
-    } finish{this};
+    } finish {this};
     const ImportResult result =
         ImportTable(*m_dm, table, Memo1->toPlainText(), options,
                     [this](int position, int maximum) { onProgress(position, maximum); });

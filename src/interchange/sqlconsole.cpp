@@ -5,7 +5,8 @@
 #include "errors.h"
 #include "gamedatabase.h"
 
-const QList<SqlPreset> &SqlPresets() {
+const QList<SqlPreset> &SqlPresets()
+{
     static const QList<SqlPreset> presets = {
         {QStringLiteral("所有“物品”怪物掉落通知"),
          QStringLiteral("UPDATE item SET RareItem = RareItem | 1"), true},
@@ -24,7 +25,10 @@ const QList<SqlPreset> &SqlPresets() {
         {QStringLiteral("所有“物品”产出时触发附加注释、来源等"),
          QStringLiteral("UPDATE item SET RareItem = RareItem | 128"), true},
         {QStringLiteral("所有“装备”持久0不消失"),
-         QStringLiteral("UPDATE item SET RareItem = RareItem | 256 WHERE (StdMode IN (5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) AND (StdMode <= 30))"), true},
+         QStringLiteral(
+             "UPDATE item SET RareItem = RareItem | 256 WHERE (StdMode IN "
+             "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) AND (StdMode <= 30))"),
+         true},
         {QStringLiteral("所有“物品”仅允许组队队长拾取"),
          QStringLiteral("UPDATE item SET PickMask = PickMask | 1"), true},
         {QStringLiteral("所有“物品”禁止批量拾取自动捡物"),
@@ -48,7 +52,10 @@ const QList<SqlPreset> &SqlPresets() {
         {QStringLiteral("所有“物品”产出时不触发附加注释、来源等"),
          QStringLiteral("UPDATE item SET RareItem = RareItem & ~128"), false},
         {QStringLiteral("所有“物品”持久0时会消失"),
-         QStringLiteral("UPDATE item SET RareItem = RareItem & (~256) WHERE (StdMode IN (5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) AND (StdMode <= 30))"), false},
+         QStringLiteral(
+             "UPDATE item SET RareItem = RareItem & (~256) WHERE (StdMode IN "
+             "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) AND (StdMode <= 30))"),
+         false},
         {QStringLiteral("所有“物品”取消仅允许组队队长拾取"),
          QStringLiteral("UPDATE item SET PickMask = PickMask & ~1"), false},
         {QStringLiteral("所有“物品”允许批量拾取自动捡物"),
@@ -62,14 +69,16 @@ const QList<SqlPreset> &SqlPresets() {
 namespace {
 
 // Ends what the text left open; nothing of it is kept.
-void rollBackLeftOpen(GameDatabase &db, SqlRunResult &r) {
+void rollBackLeftOpen(GameDatabase &db, SqlRunResult &r)
+{
     if (!db.isOpen() || !db.inTransaction())
         return;
     db.exec(QStringLiteral("ROLLBACK"));
     r.rolledBack = true;
 }
 
-void refreshViews(const QList<Dataset *> &views) {
+void refreshViews(const QList<Dataset *> &views)
+{
     for (Dataset *view : views)
         if (view && view->isActive())
             view->refresh();
@@ -78,7 +87,8 @@ void refreshViews(const QList<Dataset *> &views) {
 }  // namespace
 
 SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
-                        const QList<Dataset *> &views) {
+                        const QList<Dataset *> &views)
+{
     SqlRunResult r;
     if (!db.isOpen() || sql.isEmpty())
         return r;
@@ -115,12 +125,14 @@ SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QStri
     return r;
 }
 
-QString sqlRolledBackMessage() {
+QString sqlRolledBackMessage()
+{
     return QStringLiteral("SQL语句结束时事务仍未提交，已全部回滚，其中的修改都没有保存。\n"
                           "要保存修改，请在语句末尾加上 COMMIT;");
 }
 
-QStringList sqlRunMessages(const SqlRunResult &r) {
+QStringList sqlRunMessages(const SqlRunResult &r)
+{
     QStringList texts;
     if (r.executed && !r.rolledBack)
         texts << QStringLiteral("提交SQL成功！！");

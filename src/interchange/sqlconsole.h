@@ -17,9 +17,9 @@ const QList<SqlPreset> &SqlPresets();
 
 struct SqlRunResult {
     enum Status { NotRun, Done, Failed } status = NotRun;
-    bool executed = false;    // the statement text ran (a later re-read may still fail)
+    bool executed = false;  // the statement text ran (a later re-read may still fail)
     bool rolledBack = false;  // the text left a transaction open: it was rolled back
-    QString error;            // the error's own text when Failed
+    QString error;  // the error's own text when Failed
 };
 
 // Runs the whole text, unchanged, as the engine's multi-statement execute (no

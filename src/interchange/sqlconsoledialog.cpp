@@ -14,7 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
+TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("执行SQL查询语句（增删改）"));
 
@@ -84,7 +85,8 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm) 
     runGuarded([this] { FormCreate(); });
 }
 
-void TForm11::FormCreate() {
+void TForm11::FormCreate()
+{
     const QStringList captions = Memo2->toPlainText().split(u'\n');
     const QStringList statements = Memo3->toPlainText().split(u'\n');
     const QBrush blue(QColor(0, 0, 255));
@@ -103,17 +105,21 @@ void TForm11::FormCreate() {
     }
 }
 
-void TForm11::NextGrid1CellDblClick(int row) {
+void TForm11::NextGrid1CellDblClick(int row)
+{
     if (QTableWidgetItem *sql = NextGrid1->item(row, 2))
         Memo1->setPlainText(sql->text());
 }
 
-void TForm11::Button1Click() {
-    const SqlRunResult r =
-        RunSqlText(m_dm->UniConnection1, Setup().Path, Memo1->toPlainText(),
-                   {&m_dm->UniStdItems, &m_dm->UniMonster, &m_dm->UniMagic});
+void TForm11::Button1Click()
+{
+    const SqlRunResult r = RunSqlText(m_dm->UniConnection1, Setup().Path, Memo1->toPlainText(),
+                                      {&m_dm->UniStdItems, &m_dm->UniMonster, &m_dm->UniMagic});
     for (const QString &text : sqlRunMessages(r))
         Messages::instance().information(text);
 }
 
-void TForm11::Button2Click() { Memo1->clear(); }
+void TForm11::Button2Click()
+{
+    Memo1->clear();
+}

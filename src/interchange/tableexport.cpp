@@ -18,9 +18,10 @@ namespace {
 // once with the text file's own lossless rule; the code pages are stateless, so
 // when each character survives the round trip the whole text does, and one plain
 // encoding pass replaces the encode-decode-compare of a 40 MB text.
-QByteArray encodeExportText(const QString &text) {
+QByteArray encodeExportText(const QString &text)
+{
     std::vector<quint64> seenBmp(65536 / 64, 0);  // one bit per character of the basic plane
-    QSet<char32_t> seenOther;                      // the rest (surrogate pairs)
+    QSet<char32_t> seenOther;  // the rest (surrogate pairs)
     QString distinct;
     const QChar *p = text.constData();
     const qsizetype n = text.size();
@@ -62,24 +63,33 @@ QByteArray encodeExportText(const QString &text) {
 
 }  // namespace
 
-QString exportSeparator(int outType) { return outType == 1 ? QStringLiteral(",") : QStringLiteral(";"); }
+QString exportSeparator(int outType)
+{
+    return outType == 1 ? QStringLiteral(",") : QStringLiteral(";");
+}
 
-QString exportExtension(int outType) { return outType == 1 ? QStringLiteral(".CSV") : QStringLiteral(".TXT"); }
+QString exportExtension(int outType)
+{
+    return outType == 1 ? QStringLiteral(".CSV") : QStringLiteral(".TXT");
+}
 
-QString exportFileName(const ExportOptions &o) {
+QString exportFileName(const ExportOptions &o)
+{
     QString name = gameTable(o.table).exportBaseName;
     if (o.outMode == 1)
         name += QStringLiteral("_名字");
     return name + exportExtension(o.outType);
 }
 
-QString exportPath(const ExportOptions &o) {
+QString exportPath(const ExportOptions &o)
+{
     if (o.folder.isEmpty())
         return ServerPaths::reportFolder() + exportFileName(o);
     return ServerPaths::join(o.folder, QStringLiteral("\\") + exportFileName(o));
 }
 
-QString buildExportText(Dataset &view, const ExportOptions &o) {
+QString buildExportText(Dataset &view, const ExportOptions &o)
+{
     const QString sep = exportSeparator(o.outType);
     const bool nameList = o.outMode == 1 && !o.dbc;
     const QString head = (o.addMode == 1 || o.addMode == 3) ? o.head : QString();
@@ -137,7 +147,8 @@ QString buildExportText(Dataset &view, const ExportOptions &o) {
     return out;
 }
 
-void writeExportFile(const QString &path, const QString &text) {
+void writeExportFile(const QString &path, const QString &text)
+{
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         throw AppError(QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
@@ -152,7 +163,8 @@ void writeExportFile(const QString &path, const QString &text) {
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-QString ExportTable(Dataset &view, const ExportOptions &o) {
+QString ExportTable(Dataset &view, const ExportOptions &o)
+{
     const QString text = buildExportText(view, o);
     const QString path = exportPath(o);
     writeExportFile(path, text);

@@ -10,13 +10,13 @@ class Dataset;
 
 struct ExportOptions {
     GameTable table = GameTable::Item;
-    bool dbc = false;   // data type: false SQLite text, true DBC text
-    int outMode = 0;    // 0 "当前数据", 1 "名字", 2 "全部" (rows hidden by the search too)
-    int outType = 0;    // 0 "Text" (";", .TXT), 1 "CSV" (",", .CSV)
-    int addMode = 0;    // name list: 0 none, 1 head, 2 tail, 3 head and tail
-    QString head;       // AddStart
-    QString tail;       // Addend
-    QString folder;     // empty: the folder beside the program (or its data folder)
+    bool dbc = false;  // data type: false SQLite text, true DBC text
+    int outMode = 0;  // 0 "当前数据", 1 "名字", 2 "全部" (rows hidden by the search too)
+    int outType = 0;  // 0 "Text" (";", .TXT), 1 "CSV" (",", .CSV)
+    int addMode = 0;  // name list: 0 none, 1 head, 2 tail, 3 head and tail
+    QString head;  // AddStart
+    QString tail;  // Addend
+    QString folder;  // empty: the folder beside the program (or its data folder)
 };
 
 QString exportSeparator(int outType);

@@ -19,7 +19,8 @@ namespace {
 // apply, as for a row appended in the grid.
 class InsertRow : public RowSink {
 public:
-    explicit InsertRow(const QVector<GameDatabase::ColumnInfo> &columns) {
+    explicit InsertRow(const QVector<GameDatabase::ColumnInfo> &columns)
+    {
         for (const auto &c : columns) {
             DatasetColumn col;
             col.name = c.name;
@@ -33,7 +34,8 @@ public:
 
     const std::vector<SqlValue> &values() const { return m_values; }
     // The stored columns, ascending.
-    const std::vector<int> &touched() {
+    const std::vector<int> &touched()
+    {
         m_list.clear();
         for (int c = 0; c < int(m_touched.size()); ++c)
             if (m_touched[c])
@@ -45,7 +47,8 @@ public:
 
     void setNumber(int column, qint64 value) override { store(column, QVariant(value)); }
 
-    void setText(int column, const QString &text) override {
+    void setText(int column, const QString &text) override
+    {
         check(column);
         const FieldType t = m_columns[column].type;
         SqlValue &cell = m_values[column];
@@ -72,12 +75,14 @@ public:
     }
 
 private:
-    void check(int column) const {
+    void check(int column) const
+    {
         if (column < 0 || column >= int(m_columns.size()))
             throw AppError(QStringLiteral("数据表没有第 %1 列").arg(column));
     }
 
-    void store(int column, const QVariant &v) {
+    void store(int column, const QVariant &v)
+    {
         check(column);
         const QVariant x = Dataset::coerce(m_columns[column], v);  // throws when refused
         SqlValue &cell = m_values[column];
@@ -102,17 +107,20 @@ private:
     std::vector<int> m_list;
 };
 
-bool isBlankLine(const QString &line) {
+bool isBlankLine(const QString &line)
+{
     for (QChar c : line)
         if (c.unicode() > 32)
             return false;
     return true;
 }
 
-qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts) {
+qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts)
+{
     // The last row in table order is the last row the table's view shows unfiltered.
-    const QVariant last = db.scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1")
-                                        .arg(quoteIdentifier(facts.name)));
+    const QVariant last =
+        db.scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1")
+                      .arg(quoteIdentifier(facts.name)));
     if (!last.isValid())
         return facts.firstClassId;
     if (last.isNull())
@@ -126,7 +134,8 @@ qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts) {
 
 }  // namespace
 
-QStringList splitImportText(const QString &text) {
+QStringList splitImportText(const QString &text)
+{
     QStringList lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
@@ -145,7 +154,8 @@ QStringList splitImportText(const QString &text) {
 }
 
 ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &lines,
-                         const ImportOptions &options, const ImportProgress &progress) {
+                         const ImportOptions &options, const ImportProgress &progress)
+{
     const GameTableFacts &facts = gameTable(table);
     const QString &tableName = facts.name;
     const auto columns = db.tableColumns(tableName);
@@ -196,7 +206,8 @@ ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &l
                         if (!buildDbcRow(table, number, dbcTokens, row))
                             result.dbcErrorLines.append(i);
                     } else {
-                        fillSQLiteRow(number, prefix, tokens, int(columns.size()), skillTypeColumn, row);
+                        fillSQLiteRow(number, prefix, tokens, int(columns.size()), skillTypeColumn,
+                                      row);
                     }
                     ++number;
                     writer.insert(row.touched(), row.values());
@@ -220,7 +231,8 @@ ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &l
 }
 
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
-                         const ImportOptions &options, const ImportProgress &progress) {
+                         const ImportOptions &options, const ImportProgress &progress)
+{
     const QStringList lines = splitImportText(text);
     ImportResult result;
     if (options.dataType == ImportDataType::DbcText) {

@@ -18,10 +18,10 @@ enum class ImportDataType { SQLiteText = 0, DbcText = 1 };
 
 struct ImportOptions {
     ImportDataType dataType = ImportDataType::SQLiteText;
-    bool clearFirst = false;     // "导入前清空": delete every row of the table first
+    bool clearFirst = false;  // "导入前清空": delete every row of the table first
     int progressInterval = 500;  // lines between two progress calls
-    QString serverRoot;          // where the backup "导入_" goes
-    QString categoryFilter;      // the item view's category filter, put back after the run
+    QString serverRoot;  // where the backup "导入_" goes
+    QString categoryFilter;  // the item view's category filter, put back after the run
 };
 
 // Called every progressInterval lines and after the last one with the 0-based
@@ -29,11 +29,11 @@ struct ImportOptions {
 using ImportProgress = std::function<void(int position, int maximum)>;
 
 struct ImportResult {
-    bool refused = false;      // the DBC first-line test refused the text: nothing changed
-    QStringList messages;      // what the window shows afterwards, in order
-    int rows = 0;              // rows stored
-    qint64 firstNumber = 0;    // ClassID of the first row stored
-    qint64 nextNumber = 0;     // the number the next row would have taken
+    bool refused = false;  // the DBC first-line test refused the text: nothing changed
+    QStringList messages;  // what the window shows afterwards, in order
+    int rows = 0;  // rows stored
+    qint64 firstNumber = 0;  // ClassID of the first row stored
+    qint64 nextNumber = 0;  // the number the next row would have taken
     QList<int> dbcErrorLines;  // 0-based lines whose DBC row could not be completed
 };
 

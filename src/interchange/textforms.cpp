@@ -5,15 +5,20 @@
 
 namespace {
 
-inline bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+inline bool isBlank(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 // Appends columns first..last (inclusive) to a layout.
-void addRange(std::vector<int> &layout, int first, int last) {
+void addRange(std::vector<int> &layout, int first, int last)
+{
     for (int c = first; c <= last; ++c)
         layout.push_back(c);
 }
 
-std::vector<int> makeItemLayout() {
+std::vector<int> makeItemLayout()
+{
     std::vector<int> l;
     l.push_back(0);
     l.push_back(3);
@@ -33,7 +38,8 @@ std::vector<int> makeItemLayout() {
     return l;
 }
 
-std::vector<int> makeMonsterLayout() {
+std::vector<int> makeMonsterLayout()
+{
     std::vector<int> l;
     addRange(l, 3, 12);
     l.push_back(14);
@@ -43,7 +49,8 @@ std::vector<int> makeMonsterLayout() {
     return l;
 }
 
-std::vector<int> makeSkillLayout() {
+std::vector<int> makeSkillLayout()
+{
     std::vector<int> l;
     l.push_back(3);
     addRange(l, 5, 14);
@@ -61,16 +68,19 @@ struct Step {
     const char *fixed = nullptr;
 };
 
-void zeroRange(std::vector<Step> &s, int firstColumn, int lastColumn, int firstToken) {
+void zeroRange(std::vector<Step> &s, int firstColumn, int lastColumn, int firstToken)
+{
     for (int c = firstColumn; c <= lastColumn; ++c)
         s.push_back({Step::ZeroIfEmpty, c, firstToken + (c - firstColumn)});
 }
-void fixedRange(std::vector<Step> &s, int firstColumn, int lastColumn, const char *text) {
+void fixedRange(std::vector<Step> &s, int firstColumn, int lastColumn, const char *text)
+{
     for (int c = firstColumn; c <= lastColumn; ++c)
         s.push_back({Step::Fixed, c, -1, text});
 }
 
-std::vector<Step> makeItemSteps() {
+std::vector<Step> makeItemSteps()
+{
     std::vector<Step> s;
     s.push_back({Step::Number, 0});
     s.push_back({Step::Prefix, 1});
@@ -93,7 +103,8 @@ std::vector<Step> makeItemSteps() {
     return s;
 }
 
-std::vector<Step> makeMonsterSteps() {
+std::vector<Step> makeMonsterSteps()
+{
     std::vector<Step> s;
     s.push_back({Step::Number, 0});
     s.push_back({Step::Prefix, 1});
@@ -115,7 +126,8 @@ std::vector<Step> makeMonsterSteps() {
     return s;
 }
 
-std::vector<Step> makeSkillSteps() {
+std::vector<Step> makeSkillSteps()
+{
     std::vector<Step> s;
     s.push_back({Step::Number, 0});
     s.push_back({Step::Prefix, 1});
@@ -138,7 +150,8 @@ std::vector<Step> makeSkillSteps() {
     return s;
 }
 
-const std::vector<Step> &stepsOf(GameTable kind) {
+const std::vector<Step> &stepsOf(GameTable kind)
+{
     static const std::vector<Step> item = makeItemSteps();
     static const std::vector<Step> monster = makeMonsterSteps();
     static const std::vector<Step> skill = makeSkillSteps();
@@ -152,7 +165,8 @@ const std::vector<Step> &stepsOf(GameTable kind) {
 
 }  // namespace
 
-QString notDbcMessage(GameTable table) {
+QString notDbcMessage(GameTable table)
+{
     switch (table) {
     case GameTable::Item: return QStringLiteral("您导入的文本非标准品DBC物品数据文本！");
     case GameTable::Monster: return QStringLiteral("您导入的文本非标准DBC怪物数据文本！");
@@ -161,7 +175,8 @@ QString notDbcMessage(GameTable table) {
     return QStringLiteral("您导入的文本非标准DBC技能数据文本！");
 }
 
-QString dbcRowErrorMessage(GameTable table) {
+QString dbcRowErrorMessage(GameTable table)
+{
     switch (table) {
     case GameTable::Item: return QStringLiteral("物品BDE数据库导入错误");
     case GameTable::Monster: return QStringLiteral("怪物BDE数据库导入错误");
@@ -170,7 +185,8 @@ QString dbcRowErrorMessage(GameTable table) {
     return QStringLiteral("技能BDE数据库导入错误");
 }
 
-QStringList SplitTokens(QStringView line, QChar delimiter) {
+QStringList SplitTokens(QStringView line, QChar delimiter)
+{
     QStringList tokens;
     // A NUL ends the line, as it always has for these texts.
     qsizetype n = line.indexOf(QChar(0));
@@ -218,14 +234,16 @@ QStringList SplitTokens(QStringView line, QChar delimiter) {
     return tokens;
 }
 
-bool IsHeadingTokens(const QStringList &tokens) {
+bool IsHeadingTokens(const QStringList &tokens)
+{
     for (const QString &t : tokens)
         if (t.compare(QLatin1String("ClassID"), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QChar ImportDelimiter(const QStringList &lines) {
+QChar ImportDelimiter(const QStringList &lines)
+{
     // The first ',' of the lines joined by CR LF, without building the joined text.
     qsizetype offset = 0;
     for (const QString &line : lines) {
@@ -239,13 +257,18 @@ QChar ImportDelimiter(const QStringList &lines) {
     return u';';
 }
 
-QString NullData(const QString &Str) { return Str.isEmpty() ? QString(QChar(0)) : Str; }
+QString NullData(const QString &Str)
+{
+    return Str.isEmpty() ? QString(QChar(0)) : Str;
+}
 
-bool isDbcFirstLine(const QString &Str, GameTable table) {
+bool isDbcFirstLine(const QString &Str, GameTable table)
+{
     return SplitTokens(Str, u';').size() == gameTable(table).dbcParts;
 }
 
-bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal) {
+bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal)
+{
     if (refusal)
         refusal->clear();
     if (!table)
@@ -257,7 +280,8 @@ bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal) {
     return false;
 }
 
-const std::vector<int> &dbcExportLayout(GameTable kind) {
+const std::vector<int> &dbcExportLayout(GameTable kind)
+{
     static const std::vector<int> item = makeItemLayout();
     static const std::vector<int> monster = makeMonsterLayout();
     static const std::vector<int> skill = makeSkillLayout();
@@ -269,15 +293,17 @@ const std::vector<int> &dbcExportLayout(GameTable kind) {
     return skill;
 }
 
-int nameColumnOf(const QStringList &columnNames) {
+int nameColumnOf(const QStringList &columnNames)
+{
     for (int c = 0; c < columnNames.size(); ++c)
-        if (columnNames[c].compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0
-            || columnNames[c].compare(QLatin1String("SkillName"), Qt::CaseInsensitive) == 0)
+        if (columnNames[c].compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 ||
+            columnNames[c].compare(QLatin1String("SkillName"), Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
-QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery) {
+QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery)
+{
     const std::optional<GameTable> table = gameTableAt(Mode);
     if (!table)
         throw AppError(QStringLiteral("未知的DBC数据类型：%1").arg(Mode));
@@ -294,20 +320,17 @@ QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery) {
     return line;
 }
 
-bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery) {
+bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery)
+{
     const GameTableFacts &facts = gameTable(kind);
     try {
         for (const Step &s : stepsOf(kind)) {
             switch (s.kind) {
-            case Step::Number:
-                IntoQuery.setNumber(s.column, Idx);
-                break;
+            case Step::Number: IntoQuery.setNumber(s.column, Idx); break;
             case Step::Prefix:
                 IntoQuery.setText(s.column, facts.dbcTextPrefix + QString::number(Idx));
                 break;
-            case Step::Fixed:
-                IntoQuery.setText(s.column, QString::fromLatin1(s.fixed));
-                break;
+            case Step::Fixed: IntoQuery.setText(s.column, QString::fromLatin1(s.fixed)); break;
             case Step::Raw:
             case Step::ZeroIfEmpty:
             case Step::NullIfEmpty: {
@@ -330,18 +353,22 @@ bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink 
     return true;
 }
 
-bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+{
     return buildDbcRow(GameTable::Item, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
-bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+{
     return buildDbcRow(GameTable::Monster, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
-bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery) {
+bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+{
     return buildDbcRow(GameTable::Skill, Idx, SplitTokens(Str, u';'), IntoQuery);
 }
 
 void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
-                   int skillTypeColumn, RowSink &IntoQuery) {
+                   int skillTypeColumn, RowSink &IntoQuery)
+{
     IntoQuery.setNumber(0, Idx);
     IntoQuery.setText(1, prefix + QString::number(Idx));
     for (int j = 2; j < columnCount; ++j) {

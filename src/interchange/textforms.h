@@ -61,7 +61,8 @@ const std::vector<int> &dbcExportLayout(GameTable kind);
 
 // Appends the row's SQLite text (columns 2..columnCount-1) to out.
 template <typename CellText>
-void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep) {
+void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep)
+{
     for (int c = 2; c < columnCount; ++c) {
         if (c > 2)
             out += sep;
@@ -71,7 +72,8 @@ void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const
 // Appends head + name + tail; nameColumn < 0 writes an empty name.
 template <typename CellText>
 void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QString &head,
-                    const QString &tail) {
+                    const QString &tail)
+{
     out += head;
     if (nameColumn >= 0)
         out += cell(nameColumn);
@@ -79,7 +81,8 @@ void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QS
 }
 // Appends the DBC line: each value followed by sep.
 template <typename CellText>
-void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QString &sep) {
+void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QString &sep)
+{
     for (int column : dbcExportLayout(kind)) {
         if (column < 0)
             out += u'0';

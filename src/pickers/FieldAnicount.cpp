@@ -78,18 +78,22 @@ TDropDownForm3::TDropDownForm3(const QString &serverRoot, QWidget *parent)
     GroupBox2 = new QGroupBox(QStringLiteral("说明"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto *note = new QVBoxLayout(GroupBox2);
-    Label3 = new QLabel(QStringLiteral("1. Reserved>0时，将自动计算StdModeFuncXX触发号，公式: XX = Reserved * 256 + "
-                                       "AniCount\r\n2. Reserved=255时，物品双击不消失，适合做永久传送石类物品\r\n\r\n"
-                                       "注意: AniCount段为0~255"),
-                        GroupBox2);
+    Label3 = new QLabel(
+        QStringLiteral(
+            "1. Reserved>0时，将自动计算StdModeFuncXX触发号，公式: XX = Reserved * 256 + "
+            "AniCount\r\n2. Reserved=255时，物品双击不消失，适合做永久传送石类物品\r\n\r\n"
+            "注意: AniCount段为0~255"),
+        GroupBox2);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: red;"));
     note->addWidget(Label3);
     outer->addWidget(GroupBox2);
     resize(560, 460);
 
-    connect(RzSpinEdit1, &QSpinBox::valueChanged, this, [this](int v) { runGuarded([&] { RzSpinEdit1Change(v); }); });
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { runGuarded([&] { Memo1Change(); }); });
+    connect(RzSpinEdit1, &QSpinBox::valueChanged, this,
+            [this](int v) { runGuarded([&] { RzSpinEdit1Change(v); }); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this,
+            [this] { runGuarded([&] { Memo1Change(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([&] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([&] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { runGuarded([&] { Button3Click(); }); });
@@ -98,14 +102,16 @@ TDropDownForm3::TDropDownForm3(const QString &serverRoot, QWidget *parent)
 
 DropDownColumn *TDropDownForm3::bind(DataGrid *grid, const QString &field)
 {
-    return DropDownColumn::bind(grid, field, QStringLiteral("TDropDownForm3"), QStringLiteral("Anicount"),
-                                [](QWidget *parent) { return new TDropDownForm3(Setup().Path, parent); });
+    return DropDownColumn::bind(
+        grid, field, QStringLiteral("TDropDownForm3"), QStringLiteral("Anicount"),
+        [](QWidget *parent) { return new TDropDownForm3(Setup().Path, parent); });
 }
 
 void TDropDownForm3::CustomDropDownFormEhShow(const DropDownContext &context)
 {
     Dataset &ds = *context.dataset;
-    GroupBox1->setTitle(QStringLiteral("当前选择的物品：") + ds.value(QStringLiteral("Name")).toString());
+    GroupBox1->setTitle(QStringLiteral("当前选择的物品：") +
+                        ds.value(QStringLiteral("Name")).toString());
     const int stdMode = ds.value(QStringLiteral("StdMode")).toInt();
     const int aniCount = ds.value(QStringLiteral("AniCount")).toInt();
     const int reserved = ds.value(QStringLiteral("Reserved")).toInt();
@@ -192,7 +198,8 @@ bool TDropDownForm3::CheckFun()
 void TDropDownForm3::Button3Click()
 {
     QStringList trimmedMemo;
-    const TriggerEdit::Outcome outcome = m_edit.prepare(memoLines(), RzSpinEdit1->value(), &trimmedMemo);
+    const TriggerEdit::Outcome outcome =
+        m_edit.prepare(memoLines(), RzSpinEdit1->value(), &trimmedMemo);
     if (outcome == TriggerEdit::Outcome::Unchanged) {
         closeForm(QDialog::Rejected);
         return;
@@ -231,5 +238,6 @@ void TDropDownForm3::Button4Click()
         Shell::instance().openInEditor(file);
         return;
     }
-    Messages::instance().openError(QDir::toNativeSeparators(file) + QStringLiteral("\r\n文件不存在，打开失败！"));
+    Messages::instance().openError(QDir::toNativeSeparators(file) +
+                                   QStringLiteral("\r\n文件不存在，打开失败！"));
 }

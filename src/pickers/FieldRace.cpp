@@ -18,8 +18,9 @@ TDropDownForm100::TDropDownForm100(const QString &serverRoot, QWidget *parent)
 
 DropDownColumn *TDropDownForm100::bind(DataGrid *grid, const QString &field)
 {
-    return DropDownColumn::bind(grid, field, QStringLiteral("TDropDownForm100"), QStringLiteral("Race"),
-                                [](QWidget *parent) { return new TDropDownForm100(Setup().Path, parent); });
+    return DropDownColumn::bind(
+        grid, field, QStringLiteral("TDropDownForm100"), QStringLiteral("Race"),
+        [](QWidget *parent) { return new TDropDownForm100(Setup().Path, parent); });
 }
 
 void TDropDownForm100::CustomDropDownFormEhShow(const DropDownContext &context)
@@ -36,8 +37,9 @@ void TDropDownForm100::CustomDropDownFormEhShow(const DropDownContext &context)
     Humanoid::ensureFolder(m_root);
     const QString file = Humanoid::configFile(m_root, name);
     if (!QFileInfo::exists(file) &&
-        Messages::instance().question(QStringLiteral("人型怪配置创建"), QStringLiteral("人型怪配置不存在是否创建？"),
-                                      Messages::Yes | Messages::No, Messages::Question) == Messages::Yes)
+        Messages::instance().question(
+            QStringLiteral("人型怪配置创建"), QStringLiteral("人型怪配置不存在是否创建？"),
+            Messages::Yes | Messages::No, Messages::Question) == Messages::Yes)
         Humanoid::writeTemplate(file);
     if (QFileInfo(file).isFile())
         Shell::instance().openInEditor(file);

@@ -29,15 +29,16 @@ TDropDownForm200::TDropDownForm200(Dataset *skills, QWidget *parent)
     DBGridEh1->setDataset(m_skills);
     layout->addWidget(DBGridEh1);
     resize(kNameWidth + 70, 320);
-    connect(DBGridEh1, &DataGrid::cellDoubleClicked, this, [this] { runGuarded([this] { DBGridEh1DblClick(); }); });
+    connect(DBGridEh1, &DataGrid::cellDoubleClicked, this,
+            [this] { runGuarded([this] { DBGridEh1DblClick(); }); });
 }
 
 DropDownColumn *TDropDownForm200::bind(DataGrid *grid, const QString &field, Dataset *skills,
                                        const QString &assignBack)
 {
-    return DropDownColumn::bind(grid, field, QStringLiteral("TDropDownForm200"),
-                                assignBack.isEmpty() ? field : assignBack,
-                                [skills](QWidget *parent) { return new TDropDownForm200(skills, parent); });
+    return DropDownColumn::bind(
+        grid, field, QStringLiteral("TDropDownForm200"), assignBack.isEmpty() ? field : assignBack,
+        [skills](QWidget *parent) { return new TDropDownForm200(skills, parent); });
 }
 
 void TDropDownForm200::CustomDropDownFormEhShow(const DropDownContext &)

@@ -26,9 +26,10 @@ void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
         bool hideClass;
         QString nameColumn;
     };
-    const Grid all[3] = {{grids.items, hideClass.items, gameTable(GameTable::Item).nameColumn},
-                         {grids.monsters, hideClass.monsters, gameTable(GameTable::Monster).nameColumn},
-                         {grids.skills, hideClass.skills, gameTable(GameTable::Skill).nameColumn}};
+    const Grid all[3] = {
+        {grids.items, hideClass.items, gameTable(GameTable::Item).nameColumn},
+        {grids.monsters, hideClass.monsters, gameTable(GameTable::Monster).nameColumn},
+        {grids.skills, hideClass.skills, gameTable(GameTable::Skill).nameColumn}};
     int widest = 0;
     for (const Grid &g : all)
         widest = qMax(widest, columnCount(g.grid));
@@ -48,7 +49,8 @@ void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
             const QString name = ds->column(i).name;
             const bool isName = name.compare(g.nameColumn, Qt::CaseInsensitive) == 0;
             g.grid->setColumnWidth(i, isName ? kNameWidth : kWidth);
-            if (g.grid == grids.items && name.compare(QLatin1String("Anicount"), Qt::CaseInsensitive) == 0)
+            if (g.grid == grids.items &&
+                name.compare(QLatin1String("Anicount"), Qt::CaseInsensitive) == 0)
                 TDropDownForm3::bind(g.grid, name);
         }
     }

@@ -7,15 +7,15 @@
 class DataGrid;
 
 struct TableGrids {
-    DataGrid *items = nullptr;     // DBGridEh1
+    DataGrid *items = nullptr;  // DBGridEh1
     DataGrid *monsters = nullptr;  // DBGridEh2
-    DataGrid *skills = nullptr;    // DBGridEh3
+    DataGrid *skills = nullptr;  // DBGridEh3
 };
 
 struct ClassFlags {
-    bool items = false;     // ItemClass
+    bool items = false;  // ItemClass
     bool monsters = false;  // MonClass
-    bool skills = false;    // SkillClass
+    bool skills = false;  // SkillClass
 };
 
 void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass);

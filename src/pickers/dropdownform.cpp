@@ -10,7 +10,8 @@
 #include <memory>
 
 TCustomDropDownFormEh::TCustomDropDownFormEh(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("触发号"));
     // Window-modal: the grid cannot move to another row while the editor is open,
@@ -30,12 +31,8 @@ void TCustomDropDownFormEh::closeForm(int result)
 
 DropDownColumn::DropDownColumn(DataGrid *grid, const QString &field, const QString &editorClass,
                                const QString &assignBack, Factory factory)
-    : QObject(grid),
-      m_grid(grid),
-      m_field(field),
-      m_editorClass(editorClass),
-      m_assignBack(assignBack),
-      m_factory(std::move(factory))
+    : QObject(grid), m_grid(grid), m_field(field), m_editorClass(editorClass),
+      m_assignBack(assignBack), m_factory(std::move(factory))
 {
     setObjectName(QStringLiteral("DropDown_") + field);
     connect(grid, &DataGrid::dropDownRequested, this, [this](int row, int column) {
@@ -46,8 +43,9 @@ DropDownColumn::DropDownColumn(DataGrid *grid, const QString &field, const QStri
     });
 }
 
-DropDownColumn *DropDownColumn::bind(DataGrid *grid, const QString &field, const QString &editorClass,
-                                     const QString &assignBack, Factory factory)
+DropDownColumn *DropDownColumn::bind(DataGrid *grid, const QString &field,
+                                     const QString &editorClass, const QString &assignBack,
+                                     Factory factory)
 {
     DropDownColumn *binding = bindingOf(grid, field);
     if (binding) {
@@ -79,7 +77,7 @@ void DropDownColumn::dropDown(int row, int column)
     std::unique_ptr<TCustomDropDownFormEh> form(m_factory(m_grid->window()));
     form->CustomDropDownFormEhInitForm(1);
     try {
-        form->CustomDropDownFormEhShow(DropDownContext{m_grid, ds, row, column});
+        form->CustomDropDownFormEhShow(DropDownContext {m_grid, ds, row, column});
     } catch (...) {
         // The editor refused to open: it is gone, as after a cancel.
         emit formClosed(QDialog::Rejected);
@@ -107,7 +105,7 @@ void DropDownColumn::finish(TCustomDropDownFormEh *form, int result, qint64 book
         DropDownColumn *self;
         int result;
         ~Closed() { emit self->formClosed(result); }
-    } closed{this, result};
+    } closed {this, result};
     if (result != QDialog::Accepted)
         return;
     QVariantList params(1);
@@ -123,7 +121,8 @@ void DropDownColumn::writeBack(const QVariant &value, qint64 bookmark)
         throw AppError(QStringLiteral("表已关闭，%1未写入").arg(m_assignBack));
     if (bookmark >= 0 && ds->bookmark() != bookmark && !ds->gotoBookmark(bookmark))
         throw AppError(QStringLiteral("该行已不在表中，%1未写入").arg(m_assignBack));
-    const bool wasEditing = ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+    const bool wasEditing =
+        ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
     ds->setValue(m_assignBack, value);
     if (!wasEditing)
         ds->post();

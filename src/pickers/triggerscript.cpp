@@ -132,7 +132,7 @@ QStringList rebuild(const QStringList &script, int oldNumber, const QStringList 
     }
     while (!tail.isEmpty() && trimmed(tail.last()).isEmpty())
         tail.removeLast();
-    return head + section + QStringList{QString()} + tail;
+    return head + section + QStringList {QString()} + tail;
 }
 
 }  // namespace TriggerScript
@@ -196,7 +196,8 @@ TriggerEdit::Outcome TriggerEdit::refuse(const QString &text)
     return Outcome::Refused;
 }
 
-TriggerEdit::Outcome TriggerEdit::prepare(const QStringList &memo, int box, QStringList *trimmedMemo)
+TriggerEdit::Outcome TriggerEdit::prepare(const QStringList &memo, int box,
+                                          QStringList *trimmedMemo)
 {
     m_prepared = false;
     m_message.clear();
@@ -210,7 +211,9 @@ TriggerEdit::Outcome TriggerEdit::prepare(const QStringList &memo, int box, QStr
         *trimmedMemo = lines;
     const std::optional<int> n = TriggerScript::headerNumber(lines.value(0));
     if (!n)
-        return refuse(kNote + QStringLiteral("第一行必须是段头%1，未作修改").arg(TriggerScript::header(m_current)));
+        return refuse(
+            kNote +
+            QStringLiteral("第一行必须是段头%1，未作修改").arg(TriggerScript::header(m_current)));
     m_current = *n;
     // The section is written under the header's number and the item keeps the
     // box's number: the two must name the same section.

@@ -52,8 +52,8 @@ class TriggerEdit {
 public:
     enum class Outcome {
         Unchanged,  // the memo is the loaded section: nothing to do
-        Refused,    // message() says why; nothing prepared
-        Prepared,   // newScript() is ready for save()
+        Refused,  // message() says why; nothing prepared
+        Prepared,  // newScript() is ready for save()
     };
 
     // False when the item has no trigger: nothing is read then.
@@ -104,7 +104,7 @@ private:
     int m_aniCount = 0;
     QStringList m_loaded;
     QString m_message;
-    TextFile m_script;       // as read by the last check
+    TextFile m_script;  // as read by the last check
     QByteArray m_scriptBytes;
     bool m_prepared = false;
     TextFile m_new;

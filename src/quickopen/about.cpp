@@ -28,11 +28,11 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 QString licenceText()
 {
     return QStringLiteral(
-        "Korvel：版权所有 © Korvel 的开发者，保留所有权利。\n"
-        "Qt %1：依 GNU 宽通用公共许可证第 3 版（LGPL-3.0）使用，以动态库方式链接；"
-        "Qt 的源代码与许可证全文见 qt.io。\n"
-        "SQLite %2：公有领域（Public Domain），无任何使用限制。\n"
-        "程序图标为本工具自行绘制。")
+               "Korvel：版权所有 © Korvel 的开发者，保留所有权利。\n"
+               "Qt %1：依 GNU 宽通用公共许可证第 3 版（LGPL-3.0）使用，以动态库方式链接；"
+               "Qt 的源代码与许可证全文见 qt.io。\n"
+               "SQLite %2：公有领域（Public Domain），无任何使用限制。\n"
+               "程序图标为本工具自行绘制。")
         .arg(QString::fromLatin1(qVersion()), GameDatabase::engineVersion());
 }
 
@@ -51,7 +51,8 @@ QString TForm6::programLine()
 
 QString TForm6::librariesLine()
 {
-    return QStringLiteral("Qt %1 · SQLite %2").arg(QString::fromLatin1(qVersion()), GameDatabase::engineVersion());
+    return QStringLiteral("Qt %1 · SQLite %2")
+        .arg(QString::fromLatin1(qVersion()), GameDatabase::engineVersion());
 }
 
 TForm6::TForm6(QWidget *parent) : QDialog(parent)
@@ -71,11 +72,13 @@ TForm6::TForm6(QWidget *parent) : QDialog(parent)
     big.setBold(true);
     program->setFont(big);
     names->addWidget(program);
-    names->addWidget(makeLabel(QStringLiteral("LabelPurpose"),
-                               QStringLiteral("Vantor 引擎游戏服务端数据编辑器：物品、怪物、技能数据库，爆率文件，"
-                                              "套装列表与常用脚本文件。"),
-                               this));
-    names->addWidget(makeLabel(QStringLiteral("LabelLibraries"), QStringLiteral("运行库：") + librariesLine(), this));
+    names->addWidget(makeLabel(
+        QStringLiteral("LabelPurpose"),
+        QStringLiteral("Vantor 引擎游戏服务端数据编辑器：物品、怪物、技能数据库，爆率文件，"
+                       "套装列表与常用脚本文件。"),
+        this));
+    names->addWidget(makeLabel(QStringLiteral("LabelLibraries"),
+                               QStringLiteral("运行库：") + librariesLine(), this));
     head->addLayout(names, 1);
     column->addLayout(head);
     column->addWidget(makeLabel(QStringLiteral("LabelLicences"), licenceText(), this));
@@ -96,13 +99,13 @@ UpdateLogPage::UpdateLogPage(QWidget *parent) : QWidget(parent)
     // A local page: no link is followed and nothing is loaded from anywhere.
     page->setOpenLinks(false);
     page->setOpenExternalLinks(false);
-    page->setHtml(QStringLiteral(
-        "<h2>更新日志</h2>"
-        "<p>%1</p>"
-        "<p>本工具的修改记录保存在它的源代码仓库中：每一次修改都是一次 Git 提交，"
-        "在源代码目录运行 <code>git log</code> 即可按时间倒序查看全部修改说明。</p>"
-        "<p>安装、构建与运行说明见源代码目录中的 <code>README.md</code>。</p>"
-        "<p>本页为本地页面，不连接网络。</p>")
-        .arg(TForm6::programLine().toHtmlEscaped()));
+    page->setHtml(
+        QStringLiteral("<h2>更新日志</h2>"
+                       "<p>%1</p>"
+                       "<p>本工具的修改记录保存在它的源代码仓库中：每一次修改都是一次 Git 提交，"
+                       "在源代码目录运行 <code>git log</code> 即可按时间倒序查看全部修改说明。</p>"
+                       "<p>安装、构建与运行说明见源代码目录中的 <code>README.md</code>。</p>"
+                       "<p>本页为本地页面，不连接网络。</p>")
+            .arg(TForm6::programLine().toHtmlEscaped()));
     layout->addWidget(page);
 }

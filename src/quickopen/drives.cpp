@@ -14,79 +14,100 @@ namespace QuickOpen {
 
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return c == u'\\' || c == u'/';
-}
+    bool isSeparator(QChar c)
+    {
+        return c == u'\\' || c == u'/';
+    }
 
-// Kernel interfaces, memory file systems, automount triggers and sandbox
-// helpers: nothing a user keeps a game server in.
-const QSet<QString> &pseudoTypes()
-{
-    static const QSet<QString> types = {
-        QStringLiteral("proc"),        QStringLiteral("sysfs"),       QStringLiteral("devtmpfs"),
-        QStringLiteral("devpts"),      QStringLiteral("tmpfs"),       QStringLiteral("ramfs"),
-        QStringLiteral("cgroup"),      QStringLiteral("cgroup2"),     QStringLiteral("securityfs"),
-        QStringLiteral("debugfs"),     QStringLiteral("tracefs"),     QStringLiteral("pstore"),
-        QStringLiteral("bpf"),         QStringLiteral("mqueue"),      QStringLiteral("hugetlbfs"),
-        QStringLiteral("configfs"),    QStringLiteral("fusectl"),     QStringLiteral("autofs"),
-        QStringLiteral("binfmt_misc"), QStringLiteral("efivarfs"),    QStringLiteral("rpc_pipefs"),
-        QStringLiteral("nsfs"),        QStringLiteral("squashfs"),    QStringLiteral("overlay"),
-        QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("fuse.portal"), QStringLiteral("fuse.lxcfs"),
-        QStringLiteral("selinuxfs"),   QStringLiteral("iso9660"),     QStringLiteral("udf"),
-    };
-    return types;
-}
+    // Kernel interfaces, memory file systems, automount triggers and sandbox
+    // helpers: nothing a user keeps a game server in.
+    const QSet<QString> &pseudoTypes()
+    {
+        static const QSet<QString> types = {
+            QStringLiteral("proc"),
+            QStringLiteral("sysfs"),
+            QStringLiteral("devtmpfs"),
+            QStringLiteral("devpts"),
+            QStringLiteral("tmpfs"),
+            QStringLiteral("ramfs"),
+            QStringLiteral("cgroup"),
+            QStringLiteral("cgroup2"),
+            QStringLiteral("securityfs"),
+            QStringLiteral("debugfs"),
+            QStringLiteral("tracefs"),
+            QStringLiteral("pstore"),
+            QStringLiteral("bpf"),
+            QStringLiteral("mqueue"),
+            QStringLiteral("hugetlbfs"),
+            QStringLiteral("configfs"),
+            QStringLiteral("fusectl"),
+            QStringLiteral("autofs"),
+            QStringLiteral("binfmt_misc"),
+            QStringLiteral("efivarfs"),
+            QStringLiteral("rpc_pipefs"),
+            QStringLiteral("nsfs"),
+            QStringLiteral("squashfs"),
+            QStringLiteral("overlay"),
+            QStringLiteral("fuse.gvfsd-fuse"),
+            QStringLiteral("fuse.portal"),
+            QStringLiteral("fuse.lxcfs"),
+            QStringLiteral("selinuxfs"),
+            QStringLiteral("iso9660"),
+            QStringLiteral("udf"),
+        };
+        return types;
+    }
 
-const QSet<QString> &networkTypes()
-{
-    static const QSet<QString> types = {
-        QStringLiteral("nfs"),       QStringLiteral("nfs4"),      QStringLiteral("cifs"),
-        QStringLiteral("smb3"),      QStringLiteral("smbfs"),     QStringLiteral("fuse.sshfs"),
-        QStringLiteral("ceph"),      QStringLiteral("glusterfs"), QStringLiteral("fuse.glusterfs"),
-        QStringLiteral("afs"),       QStringLiteral("davfs"),     QStringLiteral("fuse.rclone"),
-    };
-    return types;
-}
+    const QSet<QString> &networkTypes()
+    {
+        static const QSet<QString> types = {
+            QStringLiteral("nfs"),  QStringLiteral("nfs4"),      QStringLiteral("cifs"),
+            QStringLiteral("smb3"), QStringLiteral("smbfs"),     QStringLiteral("fuse.sshfs"),
+            QStringLiteral("ceph"), QStringLiteral("glusterfs"), QStringLiteral("fuse.glusterfs"),
+            QStringLiteral("afs"),  QStringLiteral("davfs"),     QStringLiteral("fuse.rclone"),
+        };
+        return types;
+    }
 
-bool under(const QString &root, const QString &folder)
-{
-    return root == folder || root.startsWith(folder + u'/');
-}
+    bool under(const QString &root, const QString &folder)
+    {
+        return root == folder || root.startsWith(folder + u'/');
+    }
 
-// System areas whose mounts are never a user's data, even when a disk is mounted there.
-bool systemArea(const QString &root)
-{
-    for (const char *area : {"/proc", "/sys", "/dev", "/snap", "/boot", "/efi"})
-        if (under(root, QString::fromLatin1(area)))
+    // System areas whose mounts are never a user's data, even when a disk is mounted there.
+    bool systemArea(const QString &root)
+    {
+        for (const char *area : {"/proc", "/sys", "/dev", "/snap", "/boot", "/efi"})
+            if (under(root, QString::fromLatin1(area)))
+                return true;
+        // /run holds runtime state; removable and extra disks appear under /run/media.
+        return under(root, QStringLiteral("/run")) && !under(root, QStringLiteral("/run/media"));
+    }
+
+    bool searchable(const MountPoint &m)
+    {
+        if (!m.ready || m.root.isEmpty())
+            return false;
+        if (m.root == u"/")
+            return true;  // the system's own disk, whatever the container puts under it
+        if (systemArea(m.root))
+            return false;
+        const QString type = m.fileSystemType.toLower();
+        if (networkTypes().contains(type))
             return true;
-    // /run holds runtime state; removable and extra disks appear under /run/media.
-    return under(root, QStringLiteral("/run")) && !under(root, QStringLiteral("/run/media"));
-}
+        if (pseudoTypes().contains(type))
+            return false;
+        // A disk: a block device that is not a loop image (snaps, mounted images).
+        return m.device.startsWith(QStringLiteral("/dev/")) &&
+               !m.device.startsWith(QStringLiteral("/dev/loop"));
+    }
 
-bool searchable(const MountPoint &m)
-{
-    if (!m.ready || m.root.isEmpty())
-        return false;
-    if (m.root == u"/")
-        return true;  // the system's own disk, whatever the container puts under it
-    if (systemArea(m.root))
-        return false;
-    const QString type = m.fileSystemType.toLower();
-    if (networkTypes().contains(type))
-        return true;
-    if (pseudoTypes().contains(type))
-        return false;
-    // A disk: a block device that is not a loop image (snaps, mounted images).
-    return m.device.startsWith(QStringLiteral("/dev/")) && !m.device.startsWith(QStringLiteral("/dev/loop"));
-}
-
-QString withoutTrailingSeparator(QString path)
-{
-    while (path.size() > 1 && isSeparator(path.back()))
-        path.chop(1);
-    return path;
-}
+    QString withoutTrailingSeparator(QString path)
+    {
+        while (path.size() > 1 && isSeparator(path.back()))
+            path.chop(1);
+        return path;
+    }
 
 }  // namespace
 
@@ -141,7 +162,8 @@ QStringList FixedDrives()
 
 QString driveOf(const QString &path, const QStringList &mountRoots)
 {
-    if (path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() && path.at(0).unicode() < 0x80)
+    if (path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
+        path.at(0).unicode() < 0x80)
         return path.left(2);
     if (path.size() > 2 && isSeparator(path.at(0)) && isSeparator(path.at(1))) {
         // \\server\share: the server and the share name.

@@ -11,9 +11,9 @@
 namespace QuickOpen {
 
 struct MountPoint {
-    QString root;            // mount point, "/" or "/home"
+    QString root;  // mount point, "/" or "/home"
     QString fileSystemType;  // "ext4", "nfs4", "tmpfs", ...
-    QString device;          // "/dev/sda2", "server:/export", "proc", ...
+    QString device;  // "/dev/sda2", "server:/export", "proc", ...
     bool ready = true;
 };
 

@@ -54,16 +54,21 @@ QuickOpenTab::QuickOpenTab(QWidget *parent) : QWidget(parent)
     auto *outer = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
     auto *topRow = new QHBoxLayout;
-    topRow->addWidget(buildTargetFrame(QStringLiteral("目录"), QStringLiteral("目录"), DirFrame, 7), 7);
-    topRow->addWidget(buildTargetFrame(QStringLiteral("GroupBox14"), QStringLiteral("Pellmark目录"), PellmarkFrame, 4), 4);
+    topRow->addWidget(buildTargetFrame(QStringLiteral("目录"), QStringLiteral("目录"), DirFrame, 7),
+                      7);
+    topRow->addWidget(buildTargetFrame(QStringLiteral("GroupBox14"), QStringLiteral("Pellmark目录"),
+                                       PellmarkFrame, 4),
+                      4);
     left->addLayout(topRow);
-    left->addWidget(buildTargetFrame(QStringLiteral("GroupBox12"), QStringLiteral("文件"), FileFrame, 7));
+    left->addWidget(
+        buildTargetFrame(QStringLiteral("GroupBox12"), QStringLiteral("文件"), FileFrame, 7));
     left->addWidget(buildDropButtons(), 1);
     outer->addLayout(left, 1);
     outer->addWidget(buildVersionChooser());
 }
 
-QGroupBox *QuickOpenTab::buildTargetFrame(const QString &name, const QString &caption, int kind, int columns)
+QGroupBox *QuickOpenTab::buildTargetFrame(const QString &name, const QString &caption, int kind,
+                                          int columns)
 {
     auto *box = new QGroupBox(caption, this);
     box->setObjectName(name);
@@ -105,9 +110,8 @@ QGroupBox *QuickOpenTab::buildDropButtons()
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         grid->addWidget(b, (n - 1) / 4, (n - 1) % 4);
         connect(b, &QPushButton::clicked, this, guarded([this, b] { DrapButton1Click(b); }));
-        connect(b, &TMyButton::OnDropFiles, this, [this](TMyButton *sender) {
-            runGuarded([&] { DrapButton1DropFiles(sender); });
-        });
+        connect(b, &TMyButton::OnDropFiles, this,
+                [this](TMyButton *sender) { runGuarded([&] { DrapButton1DropFiles(sender); }); });
         m_dropButtons.append(b);
     }
     return box;
@@ -159,7 +163,8 @@ QGroupBox *QuickOpenTab::buildVersionChooser()
         if (!m_settingChecks)
             runGuarded([&] { CheckListBox1ClickCheck(CheckListBox1->row(item)); });
     });
-    connect(CheckListBox1, &VersionList::doubleClicked, this, guarded([this] { CheckListBox1DblClick(); }));
+    connect(CheckListBox1, &VersionList::doubleClicked, this,
+            guarded([this] { CheckListBox1DblClick(); }));
     return box;
 }
 
@@ -200,9 +205,11 @@ void QuickOpenTab::showMessageFor(const QString &boxText)
 
 void QuickOpenTab::Dir1Click(QAbstractButton *sender)
 {
-    const QuickOpen::Target t{sender->objectName(), sender->text(), sender->property(kRelative).toString(),
-                              QuickOpen::TargetKind::Folder};
-    showMessageFor(QuickOpen::perform(QuickOpen::folderClick(QuickOpen::targetPath(t, Setup().MirPath, {}))));
+    const QuickOpen::Target t {sender->objectName(), sender->text(),
+                               sender->property(kRelative).toString(),
+                               QuickOpen::TargetKind::Folder};
+    showMessageFor(
+        QuickOpen::perform(QuickOpen::folderClick(QuickOpen::targetPath(t, Setup().MirPath, {}))));
 }
 
 void QuickOpenTab::Pellmark4Click()
@@ -214,9 +221,10 @@ void QuickOpenTab::Pellmark4Click()
 
 void QuickOpenTab::File1Click(QAbstractButton *sender)
 {
-    const QuickOpen::Target t{sender->objectName(), sender->text(), sender->property(kRelative).toString(),
-                              QuickOpen::TargetKind::File};
-    showMessageFor(QuickOpen::perform(QuickOpen::fileClick(QuickOpen::targetPath(t, Setup().MirPath, {}))));
+    const QuickOpen::Target t {sender->objectName(), sender->text(),
+                               sender->property(kRelative).toString(), QuickOpen::TargetKind::File};
+    showMessageFor(
+        QuickOpen::perform(QuickOpen::fileClick(QuickOpen::targetPath(t, Setup().MirPath, {}))));
 }
 
 void QuickOpenTab::DrapButton1Click(TMyButton *sender)

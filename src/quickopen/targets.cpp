@@ -12,15 +12,17 @@ namespace QuickOpen {
 
 namespace {
 
-Target folder(const char *control, const char *caption, const char *relative)
-{
-    return {QString::fromUtf8(control), QString::fromUtf8(caption), QString::fromUtf8(relative), TargetKind::Folder};
-}
+    Target folder(const char *control, const char *caption, const char *relative)
+    {
+        return {QString::fromUtf8(control), QString::fromUtf8(caption), QString::fromUtf8(relative),
+                TargetKind::Folder};
+    }
 
-Target file(const char *control, const char *caption, const char *relative)
-{
-    return {QString::fromUtf8(control), QString::fromUtf8(caption), QString::fromUtf8(relative), TargetKind::File};
-}
+    Target file(const char *control, const char *caption, const char *relative)
+    {
+        return {QString::fromUtf8(control), QString::fromUtf8(caption), QString::fromUtf8(relative),
+                TargetKind::File};
+    }
 
 }  // namespace
 
@@ -44,8 +46,8 @@ const QList<Target> &pellmarkTargets()
         folder("Pellmark1", "游戏功能NPC", "\\Mir200\\Envir\\Market_Def\\Pellmark_游戏功能"),
         folder("Pellmark2", "游戏功能配置", "\\Mir200\\Envir\\QuestDiary\\Pellmark_游戏功能配置\\"),
         folder("Pellmark3", "开区清空文本", "\\Mir200\\Envir\\QuestDiary\\开区清空文本"),
-        {QStringLiteral("Pellmark4"), QString::fromUtf8("通区跨服数据"), QString::fromUtf8("\\Pellmark_跨服数据"),
-         TargetKind::DriveFolder},
+        {QStringLiteral("Pellmark4"), QString::fromUtf8("通区跨服数据"),
+         QString::fromUtf8("\\Pellmark_跨服数据"), TargetKind::DriveFolder},
     };
     return targets;
 }
@@ -80,7 +82,8 @@ const QList<Target> &fileTargets()
 
 QString targetPath(const Target &target, const QString &mirPath, const QStringList &mountRoots)
 {
-    const QString base = target.kind == TargetKind::DriveFolder ? driveOf(mirPath, mountRoots) : mirPath;
+    const QString base =
+        target.kind == TargetKind::DriveFolder ? driveOf(mirPath, mountRoots) : mirPath;
     return ServerPaths::join(base, target.relative);
 }
 
@@ -117,21 +120,12 @@ Click dropTargetClick(const QString &path)
 QString perform(const Click &click)
 {
     switch (click.action) {
-    case Action::Explore:
-        Shell::instance().explore(click.path);
-        return {};
-    case Action::OpenInEditor:
-        Shell::instance().openInEditor(click.path);
-        return {};
-    case Action::OpenAssociated:
-        Shell::instance().openExternally(click.path);
-        return {};
-    case Action::MissingFolder:
-        return click.path + QStringLiteral("\r\n目录不存在，打开失败！");
-    case Action::MissingFile:
-        return click.path + QStringLiteral("\r\n文件不存在，打开失败！");
-    case Action::Nothing:
-        break;
+    case Action::Explore: Shell::instance().explore(click.path); return {};
+    case Action::OpenInEditor: Shell::instance().openInEditor(click.path); return {};
+    case Action::OpenAssociated: Shell::instance().openExternally(click.path); return {};
+    case Action::MissingFolder: return click.path + QStringLiteral("\r\n目录不存在，打开失败！");
+    case Action::MissingFile: return click.path + QStringLiteral("\r\n文件不存在，打开失败！");
+    case Action::Nothing: break;
     }
     return {};
 }

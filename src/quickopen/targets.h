@@ -9,22 +9,22 @@
 namespace QuickOpen {
 
 enum class TargetKind {
-    Folder,       // MirPath + relative path, explored (Dir1Click)
+    Folder,  // MirPath + relative path, explored (Dir1Click)
     DriveFolder,  // the drive of MirPath + relative path, explored (Pellmark4Click)
-    File,         // MirPath + relative path, opened in the editor (File1Click)
+    File,  // MirPath + relative path, opened in the editor (File1Click)
 };
 
 struct Target {
-    QString control;   // objectName of the button
+    QString control;  // objectName of the button
     QString caption;
     QString relative;  // written with "\" as the server's own files name it
     TargetKind kind;
 };
 
 // The fixed buttons of one frame, in the order they are laid out.
-const QList<Target> &dirTargets();       // Dir1..Dir6, Button22 (frame "目录")
+const QList<Target> &dirTargets();  // Dir1..Dir6, Button22 (frame "目录")
 const QList<Target> &pellmarkTargets();  // Pellmark1..Pellmark4 ("Pellmark目录")
-const QList<Target> &fileTargets();      // File1..File21 ("文件")
+const QList<Target> &fileTargets();  // File1..File21 ("文件")
 
 // The full path of a fixed target: base + relative with "\" turned into the
 // platform's separator and one separator between the two, whether or not base

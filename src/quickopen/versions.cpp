@@ -12,54 +12,54 @@ namespace QuickOpen {
 
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return c == u'\\' || c == u'/';
-}
-
-QString withSeparator(const QString &path)
-{
-    if (!path.isEmpty() && isSeparator(path.back()))
-        return path;
-    return path + QDir::separator();
-}
-
-// Decodes leniently: the INI reader never refuses a file for one odd byte.
-QString decodeIni(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringConverter::Utf8).decode(bytes.mid(3));
-    QStringDecoder codePage(TextFile::codePageName().constData());
-    if (codePage.isValid())
-        return codePage.decode(bytes);
-    return QString::fromLocal8Bit(bytes);
-}
-
-QString unquoted(const QString &value)
-{
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == u'"' || first == u'\'') && value.back() == first)
-            return value.mid(1, value.size() - 2);
+    bool isSeparator(QChar c)
+    {
+        return c == u'\\' || c == u'/';
     }
-    return value;
-}
 
-// Leading and trailing blanks and control characters (everything up to U+0020).
-QString trimControls(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
-        --to;
-    return text.mid(from, to - from);
-}
+    QString withSeparator(const QString &path)
+    {
+        if (!path.isEmpty() && isSeparator(path.back()))
+            return path;
+        return path + QDir::separator();
+    }
+
+    // Decodes leniently: the INI reader never refuses a file for one odd byte.
+    QString decodeIni(const QByteArray &bytes)
+    {
+        if (bytes.startsWith("\xFF\xFE"))
+            return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+        if (bytes.startsWith("\xFE\xFF"))
+            return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return QStringDecoder(QStringConverter::Utf8).decode(bytes.mid(3));
+        QStringDecoder codePage(TextFile::codePageName().constData());
+        if (codePage.isValid())
+            return codePage.decode(bytes);
+        return QString::fromLocal8Bit(bytes);
+    }
+
+    QString unquoted(const QString &value)
+    {
+        if (value.size() >= 2) {
+            const QChar first = value.front();
+            if ((first == u'"' || first == u'\'') && value.back() == first)
+                return value.mid(1, value.size() - 2);
+        }
+        return value;
+    }
+
+    // Leading and trailing blanks and control characters (everything up to U+0020).
+    QString trimControls(const QString &text)
+    {
+        qsizetype from = 0;
+        qsizetype to = text.size();
+        while (from < to && text.at(from).unicode() <= 0x20)
+            ++from;
+        while (to > from && text.at(to - 1).unicode() <= 0x20)
+            --to;
+        return text.mid(from, to - from);
+    }
 
 }  // namespace
 
@@ -80,7 +80,8 @@ QString ReadIniString(const QString &file, const QString &section, const QString
             qsizetype close = line.indexOf(u']');
             if (close < 0)
                 close = line.size();
-            inSection = line.sliced(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            inSection =
+                line.sliced(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
             sectionSeen = inSection;
             continue;
         }
@@ -105,11 +106,13 @@ void GetDirs(const QString &root, QStringList &list)
 {
     const QFileInfo info(root);
     if (root.isEmpty() || !info.isDir() || !info.isReadable())
-        throw AppError(QDir::toNativeSeparators(root) + QStringLiteral("\r\n磁盘目录无法读取，搜索失败！"));
+        throw AppError(QDir::toNativeSeparators(root) +
+                       QStringLiteral("\r\n磁盘目录无法读取，搜索失败！"));
     const QString base = withSeparator(root);
     const QDir dir(root);
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString folder = base + name + QDir::separator();
         if (!QFileInfo(folder + QStringLiteral("Config.ini")).isFile())

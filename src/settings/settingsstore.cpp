@@ -55,8 +55,7 @@ std::unique_ptr<QSettings> openForRead(const QString &key)
     return settings;
 }
 
-template <typename T>
-void writeValue(const QString &key, const QString &name, const T &value)
+template <typename T> void writeValue(const QString &key, const QString &name, const T &value)
 {
     auto settings = openSettings(key);
     // A file QSettings could not read would be rewritten from what it did read:
@@ -114,8 +113,8 @@ QString iniFile()
     const QString fromEnvironment = qEnvironmentVariable("KORVEL_SETTINGS");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)
-           + QStringLiteral("/korvel/korvel.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) +
+           QStringLiteral("/korvel/korvel.ini");
 #endif
 }
 

@@ -26,4 +26,4 @@ void RegWriteBool(const QString &key, const QString &name, bool value);
 // Whether the key exists / a value of it exists (the reset of LoadSetup uses these).
 bool keyExists(const QString &key);
 bool valueExists(const QString &key, const QString &name);
-}
+}  // namespace SettingsStore

@@ -42,7 +42,7 @@ StoredValue flag(const char *name, bool def, bool TSetup::*field)
 const QList<StoredValue> &storedValues()
 {
     static const QList<StoredValue> values = [] {
-        QList<StoredValue> v{
+        QList<StoredValue> v {
             text("Path", "D:\\Mirserver", &TSetup::Path),
             number("AddMode", 0, &TSetup::AddMode),
             text("AddStart", "/", &TSetup::AddStart),
@@ -79,7 +79,8 @@ void readInto(TSetup &setup, const QString &key, const StoredValue &value)
         value.assign(setup, SettingsStore::RegReadString(key, value.name, value.defText), 0);
         break;
     case Kind::Number:
-        value.assign(setup, QString(), SettingsStore::RegReadInteger(key, value.name, value.defNumber));
+        value.assign(setup, QString(),
+                     SettingsStore::RegReadInteger(key, value.name, value.defNumber));
         break;
     case Kind::Flag:
         value.assign(setup, QString(),
@@ -115,15 +116,9 @@ void resetMissing(const QString &key)
         if (readable)
             continue;
         switch (value.kind) {
-        case Kind::Text:
-            SettingsStore::RegWriteString(key, value.name, value.defText);
-            break;
-        case Kind::Number:
-            SettingsStore::RegWriteInteger(key, value.name, value.defNumber);
-            break;
-        case Kind::Flag:
-            SettingsStore::RegWriteBool(key, value.name, value.defNumber != 0);
-            break;
+        case Kind::Text: SettingsStore::RegWriteString(key, value.name, value.defText); break;
+        case Kind::Number: SettingsStore::RegWriteInteger(key, value.name, value.defNumber); break;
+        case Kind::Flag: SettingsStore::RegWriteBool(key, value.name, value.defNumber != 0); break;
         }
     }
 }

@@ -34,6 +34,6 @@ void ResetSetup();
 
 // Reads the 46 stored values into Setup(); on a missing or wrong integer/boolean
 // writes the defaults of the values that are missing or wrong (keeping every
-// value already stored) and reads once more. Sets MirPath to Path + the platform's separator ("\" on Windows).
-// The caller puts Path into the server-root field.
+// value already stored) and reads once more. Sets MirPath to Path + the platform's separator ("\"
+// on Windows). The caller puts Path into the server-root field.
 void LoadSetup();

@@ -15,7 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TForm8::TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join, QWidget *parent)
+TForm8::TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join,
+               QWidget *parent)
     : QDialog(parent), m_query(skillQuery), m_skills(suitSkills), m_join(std::move(join))
 {
     setObjectName(QStringLiteral("Form8"));

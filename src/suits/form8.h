@@ -17,7 +17,8 @@ class TForm8 : public QDialog {
     Q_OBJECT
 public:
     // join writes the suit skill table back into the current suit's 技能.
-    TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join, QWidget *parent = nullptr);
+    TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join,
+           QWidget *parent = nullptr);
 
     DataGrid *DBGridEh1 = nullptr;
     QLineEdit *Edit1 = nullptr;

@@ -15,7 +15,7 @@ public:
 
     QPlainTextEdit *Memo1 = nullptr;  // "被替换关键字"
     QPlainTextEdit *Memo2 = nullptr;  // "替换为"
-    QPushButton *Button1 = nullptr;   // "开始替换"
+    QPushButton *Button1 = nullptr;  // "开始替换"
 
     void Button1Click();
 

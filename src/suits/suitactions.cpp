@@ -105,7 +105,10 @@ void SuitTab::reload(bool keepSearch)
         DBGridEh5->setSearchText(search);
 }
 
-void SuitTab::Button12Click() { reload(true); }
+void SuitTab::Button12Click()
+{
+    reload(true);
+}
 
 void SuitTab::Button15Click()
 {
@@ -155,7 +158,8 @@ void SuitTab::setSkillPickerBound(bool bound)
 void SuitTab::updateSkillButton()
 {
     if (m_skillPicker)
-        RzSizePanel2->DBGridEh6->setEditButton(QStringLiteral("技能名称"), m_skills->recordCount() > 0);
+        RzSizePanel2->DBGridEh6->setEditButton(QStringLiteral("技能名称"),
+                                               m_skills->recordCount() > 0);
 }
 
 void SuitTab::followCurrent()
@@ -237,7 +241,10 @@ void SuitTab::withoutFollowing(const std::function<void()> &op)
     followCurrent();
 }
 
-void SuitTab::DBGridEh5MouseWheel() { Label50->setText(slotList(*m_suits)); }
+void SuitTab::DBGridEh5MouseWheel()
+{
+    Label50->setText(slotList(*m_suits));
+}
 
 void SuitTab::DBGridEhExit()
 {
@@ -280,12 +287,8 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
     case nbFirst:
     case nbPrior:
     case nbNext:
-    case nbLast:
-        postSuit();
-        break;
-    case nbInsert:
-        withoutFollowing([this] { InsertSuit(*m_suits, Suite()); });
-        break;
+    case nbLast: postSuit(); break;
+    case nbInsert: withoutFollowing([this] { InsertSuit(*m_suits, Suite()); }); break;
     case nbDelete:
         DeleteSuits(*m_suits, Suite(), wholeRowsSelected(), RzDBNavigatorEx4->BatchDel());
         DBGridEh5->selectionModel()->clearSelection();
@@ -297,8 +300,7 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
         postSuit();
         break;
     case nbCancel:
-    case nbRefresh:
-        break;
+    case nbRefresh: break;
     }
 }
 
@@ -313,7 +315,8 @@ void SuitTab::SuitesSaveClick()
     if (!m_incomplete.isEmpty()) {
         const auto answer = Messages::instance().question(
             QStringLiteral("提示"),
-            QStringLiteral("套装文件没有完整读取（%1），保存会丢掉没有读入的套装。是否仍然保存？").arg(m_incomplete),
+            QStringLiteral("套装文件没有完整读取（%1），保存会丢掉没有读入的套装。是否仍然保存？")
+                .arg(m_incomplete),
             Messages::Yes | Messages::No);
         if (answer != Messages::Yes)
             return;
@@ -323,7 +326,8 @@ void SuitTab::SuitesSaveClick()
     DBGridEh5->beginUpdate();
     SuitSaveResult r;
     try {
-        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), JvFilenameEdit1->text(), Setup().SuitePath);
+        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), JvFilenameEdit1->text(),
+                      Setup().SuitePath);
     } catch (...) {
         DBGridEh5->endUpdate();
         m_categories.apply(*m_suits);
@@ -362,12 +366,16 @@ void SuitTab::CheckBox34Click()
         DBGridEh5->setGridColumnHidden(SuitCol::FirstSlot + k, CheckBox34->isChecked());
 }
 
-void SuitTab::CheckBox36Click() { RzSizePanel2->setVisible(!CheckBox36->isChecked()); }
+void SuitTab::CheckBox36Click()
+{
+    RzSizePanel2->setVisible(!CheckBox36->isChecked());
+}
 
 void SuitTab::RzSizePanel2HotSpotClick()
 {
     RzSizePanel2->setCollapsed(!RzSizePanel2->collapsed());
-    RzSizePanel2->setFixedWidth(RzSizePanel2->collapsed() ? RzSizePanel2->HotSpot->width() + 2 : SuitSidePanel::OpenWidth);
+    RzSizePanel2->setFixedWidth(RzSizePanel2->collapsed() ? RzSizePanel2->HotSpot->width() + 2
+                                                          : SuitSidePanel::OpenWidth);
     DBVertGridEh2->setVisible(!RzSizePanel2->collapsed());
 }
 
@@ -382,8 +390,9 @@ void SuitTab::Button17Click()
 
 void SuitTab::Button13Click()
 {
-    const QString file = FileDialogs::getOpenFileName(this, QStringLiteral("导入"), serverRoot(),
-                                                      QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
+    const QString file =
+        FileDialogs::getOpenFileName(this, QStringLiteral("导入"), serverRoot(),
+                                     QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     uncheckCategories();
@@ -462,7 +471,10 @@ void SuitTab::q2Click()
     updateSkillButton();
 }
 
-void SuitTab::PopupMenu4Popup() { MenuItem8->setEnabled(m_skills->recordCount() > 0); }
+void SuitTab::PopupMenu4Popup()
+{
+    MenuItem8->setEnabled(m_skills->recordCount() > 0);
+}
 
 void SuitTab::DBGridEh6Exit()
 {
@@ -475,4 +487,7 @@ void SuitTab::DBGridEh6Exit()
     JoinSuitSkills();
 }
 
-void SuitTab::MenuItem5Click() { Form9->open(); }
+void SuitTab::MenuItem5Click()
+{
+    Form9->open();
+}

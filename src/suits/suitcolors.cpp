@@ -6,10 +6,11 @@ namespace {
 
 std::array<quint32, 256> buildTable()
 {
-    std::array<quint32, 256> t{};
+    std::array<quint32, 256> t {};
     // The dark primaries and silver, as the client has them.
-    const quint32 fixed[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                               0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xF0F0F0};
+    const quint32 fixed[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                               0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                               0x0000FF, 0xFF00FF, 0x00FFFF, 0xF0F0F0};
     for (int i = 0; i < 16; ++i)
         t[size_t(i)] = fixed[i];
     // A 6x6x6 cube on levels that none of the fixed entries use, then a ramp of

@@ -17,7 +17,8 @@ int SuitCellDelegate::suitColumn(const QModelIndex &index)
     return index.column();
 }
 
-QWidget *SuitCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *SuitCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                        const QModelIndex &) const
 {
     auto *e = new QLineEdit(parent);
     e->setFrame(false);
@@ -29,7 +30,8 @@ void SuitCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
 }
 
-void SuitCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void SuitCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                    const QModelIndex &index) const
 {
     QString text = static_cast<QLineEdit *>(editor)->text();
     const int c = suitColumn(index);
@@ -60,7 +62,8 @@ QString SkillNameDelegate::displayText(const QVariant &value, const QLocale &loc
     return QStyledItemDelegate::displayText(value, locale);
 }
 
-QWidget *SkillNameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *SkillNameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                         const QModelIndex &) const
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("SkillNameList"));
@@ -75,7 +78,8 @@ void SkillNameDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
 }
 
-void SkillNameDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void SkillNameDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                     const QModelIndex &index) const
 {
     auto *box = static_cast<QComboBox *>(editor);
     if (box->currentIndex() >= 0)

@@ -15,7 +15,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
     // The suit table column an index edits (grid or record view); -1 when none.
     static int suitColumn(const QModelIndex &index);
 };
@@ -24,12 +25,15 @@ class SkillNameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     SkillNameDelegate(const SkillDictionary *dict, QObject *parent = nullptr)
-        : QStyledItemDelegate(parent), m_dict(dict) {}
+        : QStyledItemDelegate(parent), m_dict(dict)
+    {
+    }
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
 
 private:
     const SkillDictionary *m_dict;

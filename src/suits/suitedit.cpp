@@ -104,12 +104,9 @@ void CopySuit(Dataset &table, TSuite &suite)
 QString suitReplaceMessage(SuitReplaceCheck check)
 {
     switch (check) {
-    case SuitReplaceCheck::Empty:
-        return QStringLiteral("替换的数据为空！");
-    case SuitReplaceCheck::CountMismatch:
-        return QStringLiteral("替换的数据数量不相等！");
-    case SuitReplaceCheck::Ok:
-        break;
+    case SuitReplaceCheck::Empty: return QStringLiteral("替换的数据为空！");
+    case SuitReplaceCheck::CountMismatch: return QStringLiteral("替换的数据数量不相等！");
+    case SuitReplaceCheck::Ok: break;
     }
     return QString();
 }
@@ -130,7 +127,7 @@ SuitReplaceCheck SuitKeywordReplace(Dataset &table, QStringList keywords, QStrin
     // The category filter stays: only the suits it shows are handled.
     const QString search = table.searchText();
     table.setSearchText(QString());
-    QVector<int> columns{SuitCol::Name};
+    QVector<int> columns {SuitCol::Name};
     for (int k = 0; k < SuitCol::SlotCount; ++k)
         columns << SuitCol::FirstSlot + k;
     columns << SuitCol::Hint;
@@ -150,7 +147,7 @@ SuitReplaceCheck SuitKeywordReplace(Dataset &table, QStringList keywords, QStrin
                 t.gotoBookmark(mark);
             t.enableControls();
         }
-    } restore{table, search, mark};
+    } restore {table, search, mark};
 
     for (int r = 0; r < table.recordCount(); ++r) {
         table.moveTo(r);
@@ -175,7 +172,9 @@ const QVector<SuitCategory> &suitCategories()
 {
     static const QVector<SuitCategory> list = [] {
         QVector<SuitCategory> v;
-        auto one = [&](const QString &caption) { v.append({caption, caption + QStringLiteral(" <> ''")}); };
+        auto one = [&](const QString &caption) {
+            v.append({caption, caption + QStringLiteral(" <> ''")});
+        };
         one(QStringLiteral("衣服"));
         one(QStringLiteral("武器"));
         one(QStringLiteral("勋章"));

@@ -32,7 +32,8 @@ void requireWritable(const Dataset &table, int row, int c, const QString &value)
                  c == SuitCol::Extra ? QStringLiteral("其他键") : table.column(c).name);
     };
     if (c != SuitCol::Extra && (value.contains(u'\r') || value.contains(u'\n')))
-        throw AppError(where() + QStringLiteral("含有换行符，套装文件一行写不下，未保存：请删去换行后再保存"));
+        throw AppError(
+            where() + QStringLiteral("含有换行符，套装文件一行写不下，未保存：请删去换行后再保存"));
     try {
         TextFile::encodeCodePage(value);
     } catch (const AppError &) {
@@ -52,13 +53,17 @@ QString rowText(const Dataset &table, int row, int c)
 // backup has; throws AppError when no copy could be made.
 QString backupSuitFile(const QString &serverRoot, const QString &source)
 {
-    const QString backDir = ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\"));
-    const QString logDir = ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log"));
+    const QString backDir =
+        ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\"));
+    const QString logDir =
+        ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log"));
     if (!QDir().mkpath(logDir))
-        throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存").arg(QDir::toNativeSeparators(logDir)));
+        throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存")
+                           .arg(QDir::toNativeSeparators(logDir)));
     const QString base = QStringLiteral("套装备份_") + suitTimeStamp(Clock::now());
     for (int n = 1; n < 1000; ++n) {
-        const QString name = (n == 1 ? base : base + QStringLiteral("_%1").arg(n)) + QStringLiteral(".txt");
+        const QString name =
+            (n == 1 ? base : base + QStringLiteral("_%1").arg(n)) + QStringLiteral(".txt");
         const QString target = QDir(backDir).filePath(name);
         if (QFileInfo::exists(target))
             continue;
@@ -103,8 +108,8 @@ QString defaultSuitFile(const QString &serverRoot)
 
 QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bool &found)
 {
-    const QString tried = customEntry.isEmpty() ? defaultSuitFile(serverRoot)
-                                                : ServerPaths::suiteList(customEntry);
+    const QString tried =
+        customEntry.isEmpty() ? defaultSuitFile(serverRoot) : ServerPaths::suiteList(customEntry);
     if (!tried.isEmpty() && QFileInfo(tried).isFile()) {
         found = true;
         return tried;
@@ -117,7 +122,8 @@ QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bo
     return customEntry;
 }
 
-QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot, bool &found)
+QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot,
+                     bool &found)
 {
     ini.clear();
     const QString path = ChooseSuitFile(customEntry, serverRoot, found);
@@ -152,7 +158,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
             if (mark > 0)
                 t.gotoBookmark(mark);
         }
-    } restore{table, search, mark};
+    } restore {table, search, mark};
 
     // Build the whole new content first: a value the file cannot carry stops the
     // save before the backup and before anything is written.
@@ -160,7 +166,8 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     out.writeInteger(kSuiteItems, kCount, table.recordCount());
     if (const SuitIni::Section *old = ini.section(kSuiteItems))
         for (const SuitIni::Entry &e : old->entries)
-            if (e.kind == SuitIni::Entry::Comment || e.key.compare(kCount, Qt::CaseInsensitive) != 0)
+            if (e.kind == SuitIni::Entry::Comment ||
+                e.key.compare(kCount, Qt::CaseInsensitive) != 0)
                 out.ensureSection(kSuiteItems).entries.append(e);
     QStringList seen;
     QList<std::pair<Dataset::Bookmark, int>> numbers;
@@ -171,13 +178,15 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
         const QString skills = rowText(table, r, SuitCol::Skills);
         const bool noSlot = useItems.compare(QStringLiteral("NULL,").repeated(SuitCol::SlotCount),
                                              Qt::CaseInsensitive) == 0;
-        const bool noData = attribute == QStringLiteral("0,").repeated(SuitCol::AttrCount) && skills.isEmpty();
+        const bool noData =
+            attribute == QStringLiteral("0,").repeated(SuitCol::AttrCount) && skills.isEmpty();
         if (noSlot || noData) {
             result.report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
             continue;
         }
         if (seen.contains(useItems)) {
-            result.report << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
+            result.report
+                << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
             continue;
         }
         seen << useItems;
@@ -187,8 +196,10 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
         out.writeString(section, QStringLiteral("SuiteName"), rowText(table, r, SuitCol::Name));
         out.writeString(section, QStringLiteral("ItemColor"), table.textAt(r, SuitCol::ItemColor));
         out.writeString(section, QStringLiteral("AbilColor"), table.textAt(r, SuitCol::AbilColor));
-        out.writeString(section, QStringLiteral("ClientShow"), table.textAt(r, SuitCol::ClientShow));
-        out.writeString(section, QStringLiteral("CalcByPercent"), table.textAt(r, SuitCol::CalcByPercent));
+        out.writeString(section, QStringLiteral("ClientShow"),
+                        table.textAt(r, SuitCol::ClientShow));
+        out.writeString(section, QStringLiteral("CalcByPercent"),
+                        table.textAt(r, SuitCol::CalcByPercent));
         out.writeString(section, QStringLiteral("Hint"), rowText(table, r, SuitCol::Hint));
         out.writeString(section, QStringLiteral("UseItems"), useItems);
         out.writeString(section, QStringLiteral("Attribute"), attribute);

@@ -22,14 +22,15 @@ QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bo
 // Clears ini and reads the chosen file into it. Returns the current suit file
 // path; found tells whether a file was read. Throws AppError when the file
 // exists but cannot be read.
-QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot, bool &found);
+QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot,
+                     bool &found);
 
 struct SuitSaveResult {
-    QString file;        // the suit file written
+    QString file;  // the suit file written
     QString backupFile;  // empty when no backup was made
     QStringList report;  // the suits not written, one line each
     QString reportFile;  // where the report went (empty without lines)
-    QString reportError; // why the report could not be written, if so
+    QString reportError;  // why the report could not be written, if so
     int written = 0;
 };
 
@@ -54,7 +55,8 @@ struct SuitImportResult {
 // non-empty UseItems, numbered from Cout upwards (Cout itself unchanged). A
 // closed table is opened first with Cout from ini's Count. Throws AppError when
 // the file cannot be read.
-SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini, TSuite &suite);
+SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini,
+                             TSuite &suite);
 
 // The backup's time stamp: "yyyy年MM月dd日HH时mm分ss秒".
 QString suitTimeStamp(const QDateTime &t);

@@ -32,11 +32,9 @@ bool parseIniInteger(const QString &text, int &out)
 QString SuitIni::Entry::line() const
 {
     switch (kind) {
-    case Value:
-        return key + u'=' + value;
+    case Value: return key + u'=' + value;
     case Bare:
-    case Comment:
-        break;
+    case Comment: break;
     }
     return key;
 }
@@ -121,7 +119,7 @@ SuitIni::Section &SuitIni::ensureSection(const QString &name)
 {
     if (Section *s = section(name))
         return *s;
-    m_sections.append(Section{name, {}});
+    m_sections.append(Section {name, {}});
     return m_sections.last();
 }
 
@@ -135,7 +133,8 @@ void SuitIni::eraseSection(const QString &name)
     }
 }
 
-QString SuitIni::readString(const QString &sectionName, const QString &key, const QString &def) const
+QString SuitIni::readString(const QString &sectionName, const QString &key,
+                            const QString &def) const
 {
     const Section *s = section(sectionName);
     return s ? s->value(key, def) : def;
@@ -177,7 +176,8 @@ QStringList SuitIni::toLines() const
         // A line break would end the line early and the server would read the
         // rest as a line of its own: such text never reaches the file.
         if (hasLineBreak(s.name))
-            throw AppError(QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
+            throw AppError(
+                QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
         lines << u'[' + s.name + u']';
         for (const Entry &e : s.entries) {
             if (hasLineBreak(e.key) || hasLineBreak(e.value))

@@ -18,7 +18,7 @@ public:
     struct Entry {
         enum Kind { Value, Bare, Comment };
         Kind kind = Value;
-        QString key;    // the comment's whole line for a Comment
+        QString key;  // the comment's whole line for a Comment
         QString value;  // empty for Bare and Comment
         // The line as written back.
         QString line() const;

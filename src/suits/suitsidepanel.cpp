@@ -22,8 +22,14 @@
 namespace {
 
 // Abi1 … Abi24 and Flag1 … Flag16 as positions in the attribute list.
-int abiAttribute(int i) { return i < 14 ? i : i + 16; }
-int flagAttribute(int i) { return 14 + i; }
+int abiAttribute(int i)
+{
+    return i < 14 ? i : i + 16;
+}
+int flagAttribute(int i)
+{
+    return 14 + i;
+}
 
 void setHintColumn(QWidget *w, const QString &column)
 {
@@ -31,7 +37,10 @@ void setHintColumn(QWidget *w, const QString &column)
     w->setProperty("column", column);
 }
 
-QString hintColumn(const QObject *w) { return w->property("column").toString(); }
+QString hintColumn(const QObject *w)
+{
+    return w->property("column").toString();
+}
 
 }  // namespace
 
@@ -95,7 +104,8 @@ QWidget *SuitSidePanel::buildAttributes()
     setHintColumn(GroupHint, QStringLiteral("套装注释"));
     for (QLineEdit *e : {GroupName, GroupHint}) {
         e->setMaxLength(100);
-        connect(e, &QLineEdit::textChanged, this, [this, e] { runGuarded([&] { SuitesStringChange(e); }); });
+        connect(e, &QLineEdit::textChanged, this,
+                [this, e] { runGuarded([&] { SuitesStringChange(e); }); });
     }
     texts->addWidget(new QLabel(QStringLiteral("名称:"), GroupBoxGroupItem), 0, 0);
     texts->addWidget(GroupName, 0, 1);
@@ -104,8 +114,8 @@ QWidget *SuitSidePanel::buildAttributes()
     v->addLayout(texts);
 
     auto *colours = new QHBoxLayout;
-    auto colourPair = [&](const QString &caption, const QString &name, const QString &column, QSpinBox *&spin,
-                          QLabel *&preview) {
+    auto colourPair = [&](const QString &caption, const QString &name, const QString &column,
+                          QSpinBox *&spin, QLabel *&preview) {
         colours->addWidget(new QLabel(caption, GroupBoxGroupItem));
         spin = new QSpinBox(GroupBoxGroupItem);
         spin->setObjectName(name);
@@ -118,14 +128,15 @@ QWidget *SuitSidePanel::buildAttributes()
         colours->addWidget(spin);
         colours->addWidget(preview);
         QSpinBox *s = spin;
-        connect(spin, &QSpinBox::valueChanged, this, [this, s] { runGuarded([&] { ColorChange(s); }); });
+        connect(spin, &QSpinBox::valueChanged, this,
+                [this, s] { runGuarded([&] { ColorChange(s); }); });
         spin->setValue(215);
         paintPreview(preview, 215);
     };
-    colourPair(QStringLiteral("装备激活颜色:"), QStringLiteral("ZBFColor"), QStringLiteral("激活颜色"), ZBFColor,
-               ZBFColorLabel);
-    colourPair(QStringLiteral("属性激活颜色:"), QStringLiteral("SXColor"), QStringLiteral("属性颜色"), SXColor,
-               SXColorLabel);
+    colourPair(QStringLiteral("装备激活颜色:"), QStringLiteral("ZBFColor"),
+               QStringLiteral("激活颜色"), ZBFColor, ZBFColorLabel);
+    colourPair(QStringLiteral("属性激活颜色:"), QStringLiteral("SXColor"),
+               QStringLiteral("属性颜色"), SXColor, SXColorLabel);
     colours->addStretch(1);
     v->addLayout(colours);
 
@@ -143,7 +154,8 @@ QWidget *SuitSidePanel::buildAttributes()
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         abis->addWidget(label, i / 3, (i % 3) * 2);
         abis->addWidget(spin, i / 3, (i % 3) * 2 + 1);
-        connect(spin, &QSpinBox::valueChanged, this, [this, spin] { runGuarded([&] { AbiChange(spin); }); });
+        connect(spin, &QSpinBox::valueChanged, this,
+                [this, spin] { runGuarded([&] { AbiChange(spin); }); });
         Abi << spin;
     }
     v->addLayout(abis);
@@ -155,7 +167,8 @@ QWidget *SuitSidePanel::buildAttributes()
         box->setObjectName(QStringLiteral("Flag%1").arg(i + 1));
         setHintColumn(box, attrs[flagAttribute(i)]);
         flags->addWidget(box, i / 4, i % 4);
-        connect(box, &QCheckBox::toggled, this, [this, box] { runGuarded([&] { FlagClick(box); }); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, box] { runGuarded([&] { FlagClick(box); }); });
         Flag << box;
     }
     v->addLayout(flags);
@@ -171,7 +184,8 @@ QWidget *SuitSidePanel::buildAttributes()
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     for (QRadioButton *r : {RadioButton1, RadioButton2}) {
         setHintColumn(r, QStringLiteral("显示方式"));
-        connect(r, &QRadioButton::clicked, this, [this, r] { runGuarded([&] { RadioButtonClick(r); }); });
+        connect(r, &QRadioButton::clicked, this,
+                [this, r] { runGuarded([&] { RadioButtonClick(r); }); });
     }
     show->addWidget(Show1);
     show->addWidget(RadioButton1);
@@ -194,7 +208,8 @@ void SuitSidePanel::fillFrom(const Dataset &suits)
         return;
     auto number = [&](int c) { return suits.value(c).isNull() ? 0 : suits.value(c).toLongLong(); };
     for (int i = 0; i < Abi.size(); ++i)
-        Abi[i]->setValue(int(std::clamp<qint64>(number(SuitCol::FirstAttr + abiAttribute(i)), 0, 65535)));
+        Abi[i]->setValue(
+            int(std::clamp<qint64>(number(SuitCol::FirstAttr + abiAttribute(i)), 0, 65535)));
     for (int i = 0; i < Flag.size(); ++i)
         Flag[i]->setChecked(number(SuitCol::FirstAttr + flagAttribute(i)) != 0);
     Show1->setChecked(number(SuitCol::ClientShow) != 0);
@@ -227,16 +242,25 @@ void SuitSidePanel::writeBack(const QString &column, const QVariant &value)
     }
 }
 
-void SuitSidePanel::AbiChange(QSpinBox *spin) { writeBack(hintColumn(spin), spin->value()); }
+void SuitSidePanel::AbiChange(QSpinBox *spin)
+{
+    writeBack(hintColumn(spin), spin->value());
+}
 
-void SuitSidePanel::FlagClick(QCheckBox *box) { writeBack(hintColumn(box), box->isChecked() ? 1 : 0); }
+void SuitSidePanel::FlagClick(QCheckBox *box)
+{
+    writeBack(hintColumn(box), box->isChecked() ? 1 : 0);
+}
 
 void SuitSidePanel::RadioButtonClick(QRadioButton *button)
 {
     writeBack(hintColumn(button), button == RadioButton2 ? 1 : 0);
 }
 
-void SuitSidePanel::SuitesStringChange(QLineEdit *edit) { writeBack(hintColumn(edit), edit->text()); }
+void SuitSidePanel::SuitesStringChange(QLineEdit *edit)
+{
+    writeBack(hintColumn(edit), edit->text());
+}
 
 void SuitSidePanel::ColorChange(QSpinBox *spin)
 {

@@ -27,8 +27,8 @@ public:
 
     QToolButton *HotSpot = nullptr;
     QGroupBox *GroupBoxGroupItem = nullptr;
-    QList<QSpinBox *> Abi;       // Abi1 … Abi24
-    QList<QCheckBox *> Flag;     // Flag1 … Flag16
+    QList<QSpinBox *> Abi;  // Abi1 … Abi24
+    QList<QCheckBox *> Flag;  // Flag1 … Flag16
     QCheckBox *Show1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
     QRadioButton *RadioButton2 = nullptr;
@@ -39,8 +39,8 @@ public:
     QLabel *ZBFColorLabel = nullptr;
     QLabel *SXColorLabel = nullptr;
     DataGrid *DBGridEh6 = nullptr;
-    QPushButton *Button16 = nullptr;    // "新增技能"
-    QPushButton *Button14 = nullptr;    // "新增套装"
+    QPushButton *Button16 = nullptr;  // "新增技能"
+    QPushButton *Button14 = nullptr;  // "新增套装"
     QPushButton *SuitesSave = nullptr;  // "保存数据"
 
     // The side-panel flag: edits reach the table only while it is set.

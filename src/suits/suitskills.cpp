@@ -17,7 +17,7 @@ void SkillDictionary::add(qint32 id, const QString &name)
 {
     if (id < 0 || m_byId.contains(id))
         return;
-    m_byId.insert(id, TSkillData{id, name});
+    m_byId.insert(id, TSkillData {id, name});
     m_values << QString::number(id);
     m_names << name;
 }
@@ -83,7 +83,7 @@ bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, Datas
             d.first();
             d.enableControls();
         }
-    } enable{skills};
+    } enable {skills};
 
     QString entries = skillPlus;
     while (true) {

@@ -36,12 +36,12 @@ private:
 };
 
 namespace SkillCol {
-constexpr int Skill = 0;   // 技能名称: the SkillID
+constexpr int Skill = 0;  // 技能名称: the SkillID
 constexpr int Effect = 1;  // 效果
-constexpr int Power = 2;   // 威力
-constexpr int Guard = 3;   // 抗伤
+constexpr int Power = 2;  // 威力
+constexpr int Guard = 3;  // 抗伤
 constexpr int MaxSkills = 30;
-}
+}  // namespace SkillCol
 
 // Sets the four columns of the in-memory suit skill table (closes it).
 void makeSuitSkillTable(Dataset &skills);

@@ -4,8 +4,8 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
-#include "dialogs.h"
 #include "dataset.h"
+#include "dialogs.h"
 #include "errors.h"
 #include "form8.h"
 #include "form9.h"
@@ -32,8 +32,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,10 +107,11 @@ void SuitTab::buildUi()
     RzDBNavigatorEx4->setDataSource(m_suits);
     RzDBNavigatorEx4->setSaveDate(true);
     RzDBNavigatorEx4->setBatchDel(true);
-    RzDBNavigatorEx4->setHints({QStringLiteral("首行"), QStringLiteral("上一行"), QStringLiteral("下一行"),
-                                QStringLiteral("尾行"), QStringLiteral("插入/增加"), QStringLiteral("删除"),
-                                QStringLiteral("修改"), QStringLiteral("保存"), QStringLiteral("取消"),
-                                QStringLiteral("刷新")});
+    RzDBNavigatorEx4->setHints({QStringLiteral("首行"), QStringLiteral("上一行"),
+                                QStringLiteral("下一行"), QStringLiteral("尾行"),
+                                QStringLiteral("插入/增加"), QStringLiteral("删除"),
+                                QStringLiteral("修改"), QStringLiteral("保存"),
+                                QStringLiteral("取消"), QStringLiteral("刷新")});
     RzDBNavigatorEx4->setFixedSize(241, 25);
     bottom->addWidget(RzDBNavigatorEx4);
     column->addLayout(bottom);
@@ -146,7 +147,8 @@ void SuitTab::buildUi()
     q2 = PopupMenu4->addAction(QStringLiteral("清空技能"));
     q2->setObjectName(QStringLiteral("q2"));
 
-    Form8 = new TForm8(&m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
+    Form8 = new TForm8(
+        &m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
     Form9 = new TForm9(DBGridEh5, this);
 }
 
@@ -171,11 +173,12 @@ QWidget *SuitTab::buildTop()
     browse->setObjectName(QStringLiteral("JvFilenameEdit1Browse"));
     browse->setToolTip(QStringLiteral("选择套装文件"));
     connect(browse, &QAction::triggered, this, guarded([this] {
-        const QString f = FileDialogs::getOpenFileName(this, QStringLiteral("自定义文件"), JvFilenameEdit1->text(),
-                                                       QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
-        if (!f.isEmpty())
-            JvFilenameEdit1->setText(f);
-    }));
+                const QString f = FileDialogs::getOpenFileName(
+                    this, QStringLiteral("自定义文件"), JvFilenameEdit1->text(),
+                    QStringLiteral("套装配置文件(*.txt *.ini *.TXT *.INI)"));
+                if (!f.isEmpty())
+                    JvFilenameEdit1->setText(f);
+            }));
     settings->addWidget(JvFilenameEdit1, 1);
     Button15 = button(QStringLiteral("Button15"), QStringLiteral("清空"), GroupBox7);
     Button12 = button(QStringLiteral("Button12"), QStringLiteral("重载"), GroupBox7);
@@ -227,35 +230,44 @@ QWidget *SuitTab::buildTop()
 void SuitTab::connectHandlers()
 {
     connect(DBGridEh5, &DataGrid::cellClicked, this, guarded([this] { DBGridEh5CellClick(); }));
-    connect(DBGridEh5, &DataGrid::keyReleased, this, [this](int key) { runGuarded([&] { DBGridEh5KeyUp(key); }); });
+    connect(DBGridEh5, &DataGrid::keyReleased, this,
+            [this](int key) { runGuarded([&] { DBGridEh5KeyUp(key); }); });
     connect(DBGridEh5, &DataGrid::wheelScrolled, this, guarded([this] { DBGridEh5MouseWheel(); }));
-    connect(DBGridEh5, &DataGrid::contextMenuRequested, this, [this](const QPoint &p) { PopupMenu3->popup(p); });
+    connect(DBGridEh5, &DataGrid::contextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu3->popup(p); });
     connect(MenuItem1, &QAction::triggered, this, guarded([this] { MenuItem1Click(); }));
     connect(MenuItem5, &QAction::triggered, this, guarded([this] { MenuItem5Click(); }));
     connect(MenuItem6, &QAction::triggered, this, guarded([this] { MenuItem6Click(); }));
     connect(MenuItem8, &QAction::triggered, this, guarded([this] { MenuItem8Click(); }));
     connect(q2, &QAction::triggered, this, guarded([this] { q2Click(); }));
     connect(PopupMenu4, &QMenu::aboutToShow, this, guarded([this] { PopupMenu4Popup(); }));
-    connect(RzSizePanel2->DBGridEh6, &DataGrid::contextMenuRequested, this, [this](const QPoint &p) {
-        if (m_skillPopupAttached)
-            m_skillPopupAttached->popup(p);
-    });
-    RzDBNavigatorEx4->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx4AfterSaveDBDate(b); });
+    connect(RzSizePanel2->DBGridEh6, &DataGrid::contextMenuRequested, this,
+            [this](const QPoint &p) {
+                if (m_skillPopupAttached)
+                    m_skillPopupAttached->popup(p);
+            });
+    RzDBNavigatorEx4->setAfterSaveDBDate(
+        [this](TRzNavigatorButton b) { RzDBNavigatorEx4AfterSaveDBDate(b); });
     connect(DBVertGridEh2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
                 if (previous.isValid())
                     runGuarded([&] { DBVertGridEh2RowExit(); });
             });
-    connect(RzSizePanel2->Button14, &QPushButton::clicked, this, guarded([this] { Button14Click(); }));
-    connect(RzSizePanel2->SuitesSave, &QPushButton::clicked, this, guarded([this] { SuitesSaveClick(); }));
-    connect(RzSizePanel2->Button16, &QPushButton::clicked, this, guarded([this] { Button16Click(); }));
-    connect(RzSizePanel2->HotSpot, &QToolButton::clicked, this, guarded([this] { RzSizePanel2HotSpotClick(); }));
+    connect(RzSizePanel2->Button14, &QPushButton::clicked, this,
+            guarded([this] { Button14Click(); }));
+    connect(RzSizePanel2->SuitesSave, &QPushButton::clicked, this,
+            guarded([this] { SuitesSaveClick(); }));
+    connect(RzSizePanel2->Button16, &QPushButton::clicked, this,
+            guarded([this] { Button16Click(); }));
+    connect(RzSizePanel2->HotSpot, &QToolButton::clicked, this,
+            guarded([this] { RzSizePanel2HotSpotClick(); }));
     connect(Button19, &QPushButton::clicked, this, guarded([this] { Button19Click(); }));
     connect(CheckBox34, &QCheckBox::clicked, this, guarded([this] { CheckBox34Click(); }));
     connect(CheckBox36, &QCheckBox::clicked, this, guarded([this] { CheckBox36Click(); }));
     connect(Button12, &QPushButton::clicked, this, guarded([this] { Button12Click(); }));
     connect(Button15, &QPushButton::clicked, this, guarded([this] { Button15Click(); }));
-    connect(JvFilenameEdit1, &QLineEdit::textChanged, this, guarded([this] { JvFilenameEdit1Change(); }));
+    connect(JvFilenameEdit1, &QLineEdit::textChanged, this,
+            guarded([this] { JvFilenameEdit1Change(); }));
     connect(Button17, &QPushButton::clicked, this, guarded([this] { Button17Click(); }));
     connect(Button13, &QPushButton::clicked, this, guarded([this] { Button13Click(); }));
     connect(Button27, &QPushButton::clicked, this, guarded([this] { Button27Click(); }));
@@ -289,7 +301,10 @@ void SuitTab::focusChanged(QWidget *old, QWidget *now)
         runGuarded([&] { DBVertGridEh2Exit(); });
 }
 
-QString SuitTab::serverRoot() const { return Setup().Path; }
+QString SuitTab::serverRoot() const
+{
+    return Setup().Path;
+}
 
 // ---- steps of the main window ---------------------------------------------------
 
@@ -335,8 +350,9 @@ bool SuitTab::closeQuery()
 {
     if (!Suite().Save)
         return true;
-    const auto answer = Messages::instance().question(QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"),
-                                                      Messages::Yes | Messages::No);
+    const auto answer = Messages::instance().question(
+        QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"),
+        Messages::Yes | Messages::No);
     if (answer != Messages::Yes)
         return true;
     const bool saved = runGuarded([this] { SuitesSaveClick(); });

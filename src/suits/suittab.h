@@ -62,7 +62,7 @@ public:
     void DBGridEh5MouseWheel();
     void DBGridEhExit();
     void DBVertGridEh2RowExit();
-    void DBVertGridEh2Exit() {}
+    void DBVertGridEh2Exit() { }
     void RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button);
     void Button14Click();
     void SuitesSaveClick();
@@ -108,15 +108,15 @@ public:
     RecordView *DBVertGridEh2 = nullptr;
     SuitSidePanel *RzSizePanel2 = nullptr;
     TRzDBNavigatorEx *RzDBNavigatorEx4 = nullptr;
-    QGroupBox *GroupBox7 = nullptr;   // "设置"
-    QGroupBox *GroupBox9 = nullptr;   // "分类显示"
+    QGroupBox *GroupBox7 = nullptr;  // "设置"
+    QGroupBox *GroupBox9 = nullptr;  // "分类显示"
     QGroupBox *GroupBox10 = nullptr;  // "套装信息"
     QLabel *Label50 = nullptr;
     QLineEdit *JvFilenameEdit1 = nullptr;
     QPushButton *Button15 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button27 = nullptr,
                 *Button17 = nullptr, *Button19 = nullptr;
     QCheckBox *CheckBox34 = nullptr, *CheckBox36 = nullptr;
-    QList<QCheckBox *> SZFL;      // SZFL1 … SZFL15
+    QList<QCheckBox *> SZFL;  // SZFL1 … SZFL15
     QList<QAction *> ActionList2;  // one action per category
     QMenu *PopupMenu3 = nullptr;
     QAction *MenuItem1 = nullptr, *MenuItem5 = nullptr;

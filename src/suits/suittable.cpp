@@ -16,10 +16,10 @@ const QString kNull = QStringLiteral("NULL");
 // The keys the editor reads and writes; everything else in a suit section is kept aside.
 const QStringList &knownKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("SuiteName"), QStringLiteral("ItemColor"), QStringLiteral("AbilColor"),
+    static const QStringList keys {
+        QStringLiteral("SuiteName"),  QStringLiteral("ItemColor"),     QStringLiteral("AbilColor"),
         QStringLiteral("ClientShow"), QStringLiteral("CalcByPercent"), QStringLiteral("Hint"),
-        QStringLiteral("UseItems"), QStringLiteral("Attribute"), QStringLiteral("SkillPlus")};
+        QStringLiteral("UseItems"),   QStringLiteral("Attribute"),     QStringLiteral("SkillPlus")};
     return keys;
 }
 
@@ -49,30 +49,33 @@ TSuite &Suite()
 
 const QStringList &suitSlotNames()
 {
-    static const QStringList names{
-        QStringLiteral("衣服"), QStringLiteral("武器"), QStringLiteral("勋章"), QStringLiteral("项链"),
-        QStringLiteral("头盔"), QStringLiteral("左手镯"), QStringLiteral("右手镯"), QStringLiteral("左戒指"),
-        QStringLiteral("右戒指"), QStringLiteral("毒符"), QStringLiteral("腰带"), QStringLiteral("靴子"),
-        QStringLiteral("宝石"), QStringLiteral("斗笠"), QStringLiteral("军鼓"), QStringLiteral("马牌"),
-        QStringLiteral("时装")};
+    static const QStringList names {
+        QStringLiteral("衣服"),   QStringLiteral("武器"),   QStringLiteral("勋章"),
+        QStringLiteral("项链"),   QStringLiteral("头盔"),   QStringLiteral("左手镯"),
+        QStringLiteral("右手镯"), QStringLiteral("左戒指"), QStringLiteral("右戒指"),
+        QStringLiteral("毒符"),   QStringLiteral("腰带"),   QStringLiteral("靴子"),
+        QStringLiteral("宝石"),   QStringLiteral("斗笠"),   QStringLiteral("军鼓"),
+        QStringLiteral("马牌"),   QStringLiteral("时装")};
     return names;
 }
 
 const QStringList &suitAttributeNames()
 {
-    static const QStringList names{
-        QStringLiteral("HP"), QStringLiteral("MP"), QStringLiteral("物防"), QStringLiteral("魔防"),
-        QStringLiteral("攻击"), QStringLiteral("魔法"), QStringLiteral("道术"), QStringLiteral("准确"),
-        QStringLiteral("敏捷"), QStringLiteral("魔法躲避"), QStringLiteral("毒物躲避"),
-        QStringLiteral("毒物恢复"), QStringLiteral("HP恢复"), QStringLiteral("MP恢复"),
-        QStringLiteral("麻痹"), QStringLiteral("护身"), QStringLiteral("传送"), QStringLiteral("复活"),
-        QStringLiteral("负载"), QStringLiteral("技巧"), QStringLiteral("探测"), QStringLiteral("吸血"),
-        QStringLiteral("隐身"), QStringLiteral("防麻痹"), QStringLiteral("防全毒"), QStringLiteral("破复活"),
-        QStringLiteral("破护身"), QStringLiteral("记忆属性"), QStringLiteral("背包不掉"),
-        QStringLiteral("身上不掉"), QStringLiteral("内功恢复"), QStringLiteral("暴击"),
-        QStringLiteral("目标爆率"), QStringLiteral("防爆"), QStringLiteral("忽视防御"),
-        QStringLiteral("增加伤害"), QStringLiteral("伤害反射"), QStringLiteral("物伤减免"),
-        QStringLiteral("魔伤减免"), QStringLiteral("经验吸收")};
+    static const QStringList names {
+        QStringLiteral("HP"),       QStringLiteral("MP"),       QStringLiteral("物防"),
+        QStringLiteral("魔防"),     QStringLiteral("攻击"),     QStringLiteral("魔法"),
+        QStringLiteral("道术"),     QStringLiteral("准确"),     QStringLiteral("敏捷"),
+        QStringLiteral("魔法躲避"), QStringLiteral("毒物躲避"), QStringLiteral("毒物恢复"),
+        QStringLiteral("HP恢复"),   QStringLiteral("MP恢复"),   QStringLiteral("麻痹"),
+        QStringLiteral("护身"),     QStringLiteral("传送"),     QStringLiteral("复活"),
+        QStringLiteral("负载"),     QStringLiteral("技巧"),     QStringLiteral("探测"),
+        QStringLiteral("吸血"),     QStringLiteral("隐身"),     QStringLiteral("防麻痹"),
+        QStringLiteral("防全毒"),   QStringLiteral("破复活"),   QStringLiteral("破护身"),
+        QStringLiteral("记忆属性"), QStringLiteral("背包不掉"), QStringLiteral("身上不掉"),
+        QStringLiteral("内功恢复"), QStringLiteral("暴击"),     QStringLiteral("目标爆率"),
+        QStringLiteral("防爆"),     QStringLiteral("忽视防御"), QStringLiteral("增加伤害"),
+        QStringLiteral("伤害反射"), QStringLiteral("物伤减免"), QStringLiteral("魔伤减免"),
+        QStringLiteral("经验吸收")};
     return names;
 }
 
@@ -139,7 +142,9 @@ QString cutToCodePageBytes(const QString &text, int maxBytes)
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype len =
-            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ? 2
+                : 1;
         QStringEncoder one(TextFile::codePageName().constData());
         const QByteArray b = one.encode(QStringView(text).mid(i, len));
         // A character the code page cannot hold is refused when the file is
@@ -176,7 +181,10 @@ void setSuitValue(Dataset &table, int c, const QVariant &v)
                 throw AppError(QStringLiteral("字段“%1”不能保存“%2”：不是整数").arg(name, s));
         }
         if (x < 0 || x > kU32Max)
-            throw AppError(QStringLiteral("字段“%1”不能保存“%2”：超出范围 0 到 %3").arg(name).arg(x).arg(kU32Max));
+            throw AppError(QStringLiteral("字段“%1”不能保存“%2”：超出范围 0 到 %3")
+                               .arg(name)
+                               .arg(x)
+                               .arg(kU32Max));
         table.setValue(c, x);
         return;
     }
@@ -222,10 +230,11 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
             if (token.compare(kNull, Qt::CaseInsensitive) != 0)
                 setSuitValue(table, SuitCol::FirstSlot + k, token);
         }
-        const std::pair<QString, qint32> colours[4] = {{QStringLiteral("ItemColor"), b.ItemColor},
-                                                       {QStringLiteral("AbilColor"), b.AbilColor},
-                                                       {QStringLiteral("ClientShow"), b.ClientShow},
-                                                       {QStringLiteral("CalcByPercent"), b.CalcByPercent}};
+        const std::pair<QString, qint32> colours[4] = {
+            {QStringLiteral("ItemColor"), b.ItemColor},
+            {QStringLiteral("AbilColor"), b.AbilColor},
+            {QStringLiteral("ClientShow"), b.ClientShow},
+            {QStringLiteral("CalcByPercent"), b.CalcByPercent}};
         for (int k = 0; k < 4; ++k) {
             key = colours[k].first;
             table.setValue(SuitCol::ItemColor + k, colours[k].second);
@@ -247,7 +256,8 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
         table.post();
     } catch (const AppError &e) {
         table.cancel();
-        throw AppError(QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
+        throw AppError(
+            QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
     }
 }
 

@@ -15,22 +15,22 @@ class Dataset;
 struct DatasetColumn;
 
 namespace SuitCol {
-constexpr int Number = 0;         // 编号
-constexpr int Name = 1;           // 套装名称
-constexpr int FirstSlot = 2;      // 衣服 … 时装
+constexpr int Number = 0;  // 编号
+constexpr int Name = 1;  // 套装名称
+constexpr int FirstSlot = 2;  // 衣服 … 时装
 constexpr int SlotCount = 17;
-constexpr int ItemColor = 19;     // 激活颜色
-constexpr int AbilColor = 20;     // 属性颜色
-constexpr int ClientShow = 21;    // 显示套装
-constexpr int CalcByPercent = 22; // 显示方式
-constexpr int FirstAttr = 23;     // the 40 attribute columns
+constexpr int ItemColor = 19;  // 激活颜色
+constexpr int AbilColor = 20;  // 属性颜色
+constexpr int ClientShow = 21;  // 显示套装
+constexpr int CalcByPercent = 22;  // 显示方式
+constexpr int FirstAttr = 23;  // the 40 attribute columns
 constexpr int AttrCount = 40;
-constexpr int Skills = 63;        // 技能
-constexpr int Hint = 64;          // 套装注释
-constexpr int Extra = 65;         // hidden: unknown keys of the section, one line each
+constexpr int Skills = 63;  // 技能
+constexpr int Hint = 64;  // 套装注释
+constexpr int Extra = 65;  // hidden: unknown keys of the section, one line each
 constexpr int Count = 66;
-constexpr int SlotBytes = 20;     // a slot holds at most this many code-page bytes
-}
+constexpr int SlotBytes = 20;  // a slot holds at most this many code-page bytes
+}  // namespace SuitCol
 
 // The suit state record (one global instance): Cout numbers the next new suit,
 // Save is set while the table holds unsaved changes; the other fields serve as
@@ -50,7 +50,7 @@ struct TSuite {
 };
 TSuite &Suite();
 
-const QStringList &suitSlotNames();       // 17, in "UseItems" order
+const QStringList &suitSlotNames();  // 17, in "UseItems" order
 const QStringList &suitAttributeNames();  // 40, in "Attribute" order
 QVector<DatasetColumn> suitTableColumns();
 // Sets the columns of an in-memory dataset to the suit table's (closes it).
@@ -79,7 +79,7 @@ void readSuitSection(const SuitIni::Section &section, TSuite &buffer);
 struct SuitFillResult {
     int rows = 0;
     bool complete = true;  // false when a bad value stopped the fill
-    QString error;         // which section and key, and why
+    QString error;  // which section and key, and why
 };
 
 // Fills the table from the INI: Count from "SuiteItems" sets Cout, Save is

@@ -28,10 +28,12 @@ TRzSpinEdit::TRzSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
 void TRzSpinEdit::keyPressEvent(QKeyEvent *ev)
 {
     const QString t = ev->text();
-    if (!t.isEmpty() && !(ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (!t.isEmpty() &&
+        !(ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const QChar ch = t.at(0);
-        const bool allowed = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') ||
-                             ch == QChar(0x08) || ev->key() == Qt::Key_Backspace;
+        const bool allowed = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+                             ch == QLatin1Char('-') || ch == QChar(0x08) ||
+                             ev->key() == Qt::Key_Backspace;
         if (ch.isPrint() && !allowed) {
             ev->accept();
             return;
@@ -107,7 +109,8 @@ void TForm10::FormClose()
 void TForm10::Button1Click()
 {
     // One value for each target row; the selection text only shows what was there.
-    m_values = batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), int(m_rows.size()));
+    m_values =
+        batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), int(m_rows.size()));
     if (m_view)
         BatchFill(*m_view, m_column, m_rows, m_values);
     accept();

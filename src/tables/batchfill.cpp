@@ -15,10 +15,8 @@ bool batchFillAccepts(FieldType type)
     case FieldType::Int16:
     case FieldType::UInt16:
     case FieldType::Int32:
-    case FieldType::Float:
-        return true;
-    default:
-        return false;
+    case FieldType::Float: return true;
+    default: return false;
     }
 }
 
@@ -90,8 +88,9 @@ void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringL
 
     if (GameDatabase *db = view.database()) {
         Transaction tx(*db);
-        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
-                                  .arg(quoteIdentifier(view.tableName()), quoteIdentifier(col.name)));
+        auto st =
+            db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+                            .arg(quoteIdentifier(view.tableName()), quoteIdentifier(col.name)));
         for (int i = 0; i < n; ++i) {
             st->bind(1, typed[i]);
             st->bindInt64(2, view.rowId(physical[i]));

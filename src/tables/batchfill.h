@@ -16,8 +16,9 @@ class Dataset;
 bool batchFillAccepts(FieldType type);
 
 // The refusal of the menu part, or an empty text when the fill may start:
-// "该功能仅可修改数值" for a column of another type, "该功能仅可修改单列数据(需框选单列1个以上数据)"
-// when the selected cells span more than one column.
+// "该功能仅可修改数值" for a column of another type,
+// "该功能仅可修改单列数据(需框选单列1个以上数据)" when the selected cells span more than one
+// column.
 QString batchFillRefusal(const Dataset &view, int currentColumn, const QModelIndexList &cells);
 
 // The rows the fill writes: the rows of the selected cells in the current column,

@@ -201,8 +201,7 @@ struct Table {
     QHash<QString, QString> byName;
 };
 
-template <size_t N>
-Table build(const Entry (&entries)[N])
+template <size_t N> Table build(const Entry (&entries)[N])
 {
     Table t;
     t.list.reserve(int(N));
@@ -231,9 +230,15 @@ const Table &table(GameTable which)
 }  // namespace
 
 namespace Captions {
-const QList<QPair<QString, QString>> &entries(GameTable t) { return table(t).list; }
+const QList<QPair<QString, QString>> &entries(GameTable t)
+{
+    return table(t).list;
+}
 
-QString caption(GameTable t, const QString &column) { return table(t).byName.value(column); }
+QString caption(GameTable t, const QString &column)
+{
+    return table(t).byName.value(column);
+}
 
 void apply(Dataset &view, GameTable t, bool on)
 {

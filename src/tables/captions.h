@@ -20,4 +20,4 @@ QString caption(GameTable table, const QString &column);
 void apply(Dataset &view, GameTable table, bool on);
 // Hides (or shows) the first three columns (ClassID, ClassName, ClassType) of an open view.
 void hideClassColumns(Dataset &view, bool hide);
-}
+}  // namespace Captions

@@ -5,14 +5,17 @@
 const QList<ItemCategory> &itemCategories()
 {
     static const QList<ItemCategory> list = {
-        {QStringLiteral("武器"), QStringLiteral("CheckBox1"), 0, QStringLiteral("Stdmode=5 or Stdmode=6")},
+        {QStringLiteral("武器"), QStringLiteral("CheckBox1"), 0,
+         QStringLiteral("Stdmode=5 or Stdmode=6")},
         {QStringLiteral("头盔"), QStringLiteral("CheckBox2"), 0, QStringLiteral("Stdmode=15")},
         {QStringLiteral("斗笠面巾"), QStringLiteral("CheckBox3"), 0, QStringLiteral("Stdmode=16")},
         {QStringLiteral("勋章蜡烛"), QStringLiteral("CheckBox4"), 0, QStringLiteral("Stdmode=30")},
         {QStringLiteral("女衣服"), QStringLiteral("CheckBox5"), 0, QStringLiteral("Stdmode=11")},
         {QStringLiteral("男衣服"), QStringLiteral("CheckBox6"), 0, QStringLiteral("Stdmode=10")},
-        {QStringLiteral("戒指"), QStringLiteral("CheckBox7"), 0, QStringLiteral("Stdmode=22 or Stdmode=23")},
-        {QStringLiteral("手镯"), QStringLiteral("CheckBox8"), 0, QStringLiteral("Stdmode=24 or Stdmode=26")},
+        {QStringLiteral("戒指"), QStringLiteral("CheckBox7"), 0,
+         QStringLiteral("Stdmode=22 or Stdmode=23")},
+        {QStringLiteral("手镯"), QStringLiteral("CheckBox8"), 0,
+         QStringLiteral("Stdmode=24 or Stdmode=26")},
         {QStringLiteral("项链"), QStringLiteral("CheckBox9"), 0,
          QStringLiteral("Stdmode=19 or Stdmode=20 or Stdmode=21")},
         {QStringLiteral("宝石"), QStringLiteral("CheckBox10"), 0, QStringLiteral("Stdmode=29")},
@@ -23,18 +26,24 @@ const QList<ItemCategory> &itemCategories()
         {QStringLiteral("马牌"), QStringLiteral("CheckBox15"), 0, QStringLiteral("Stdmode=18")},
         {QStringLiteral("时装男"), QStringLiteral("CheckBox16"), 0, QStringLiteral("Stdmode=12")},
         {QStringLiteral("气血石"), QStringLiteral("CheckBox17"), 0,
-         QStringLiteral("(Stdmode=7 and Shape>=1 and Shape<=3) or (Stdmode=53 and Anicount>=1 and Anicount<=3)")},
+         QStringLiteral("(Stdmode=7 and Shape>=1 and Shape<=3) or (Stdmode=53 and Anicount>=1 and "
+                        "Anicount<=3)")},
         {QStringLiteral("称号"), QStringLiteral("CheckBox18"), 0, QStringLiteral("Stdmode=51")},
         {QStringLiteral("时装女"), QStringLiteral("CheckBox19"), 0, QStringLiteral("Stdmode=13")},
         {QStringLiteral("镶嵌宝石"), QStringLiteral("CheckBox35"), 0, QStringLiteral("Stdmode=48")},
-        {QStringLiteral("双击触发"), QStringLiteral("CheckBox25"), 1, QStringLiteral("Stdmode=31 or Stdmode=2")},
-        {QStringLiteral("普通药品"), QStringLiteral("CheckBox26"), 1, QStringLiteral("Stdmode=0 and Shape=0")},
-        {QStringLiteral("快速药品"), QStringLiteral("CheckBox27"), 1, QStringLiteral("Stdmode=0 and Shape=1")},
-        {QStringLiteral("卷轴聚灵珠"), QStringLiteral("CheckBox28"), 1, QStringLiteral("Stdmode=3 or Stdmode=2")},
+        {QStringLiteral("双击触发"), QStringLiteral("CheckBox25"), 1,
+         QStringLiteral("Stdmode=31 or Stdmode=2")},
+        {QStringLiteral("普通药品"), QStringLiteral("CheckBox26"), 1,
+         QStringLiteral("Stdmode=0 and Shape=0")},
+        {QStringLiteral("快速药品"), QStringLiteral("CheckBox27"), 1,
+         QStringLiteral("Stdmode=0 and Shape=1")},
+        {QStringLiteral("卷轴聚灵珠"), QStringLiteral("CheckBox28"), 1,
+         QStringLiteral("Stdmode=3 or Stdmode=2")},
         {QStringLiteral("技能书"), QStringLiteral("CheckBox29"), 1, QStringLiteral("Stdmode=4")},
         {QStringLiteral("食物"), QStringLiteral("CheckBox30"), 1, QStringLiteral("Stdmode=1")},
         {QStringLiteral("宝箱钥匙"), QStringLiteral("CheckBox31"), 1,
-         QStringLiteral("Stdmode=55 or Stdmode=56 or Stdmode=57 or Stdmode=58 or Stdmode=59 or Stdmode=46")},
+         QStringLiteral(
+             "Stdmode=55 or Stdmode=56 or Stdmode=57 or Stdmode=58 or Stdmode=59 or Stdmode=46")},
         {QStringLiteral("杂物"), QStringLiteral("CheckBox32"), 1,
          QStringLiteral("Stdmode=1 or Stdmode=41 or Stdmode=42 or Stdmode=43 or Stdmode=44 or "
                         "Stdmode=45 or Stdmode=46 or Stdmode=49")},
@@ -90,7 +99,10 @@ void ItemCategoryFilter::clearAll(Dataset &items)
     FieldSeach(items);
 }
 
-void ItemCategoryFilter::reset() { m_selected.clear(); }
+void ItemCategoryFilter::reset()
+{
+    m_selected.clear();
+}
 
 QString ItemCategoryFilter::expression() const
 {

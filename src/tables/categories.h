@@ -12,9 +12,9 @@
 class Dataset;
 
 struct ItemCategory {
-    QString name;       // the action's caption and the check box's text
-    QString checkBox;   // the check box's objectName
-    int page = 0;       // 0: "装备类", 1: "触发类"
+    QString name;  // the action's caption and the check box's text
+    QString checkBox;  // the check box's objectName
+    int page = 0;  // 0: "装备类", 1: "触发类"
     QString condition;  // the action's hint
 };
 

@@ -28,8 +28,7 @@ QString DRTextSQL(GameDatabase &db, int Mode, int ComboxIndex, const QString &Fi
         sql = QStringLiteral("select ") + F + QStringLiteral(" from skill group by ") + Condition +
               QStringLiteral(" having count(*)>1");
         break;
-    default:
-        return QString();
+    default: return QString();
     }
     auto st = db.prepare(sql);
     QString expr;
@@ -44,12 +43,11 @@ QString DRTextSQL(GameDatabase &db, int Mode, int ComboxIndex, const QString &Fi
 QStringList duplicatesEntries(GameTable table)
 {
     switch (table) {
-    case GameTable::Item:
-        return {QStringLiteral("重复物品名字"), QStringLiteral("重复双击触发")};
+    case GameTable::Item: return {QStringLiteral("重复物品名字"), QStringLiteral("重复双击触发")};
     case GameTable::Monster:
-        return {QStringLiteral("仅显示人型怪"), QStringLiteral("重复怪物名字"), QStringLiteral("怪物过滤0血")};
-    case GameTable::Skill:
-        return {QStringLiteral("重复技能名字"), QStringLiteral("重复技能ID")};
+        return {QStringLiteral("仅显示人型怪"), QStringLiteral("重复怪物名字"),
+                QStringLiteral("怪物过滤0血")};
+    case GameTable::Skill: return {QStringLiteral("重复技能名字"), QStringLiteral("重复技能ID")};
     }
     return {};
 }
@@ -75,7 +73,8 @@ QString duplicatesExpression(GameDatabase &db, GameTable table, int entry)
         if (entry == 0)
             return DRTextSQL(db, 2, 0, QStringLiteral("SkillName"), QStringLiteral("SkillName"));
         if (entry == 1)
-            return DRTextSQL(db, 2, 1, QStringLiteral("SkillID"), QStringLiteral("SkillID,SkillType"));
+            return DRTextSQL(db, 2, 1, QStringLiteral("SkillID"),
+                             QStringLiteral("SkillID,SkillType"));
         break;
     }
     return QString();
@@ -92,10 +91,10 @@ void DuplicatesToggle::reset()
     m_savedSearch.clear();
 }
 
-DuplicatesToggle::Outcome DuplicatesToggle::click(Dataset &view,
-                                                  const std::function<QString()> &expression,
-                                                  const std::function<QString()> &getSearch,
-                                                  const std::function<void(const QString &)> &setSearch)
+DuplicatesToggle::Outcome
+DuplicatesToggle::click(Dataset &view, const std::function<QString()> &expression,
+                        const std::function<QString()> &getSearch,
+                        const std::function<void(const QString &)> &setSearch)
 {
     if (m_tag != 0) {
         m_tag = 0;

@@ -129,7 +129,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
             const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
             if (from == to || !QFileInfo(from).isFile())
                 continue;  // a monster without a drop-rate file changes its name only
-            const QString label = QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
+            const QString label =
+                QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
             if (QFileInfo::exists(to) || !QFile::rename(from, to))
                 result.notMoved << label;
             else
@@ -141,14 +142,14 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     return result;
 }
 
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs, const QString &serverRoot,
-                             bool liftFilter)
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
+                             const QString &serverRoot, bool liftFilter)
 {
     return KeywordReplace(items, pairs, liftFilter, false, serverRoot);
 }
 
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, const QString &serverRoot,
-                            bool moveDropFiles)
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
+                            const QString &serverRoot, bool moveDropFiles)
 {
     return KeywordReplace(monsters, pairs, false, moveDropFiles, serverRoot);
 }

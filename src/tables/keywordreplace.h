@@ -30,24 +30,25 @@ QList<KeywordPair> keywordPairs(const QStringList &keywords, const QStringList &
 
 // The name after the first matching pair; *matched tells whether a pair matched
 // (a name can match and stay the same when its keyword differs in case only).
-QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs, bool *matched = nullptr);
+QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs,
+                        bool *matched = nullptr);
 
 struct KeywordReplaceResult {
-    int renamed = 0;         // rows whose name changed
-    QStringList moved;       // drop-rate files moved: "old → new" file names
-    QStringList notMoved;    // drop-rate files left in place because the new name is taken
+    int renamed = 0;  // rows whose name changed
+    QStringList moved;  // drop-rate files moved: "old → new" file names
+    QStringList notMoved;  // drop-rate files left in place because the new name is taken
     QString backup;
 };
 
 // Items: backup "关键字_" into the server root's backup folder, search text set
 // aside, the filter lifted with liftFilter (the view's filter is the item
 // category filter); everything put back afterwards, also on failure.
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs, const QString &serverRoot,
-                             bool liftFilter);
+KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
+                             const QString &serverRoot, bool liftFilter);
 // Monsters: the same without lifting the filter; with moveDropFiles each renamed
 // monster's drop-rate file under the server root follows its name.
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs, const QString &serverRoot,
-                            bool moveDropFiles);
+KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
+                            const QString &serverRoot, bool moveDropFiles);
 
 // The shared run.
 KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,

@@ -102,9 +102,15 @@ void TForm7::FormShow()
     CheckBox1->setEnabled(RadioButton2->isChecked());
 }
 
-void TForm7::RadioButton1Click() { FormShow(); }
+void TForm7::RadioButton1Click()
+{
+    FormShow();
+}
 
-void TForm7::RadioButton2Click() { FormShow(); }
+void TForm7::RadioButton2Click()
+{
+    FormShow();
+}
 
 void TForm7::Button1Click()
 {

@@ -40,7 +40,8 @@ void deleteRows(Dataset &view, const QList<int> &rows)
     if (marks.size() > kRereadAbove) {
         {
             Transaction tx(*db);
-            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(view.tableName())));
+            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?")
+                                      .arg(quoteIdentifier(view.tableName())));
             for (qint64 id : rowIds) {
                 st->bindInt64(1, id);
                 st->execute();
@@ -68,7 +69,8 @@ void deleteRows(Dataset &view, const QList<int> &rows)
 
 }  // namespace
 
-bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected, bool batchDel)
+bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected,
+                         bool batchDel)
 {
     if (!view.isActive())
         return false;
@@ -78,8 +80,7 @@ bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &whol
     case NavButton::Next:
     case NavButton::Last:
     case NavButton::Edit:
-    case NavButton::Post:
-        return SaveView(view);
+    case NavButton::Post: return SaveView(view);
     case NavButton::Insert:
         // A pending row is saved first; if that is refused, no second row is started.
         if (!SaveView(view) && view.state() != Dataset::State::Browse)
@@ -101,8 +102,7 @@ bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &whol
         return SaveView(view) || changed;
     }
     case NavButton::Cancel:
-    case NavButton::Refresh:
-        return false;
+    case NavButton::Refresh: return false;
     }
     return false;
 }

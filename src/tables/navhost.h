@@ -20,4 +20,5 @@ enum class NavButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Can
 //  Cancel, Refresh: nothing.
 // wholeRowsSelected are shown-row numbers. Returns true when the table changed
 // (a row was written or deleted), so a host can refresh views that follow it.
-bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected, bool batchDel);
+bool NavigatorHostAction(Dataset &view, NavButton button, const QList<int> &wholeRowsSelected,
+                         bool batchDel);

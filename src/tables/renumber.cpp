@@ -57,7 +57,8 @@ private:
 
 }  // namespace
 
-RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const RenumberProgress &progress)
+RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
+                            const RenumberProgress &progress)
 {
     RenumberResult result;
     GameDatabase *db = view.database();
@@ -93,14 +94,16 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const Ren
         physical[size_t(i)] = view.physicalRow(i);
         in.ids.push_back(numberOf(physical[size_t(i)]));
         const QVariant name = view.storedValue(physical[size_t(i)], nameCol);
-        in.nameRight.push_back(!name.isNull() && name.toString() == range.prefix + QString::number(range.first + i));
+        in.nameRight.push_back(!name.isNull() &&
+                               name.toString() == range.prefix + QString::number(range.first + i));
     }
 
     const QString table = quoteIdentifier(view.tableName());
     const QString idName = quoteIdentifier(view.column(idCol).name);
     const QString nameName = quoteIdentifier(view.column(nameCol).name);
     {
-        const QVariant lowest = db->scalar(QStringLiteral("select min(%1) from %2").arg(idName, table));
+        const QVariant lowest =
+            db->scalar(QStringLiteral("select min(%1) from %2").arg(idName, table));
         if (!lowest.isNull())
             in.lowest = lowest.toLongLong();
     }
@@ -110,9 +113,10 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range, const Ren
     try {
         CacheForRun cache(*db, 64 * 1024);
         Transaction tx(*db);
-        auto finalSt = db->prepare(QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE rowid=?")
-                                       .arg(table, idName, nameName));
-        auto tempSt = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, idName));
+        auto finalSt = db->prepare(
+            QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE rowid=?").arg(table, idName, nameName));
+        auto tempSt =
+            db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, idName));
         int done = 0;
         for (const RenumberStep &step : plan) {
             const qint64 rowid = view.rowId(physical[size_t(step.row)]);

@@ -24,9 +24,9 @@ RenumberRange renumberRange(GameTable table);
 using RenumberProgress = std::function<void(int done, int total)>;
 
 struct RenumberResult {
-    int rows = 0;     // rows renumbered (those the view showed)
+    int rows = 0;  // rows renumbered (those the view showed)
     int written = 0;  // rows whose values actually changed
-    QString backup;   // the backup file ("" when there was no database file to copy)
+    QString backup;  // the backup file ("" when there was no database file to copy)
 };
 
 // The whole operation for a table view:

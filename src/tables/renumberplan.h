@@ -26,7 +26,7 @@ struct RenumberPlanInput {
 };
 
 struct RenumberStep {
-    int row = 0;        // index into the rows to renumber
+    int row = 0;  // index into the rows to renumber
     qint64 number = 0;  // the ClassID the row gets
     // A temporary number (ClassID only) that frees the row's number for the
     // row waiting on it; the row takes its own number in a later step.

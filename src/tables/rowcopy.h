@@ -14,7 +14,8 @@ struct RowCopyRule {
     QString prefix;
     int nameColumn = 3;  // by position in the table's column order
 };
-// Items: 0, "Item_", column 3; monsters: 200000, "mon_", column 3; skills: 100000, "Skill_", column 5.
+// Items: 0, "Item_", column 3; monsters: 200000, "mon_", column 3; skills: 100000, "Skill_",
+// column 5.
 RowCopyRule rowCopyRule(GameTable table);
 
 enum class RowCopyResult { Nothing, Inserted, Refused };

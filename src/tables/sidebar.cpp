@@ -104,13 +104,12 @@ void SideBar::Execute(QAction *a)
     changeCategories([&] { m_categories.Execute(a->text(), *m_items); });
 }
 
-template <typename Change>
-void SideBar::changeCategories(Change change)
+template <typename Change> void SideBar::changeCategories(Change change)
 {
     struct Publish {
         const ItemCategoryFilter &categories;
         ~Publish() { Setup().FieldSeach = categories.expression(); }
-    } publish{m_categories};
+    } publish {m_categories};
     change();
 }
 

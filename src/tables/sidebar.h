@@ -54,8 +54,7 @@ public:
 
 private:
     // Runs a change of the categories; the settings record follows, also on failure.
-    template <typename Change>
-    void changeCategories(Change change);
+    template <typename Change> void changeCategories(Change change);
 
     Dataset *m_items;
     ItemCategoryFilter m_categories;

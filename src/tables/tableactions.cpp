@@ -82,8 +82,9 @@ void TableTab::buildNavigator(QHBoxLayout *slot)
 {
     m_navigator = new TRzDBNavigatorEx(this);
     m_navigator->setObjectName(QString::fromLatin1(navigatorName(m_table)));
-    m_navigator->setHints({QStringLiteral("首行"), QStringLiteral("上一行"), QStringLiteral("下一行"),
-                           QStringLiteral("尾行"), QStringLiteral("插入/增加"), QStringLiteral("删除"),
+    m_navigator->setHints({QStringLiteral("首行"), QStringLiteral("上一行"),
+                           QStringLiteral("下一行"), QStringLiteral("尾行"),
+                           QStringLiteral("插入/增加"), QStringLiteral("删除"),
                            QStringLiteral("修改"), QStringLiteral("保存"), QStringLiteral("取消"),
                            QStringLiteral("刷新")});
     m_navigator->setSaveDate(true);
@@ -95,7 +96,8 @@ void TableTab::buildNavigator(QHBoxLayout *slot)
 
     connect(m_grid, &DataGrid::cellClicked, this, guarded([this] { DBGridEhCellClick(); }));
     connect(m_grid, &DataGrid::wheelScrolled, this, guarded([this] { DBGridEhMouseWheel(); }));
-    connect(m_grid, &DataGrid::keyReleased, this, [this](int key) { runGuarded([&] { DBGridEhKeyUp(key); }); });
+    connect(m_grid, &DataGrid::keyReleased, this,
+            [this](int key) { runGuarded([&] { DBGridEhKeyUp(key); }); });
     m_grid->view()->installEventFilter(this);
     m_grid->frozenView()->installEventFilter(this);
 }
@@ -126,9 +128,15 @@ void TableTab::DBGridEhKeyUp(int key)
         Save();
 }
 
-void TableTab::DBGridEhCellClick() { Save(); }
+void TableTab::DBGridEhCellClick()
+{
+    Save();
+}
 
-void TableTab::DBGridEhMouseWheel() { Save(); }
+void TableTab::DBGridEhMouseWheel()
+{
+    Save();
+}
 
 bool TableTab::categoryFilterOn() const
 {
@@ -179,7 +187,8 @@ void TableTab::DuplicatesClick()
                     return QString();
                 return duplicatesExpression(*m_view->database(), m_table, entry);
             },
-            [&] { return m_grid->searchText(); }, [&](const QString &t) { m_grid->setSearchText(t); });
+            [&] { return m_grid->searchText(); },
+            [&](const QString &t) { m_grid->setSearchText(t); });
     } catch (...) {
         showState();
         throw;
@@ -198,8 +207,8 @@ void TableTab::resetDuplicates()
 
 void TableTab::AfterSaveDBDate(TRzNavigatorButton button)
 {
-    const bool changed =
-        NavigatorHostAction(*m_view, hostButton(button), wholeRowsSelected(m_grid), m_navigator->BatchDel());
+    const bool changed = NavigatorHostAction(*m_view, hostButton(button), wholeRowsSelected(m_grid),
+                                             m_navigator->BatchDel());
     if (changed && (button == nbInsert || button == nbDelete))
         m_grid->selectionModel()->clearSelection();
     noteMonsterChanges();
@@ -219,7 +228,8 @@ void TableTab::noteMonsterChanges()
     // again; clicks that wrote nothing cost no re-read of every monster.
     if (m_table != GameTable::Monster || !m_view->isActive() || !m_view->database())
         return;
-    const qint64 changes = m_view->database()->scalar(QStringLiteral("select total_changes()")).toLongLong();
+    const qint64 changes =
+        m_view->database()->scalar(QStringLiteral("select total_changes()")).toLongLong();
     if (changes == m_seenChanges)
         return;
     emit monsterTableChanged();

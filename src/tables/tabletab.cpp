@@ -31,12 +31,12 @@ struct TabNames {
 
 const TabNames &namesOf(GameTable t)
 {
-    static const TabNames item{"DBGridEh1", "CheckBox21", "ItemClass", "隐藏物品Class字段",
-                               "Sort", "排序物品", "DRComboBox1", "DRStdItems"};
-    static const TabNames monster{"DBGridEh2", "CheckBox22", "MonClass", "隐藏怪物Class字段",
-                                  "Button11", "排序怪物", "DRComboBox2", "DRMonster"};
-    static const TabNames skill{"DBGridEh3", "CheckBox23", "SkillClass", "隐藏技能Class字段",
-                                "SortMagic", "排序技能", "DRComboBox3", "DRMagic"};
+    static const TabNames item {"DBGridEh1", "CheckBox21", "ItemClass",   "隐藏物品Class字段",
+                                "Sort",      "排序物品",   "DRComboBox1", "DRStdItems"};
+    static const TabNames monster {"DBGridEh2", "CheckBox22", "MonClass",    "隐藏怪物Class字段",
+                                   "Button11",  "排序怪物",   "DRComboBox2", "DRMonster"};
+    static const TabNames skill {"DBGridEh3", "CheckBox23", "SkillClass",  "隐藏技能Class字段",
+                                 "SortMagic", "排序技能",   "DRComboBox3", "DRMagic"};
     switch (t) {
     case GameTable::Item: return item;
     case GameTable::Monster: return monster;
@@ -66,7 +66,8 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QString::fromLatin1(n.grid));
-    m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) + QStringLiteral("_SearchEdit"));
+    m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) +
+                                        QStringLiteral("_SearchEdit"));
     m_grid->setDataset(m_view);
     m_grid->setFrozenCols(gameTable(table).frozenColumns);
     m_grid->setEmptyText(QStringLiteral("暂无数据"));
@@ -169,7 +170,10 @@ void TableTab::captionUpdate()
     m_grid->syncColumns();
 }
 
-void TableTab::startCaptions() { m_worker->Start(); }
+void TableTab::startCaptions()
+{
+    m_worker->Start();
+}
 
 void TableTab::applyColumnLayout()
 {
@@ -177,7 +181,10 @@ void TableTab::applyColumnLayout()
         Captions::hideClassColumns(*m_view, true);
 }
 
-void TableTab::resetSearch() { m_grid->setSearchText(QString()); }
+void TableTab::resetSearch()
+{
+    m_grid->setSearchText(QString());
+}
 
 void TableTab::languageClick()
 {
@@ -214,21 +221,41 @@ ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, 
     m_splitter->setStretchFactor(1, 0);
     RzSizePanel1->hide();
 
-    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx1AfterSaveDBDate(b); });
+    navigator()->setAfterSaveDBDate(
+        [this](TRzNavigatorButton b) { RzDBNavigatorEx1AfterSaveDBDate(b); });
     connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortClick(); }));
     connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRStdItemsClick(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     connect(CheckBox20, &QCheckBox::clicked, this, guarded([this] { CheckBox20Click(); }));
-    connect(m_grid, &DataGrid::searchTextChanged, this,
-            [this](const QString &t) { runGuarded([&] { DBGridEh1SearchPanelSearchEditChange(t); }); });
+    connect(m_grid, &DataGrid::searchTextChanged, this, [this](const QString &t) {
+        runGuarded([&] { DBGridEh1SearchPanelSearchEditChange(t); });
+    });
 }
 
-void ItemTab::SortClick() { Sort(); }
-void ItemTab::DRStdItemsClick() { DuplicatesClick(); }
-void ItemTab::RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
-void ItemTab::DBGridEh1SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }
-void ItemTab::Button4Click() { RzSizePanel1->ShowAll(); }
-void ItemTab::FieldSeach() { RzSizePanel1->FieldSeach(); }
+void ItemTab::SortClick()
+{
+    Sort();
+}
+void ItemTab::DRStdItemsClick()
+{
+    DuplicatesClick();
+}
+void ItemTab::RzDBNavigatorEx1AfterSaveDBDate(TRzNavigatorButton button)
+{
+    AfterSaveDBDate(button);
+}
+void ItemTab::DBGridEh1SearchPanelSearchEditChange(const QString &text)
+{
+    SearchEditChange(text);
+}
+void ItemTab::Button4Click()
+{
+    RzSizePanel1->ShowAll();
+}
+void ItemTab::FieldSeach()
+{
+    RzSizePanel1->FieldSeach();
+}
 
 void ItemTab::CheckBox20Click()
 {
@@ -247,31 +274,59 @@ MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
 
-    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx2AfterSaveDBDate(b); });
+    navigator()->setAfterSaveDBDate(
+        [this](TRzNavigatorButton b) { RzDBNavigatorEx2AfterSaveDBDate(b); });
     connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMonClick(); }));
     connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRMonsterClick(); }));
-    connect(m_grid, &DataGrid::searchTextChanged, this,
-            [this](const QString &t) { runGuarded([&] { DBGridEh2SearchPanelSearchEditChange(t); }); });
+    connect(m_grid, &DataGrid::searchTextChanged, this, [this](const QString &t) {
+        runGuarded([&] { DBGridEh2SearchPanelSearchEditChange(t); });
+    });
 }
 
-void MonsterTab::SortMonClick() { Sort(); }
-void MonsterTab::DRMonsterClick() { DuplicatesClick(); }
-void MonsterTab::RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
-void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }
+void MonsterTab::SortMonClick()
+{
+    Sort();
+}
+void MonsterTab::DRMonsterClick()
+{
+    DuplicatesClick();
+}
+void MonsterTab::RzDBNavigatorEx2AfterSaveDBDate(TRzNavigatorButton button)
+{
+    AfterSaveDBDate(button);
+}
+void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text)
+{
+    SearchEditChange(text);
+}
 
 SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
 
-    navigator()->setAfterSaveDBDate([this](TRzNavigatorButton b) { RzDBNavigatorEx3AfterSaveDBDate(b); });
+    navigator()->setAfterSaveDBDate(
+        [this](TRzNavigatorButton b) { RzDBNavigatorEx3AfterSaveDBDate(b); });
     connect(m_sort, &QPushButton::clicked, this, guarded([this] { SortMagicClick(); }));
     connect(m_drButton, &QPushButton::clicked, this, guarded([this] { DRMagicClick(); }));
-    connect(m_grid, &DataGrid::searchTextChanged, this,
-            [this](const QString &t) { runGuarded([&] { DBGridEh3SearchPanelSearchEditChange(t); }); });
+    connect(m_grid, &DataGrid::searchTextChanged, this, [this](const QString &t) {
+        runGuarded([&] { DBGridEh3SearchPanelSearchEditChange(t); });
+    });
 }
 
-void SkillTab::SortMagicClick() { Sort(); }
-void SkillTab::DRMagicClick() { DuplicatesClick(); }
-void SkillTab::RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button) { AfterSaveDBDate(button); }
-void SkillTab::DBGridEh3SearchPanelSearchEditChange(const QString &text) { SearchEditChange(text); }
+void SkillTab::SortMagicClick()
+{
+    Sort();
+}
+void SkillTab::DRMagicClick()
+{
+    DuplicatesClick();
+}
+void SkillTab::RzDBNavigatorEx3AfterSaveDBDate(TRzNavigatorButton button)
+{
+    AfterSaveDBDate(button);
+}
+void SkillTab::DBGridEh3SearchPanelSearchEditChange(const QString &text)
+{
+    SearchEditChange(text);
+}

@@ -65,8 +65,8 @@ public:
     bool Save();
     void DBGridEhCellClick();
     void DBGridEhMouseWheel();
-    void DBGridEhKeyUp(int key);     // up or down arrow released: save
-    bool DBGridEhKeyDown(int key);   // F1: row copy; true when the key was used
+    void DBGridEhKeyUp(int key);  // up or down arrow released: save
+    bool DBGridEhKeyDown(int key);  // F1: row copy; true when the key was used
     // Row copy of the current row (F1, "复制添加该行数据(&F1)").
     void CopyDatas();
     // The search box's text changed: the summary line counts while it is not empty.
@@ -135,7 +135,7 @@ public:
     // Rebuilds the category expression and applies it to the item view.
     void FieldSeach();
     QCheckBox *CheckBox20 = nullptr;  // "显示侧边栏"
-    QPushButton *Button4 = nullptr;   // "显示全部"
+    QPushButton *Button4 = nullptr;  // "显示全部"
     SideBar *RzSizePanel1 = nullptr;  // record view and category boxes, hidden at start
 };
 

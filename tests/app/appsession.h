@@ -33,11 +33,7 @@ struct Session {
         setDataModule1(nullptr);
         dm.reset();
     }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        return form->findChild<T *>(name);
-    }
+    template <typename T> T *find(const QString &name) const { return form->findChild<T *>(name); }
     QString status() const { return find<QLabel>(QStringLiteral("StatusText"))->text(); }
     void page(int index) const { form->pageControl()->setCurrentIndex(index); }
     TableTab *tab(int index) const { return form->tableTab(index); }

@@ -34,10 +34,14 @@ void storePath(const QString &root)
 
 QString storedPath()
 {
-    return SettingsStore::RegReadString(SettingsStore::keyPath(), QStringLiteral("Path"), QString());
+    return SettingsStore::RegReadString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                        QString());
 }
 
-int headerIndex(const Dataset &ds, const QString &name) { return ds.columnIndex(name); }
+int headerIndex(const Dataset &ds, const QString &name)
+{
+    return ds.columnIndex(name);
+}
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -96,10 +100,11 @@ void TestMainWindow::windowHasItsControls()
     const struct {
         const char *name;
         const char *text;
-    } buttons[] = {{"Button3", "打开文件"}, {"Button25", "计算器"}, {"Button26", "执行SQL语句"},
-                   {"Button1", "导入数据"}, {"Button2", "导出数据"},   {"Sort", "排序物品"},
-                   {"Button11", "排序怪物"}, {"SortMagic", "排序技能"}, {"DRStdItems", "开始过滤"},
-                   {"DRMonster", "开始过滤"}, {"DRMagic", "开始过滤"}};
+    } buttons[] = {
+        {"Button3", "打开文件"},   {"Button25", "计算器"},    {"Button26", "执行SQL语句"},
+        {"Button1", "导入数据"},   {"Button2", "导出数据"},   {"Sort", "排序物品"},
+        {"Button11", "排序怪物"},  {"SortMagic", "排序技能"}, {"DRStdItems", "开始过滤"},
+        {"DRMonster", "开始过滤"}, {"DRMagic", "开始过滤"}};
     for (const auto &b : buttons) {
         auto *w = s.find<QPushButton>(b.name);
         QVERIFY2(w, b.name);
@@ -180,7 +185,8 @@ void TestMainWindow::fileThatIsNotADatabaseIsReportedAndUntouched()
     // Start-up ended early, but the display toggles still work.
     QVERIFY(!StartupGuard());
     s.find<QCheckBox>("CheckBox22")->click();
-    QVERIFY(SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("MonLanguage"), false));
+    QVERIFY(
+        SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("MonLanguage"), false));
 }
 
 void TestMainWindow::emptyRootOpensNothing()
@@ -210,11 +216,14 @@ void TestMainWindow::captionsFollowTheBoxAndSurviveARestart()
         Dataset &items = s.dm->UniStdItems;
         const int name = headerIndex(items, QStringLiteral("Name"));
         auto *model = s.find<DataGrid>("DBGridEh1")->model();
-        QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("物品名称|Name"));
-        QCOMPARE(model->headerData(headerIndex(items, QStringLiteral("AuroraImgID")), Qt::Horizontal)
-                     .toString(),
-                 QStringLiteral("cui素材ID|AuroraImg"));
-        QVERIFY(SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("ItemLanguage"), false));
+        QCOMPARE(model->headerData(name, Qt::Horizontal).toString(),
+                 QStringLiteral("物品名称|Name"));
+        QCOMPARE(
+            model->headerData(headerIndex(items, QStringLiteral("AuroraImgID")), Qt::Horizontal)
+                .toString(),
+            QStringLiteral("cui素材ID|AuroraImg"));
+        QVERIFY(SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("ItemLanguage"),
+                                           false));
     }
     {
         Session s;  // the stored flag turns the captions on at start-up
@@ -225,8 +234,9 @@ void TestMainWindow::captionsFollowTheBoxAndSurviveARestart()
         QCOMPARE(items.column(name).title, QStringLiteral("物品名称|Name"));
         s.find<QCheckBox>("CheckBox21")->click();
         s.waitCaptions(0);
-        QCOMPARE(s.find<DataGrid>("DBGridEh1")->model()->headerData(name, Qt::Horizontal).toString(),
-                 QStringLiteral("Name"));
+        QCOMPARE(
+            s.find<DataGrid>("DBGridEh1")->model()->headerData(name, Qt::Horizontal).toString(),
+            QStringLiteral("Name"));
     }
     Session s;
     QVERIFY(!s.find<QCheckBox>("CheckBox21")->isChecked());
@@ -250,7 +260,8 @@ void TestMainWindow::classColumnsHideAndShow()
     box->click();
     for (int c = 0; c < 4; ++c)
         QVERIFY(shown(c));
-    QVERIFY(!SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("ItemClass"), true));
+    QVERIFY(
+        !SettingsStore::RegReadBool(SettingsStore::keyPath(), QStringLiteral("ItemClass"), true));
     box->click();
     QVERIFY(!shown(0));
 }
@@ -264,7 +275,8 @@ void TestMainWindow::tableWithOtherColumnsOpens()
         GameDatabase db;
         db.open(tree.database());
         db.exec(QStringLiteral("ALTER TABLE item ADD COLUMN GlowLevel int; "
-                               "CREATE TABLE skill2 AS SELECT ClassID, ClassName, ClassType, SkillID, SkillName FROM skill; "
+                               "CREATE TABLE skill2 AS SELECT ClassID, ClassName, ClassType, "
+                               "SkillID, SkillName FROM skill; "
                                "DROP TABLE skill; ALTER TABLE skill2 RENAME TO skill;"));
     }
     storePath(tree.root());
@@ -400,7 +412,8 @@ void TestMainWindow::readOnlyDatabaseIsSaidAtOpen()
     Session s;
     StatusLine *line = s.form->statusLine();
     QVERIFY(s.dm->UniStdItems.isActive());
-    QVERIFY2(s.status().startsWith(QStringLiteral("数据库文件为只读，修改将无法保存：")), qPrintable(s.status()));
+    QVERIFY2(s.status().startsWith(QStringLiteral("数据库文件为只读，修改将无法保存：")),
+             qPrintable(s.status()));
     QVERIFY(s.status().endsWith(QDir::toNativeSeparators(tree.database())));
     QVERIFY(!line->showsError());
 

@@ -34,17 +34,35 @@ private slots:
         QTest::addColumn<QString>("s");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("leading blanks, slash ends token") << "  12/300 name" << "12" << "300 name";
-        QTest::newRow("only separators") << "//" << "" << "";
-        QTest::newRow("mixed separators only") << " /\t " << "" << "";
-        QTest::newRow("no separator") << "abc" << "abc" << "";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("one separator consumed, next kept") << "a//b" << "a" << "/b";
-        QTest::newRow("separator at end") << "a/" << "a" << "";
-        QTest::newRow("tab") << "\t12\tabc def" << "12" << "abc def";
+        QTest::newRow("leading blanks, slash ends token") << "  12/300 name"
+                                                          << "12"
+                                                          << "300 name";
+        QTest::newRow("only separators") << "//"
+                                         << ""
+                                         << "";
+        QTest::newRow("mixed separators only") << " /\t "
+                                               << ""
+                                               << "";
+        QTest::newRow("no separator") << "abc"
+                                      << "abc"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("one separator consumed, next kept") << "a//b"
+                                                           << "a"
+                                                           << "/b";
+        QTest::newRow("separator at end") << "a/"
+                                          << "a"
+                                          << "";
+        QTest::newRow("tab") << "\t12\tabc def"
+                             << "12"
+                             << "abc def";
         QTest::newRow("below limit") << QString(20478, u'x') << QString(20478, u'x') << "";
-        QTest::newRow("at limit") << QString(20479, u'x') << "" << "";
-        QTest::newRow("at limit with separators") << ("a/" + QString(20477, u'x')) << "" << "";
+        QTest::newRow("at limit") << QString(20479, u'x') << ""
+                                  << "";
+        QTest::newRow("at limit with separators") << ("a/" + QString(20477, u'x')) << ""
+                                                  << "";
     }
     void splitFirst()
     {
@@ -61,19 +79,42 @@ private slots:
         QTest::addColumn<QString>("s");
         QTest::addColumn<QString>("inner");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("include line with label")
-            << "#CALL [\\Monster\\common.txt] @drop" << "\\Monster\\common.txt" << " @drop";
-        QTest::newRow("no closing bracket") << "#CALL [abc def" << "" << "[abc def";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("single open") << "[" << "" << "[";
-        QTest::newRow("single other") << "x" << "" << "";
-        QTest::newRow("single close") << "]" << "" << "";
-        QTest::newRow("no open") << "ab]c" << "" << "";
-        QTest::newRow("empty brackets") << "[]" << "" << "";
-        QTest::newRow("first pair only") << "a[b]c[d]" << "b" << "c[d]";
-        QTest::newRow("close before open") << "]a[b" << "" << "[b";
-        QTest::newRow("open at end") << "a[" << "" << "[";
-        QTest::newRow("nested open") << "[[a]b" << "[a" << "b";
+        QTest::newRow("include line with label") << "#CALL [\\Monster\\common.txt] @drop"
+                                                 << "\\Monster\\common.txt"
+                                                 << " @drop";
+        QTest::newRow("no closing bracket") << "#CALL [abc def"
+                                            << ""
+                                            << "[abc def";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("single open") << "["
+                                     << ""
+                                     << "[";
+        QTest::newRow("single other") << "x"
+                                      << ""
+                                      << "";
+        QTest::newRow("single close") << "]"
+                                      << ""
+                                      << "";
+        QTest::newRow("no open") << "ab]c"
+                                 << ""
+                                 << "";
+        QTest::newRow("empty brackets") << "[]"
+                                        << ""
+                                        << "";
+        QTest::newRow("first pair only") << "a[b]c[d]"
+                                         << "b"
+                                         << "c[d]";
+        QTest::newRow("close before open") << "]a[b"
+                                           << ""
+                                           << "[b";
+        QTest::newRow("open at end") << "a["
+                                     << ""
+                                     << "[";
+        QTest::newRow("nested open") << "[[a]b"
+                                     << "[a"
+                                     << "b";
     }
     void extractBracketed()
     {
@@ -91,17 +132,28 @@ private slots:
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("same");
-        QTest::newRow("#call vs #CALL, 5") << "#call [x.txt]" << "#CALL" << 5 << true;
-        QTest::newRow("#call vs #CALL, 6") << "#call [x.txt]" << "#CALL" << 6 << false;
-        QTest::newRow("n zero") << "abc" << "abc" << 0 << false;
-        QTest::newRow("n negative") << "abc" << "abc" << -1 << false;
-        QTest::newRow("first text too short") << "ab" << "abc" << 3 << false;
-        QTest::newRow("only leading part compared") << "abX" << "ABy" << 2 << true;
-        QTest::newRow("differs within n") << "abX" << "ABy" << 3 << false;
-        QTest::newRow("non-ASCII letters exact") << "é" << "É" << 1 << false;
-        QTest::newRow("brace is not a bracket") << "{x" << "[x" << 1 << false;
-        QTest::newRow("backquote is not at") << "`" << "@" << 1 << false;
-        QTest::newRow("Chinese equal") << "怪物A" << "怪物a" << 3 << true;
+        QTest::newRow("#call vs #CALL, 5") << "#call [x.txt]"
+                                           << "#CALL" << 5 << true;
+        QTest::newRow("#call vs #CALL, 6") << "#call [x.txt]"
+                                           << "#CALL" << 6 << false;
+        QTest::newRow("n zero") << "abc"
+                                << "abc" << 0 << false;
+        QTest::newRow("n negative") << "abc"
+                                    << "abc" << -1 << false;
+        QTest::newRow("first text too short") << "ab"
+                                              << "abc" << 3 << false;
+        QTest::newRow("only leading part compared") << "abX"
+                                                    << "ABy" << 2 << true;
+        QTest::newRow("differs within n") << "abX"
+                                          << "ABy" << 3 << false;
+        QTest::newRow("non-ASCII letters exact") << "é"
+                                                 << "É" << 1 << false;
+        QTest::newRow("brace is not a bracket") << "{x"
+                                                << "[x" << 1 << false;
+        QTest::newRow("backquote is not at") << "`"
+                                             << "@" << 1 << false;
+        QTest::newRow("Chinese equal") << "怪物A"
+                                       << "怪物a" << 3 << true;
     }
     void sameLeadingText()
     {
@@ -154,7 +206,8 @@ private slots:
         QTest::newRow("tie above hi") << 9.5 << 0 << 9 << 9;
         QTest::newRow("lo equals hi") << 100.0 << 7 << 7 << 7;
         QTest::newRow("huge") << 1e12 << 0 << 100 << 100;
-        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << -5 << 5 << -5;
+        QTest::newRow("minus infinity")
+            << -std::numeric_limits<double>::infinity() << -5 << 5 << -5;
         QTest::newRow("large tie") << 1000001.5 << 0 << 2000000 << 1000002;
     }
     void roundClamp()
@@ -175,12 +228,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("folder only") << 1 << "*.txt" << QStringList{"a.txt", "B.TXT"};
-        QTest::newRow("with subfolders") << 0 << "*.txt" << QStringList{"a.txt", "B.TXT", "d.txt", "e.txt"};
-        QTest::newRow("other mode") << 2 << "*.txt" << QStringList{};
-        QTest::newRow("negative mode") << -1 << "*.txt" << QStringList{};
-        QTest::newRow("question mark") << 1 << "?.dat" << QStringList{"c.dat"};
-        QTest::newRow("all files") << 1 << "*" << QStringList{"a.txt", "B.TXT", "c.dat"};
+        QTest::newRow("folder only") << 1 << "*.txt" << QStringList {"a.txt", "B.TXT"};
+        QTest::newRow("with subfolders")
+            << 0 << "*.txt" << QStringList {"a.txt", "B.TXT", "d.txt", "e.txt"};
+        QTest::newRow("other mode") << 2 << "*.txt" << QStringList {};
+        QTest::newRow("negative mode") << -1 << "*.txt" << QStringList {};
+        QTest::newRow("question mark") << 1 << "?.dat" << QStringList {"c.dat"};
+        QTest::newRow("all files") << 1 << "*" << QStringList {"a.txt", "B.TXT", "c.dat"};
     }
     void listFileNames()
     {
@@ -196,7 +250,7 @@ private slots:
         writeBytes(dir.filePath("sub/deeper/e.txt"), "5");
         QVERIFY(QDir(dir.path()).mkpath("folder.txt"));  // a folder is never listed
 
-        QStringList list{"kept"};
+        QStringList list {"kept"};
         const int count = ListFileNames(list, dir.path() + "/", pattern, mode);
         QCOMPARE(count, list.count());
         QCOMPARE(list.takeFirst(), QStringLiteral("kept"));
@@ -205,7 +259,7 @@ private slots:
     }
     void listFileNamesMissingFolder()
     {
-        QStringList list{"x"};
+        QStringList list {"x"};
         QCOMPARE(ListFileNames(list, "/nonexistent/korvel/folder", "*.txt", 1), 1);
     }
 
@@ -229,22 +283,22 @@ private slots:
                                   "  after\r\n";
         QTest::newRow("section with braces")
             << script << "@StdModeFunc1" << true
-            << QStringList{"[@StdModeFunc1]", "#IF", "#ACT", "GIVE 金币 1"};
+            << QStringList {"[@StdModeFunc1]", "#IF", "#ACT", "GIVE 金币 1"};
         QTest::newRow("header without regard to case")
             << script << "@stdmodefunc1" << true
-            << QStringList{"[@StdModeFunc1]", "#IF", "#ACT", "GIVE 金币 1"};
+            << QStringList {"[@StdModeFunc1]", "#IF", "#ACT", "GIVE 金币 1"};
         QTest::newRow("ends at next label")
-            << QByteArray("[@A]\nx\n[@B]\ny\n}\n") << "@A" << true << QStringList{"[@A]", "x"};
+            << QByteArray("[@A]\nx\n[@B]\ny\n}\n") << "@A" << true << QStringList {"[@A]", "x"};
         QTest::newRow("plain section does not end")
-            << QByteArray("[@A]\rx\r[B]\r}\r") << "@A" << true << QStringList{"[@A]", "x", "[B]"};
+            << QByteArray("[@A]\rx\r[B]\r}\r") << "@A" << true << QStringList {"[@A]", "x", "[B]"};
         QTest::newRow("file ends first")
-            << QByteArray("[@A]\r\nx\r\ny") << "@A" << false << QStringList{"[@A]", "x", "y"};
-        QTest::newRow("no header") << script << "@Missing" << false << QStringList{};
+            << QByteArray("[@A]\r\nx\r\ny") << "@A" << false << QStringList {"[@A]", "x", "y"};
+        QTest::newRow("no header") << script << "@Missing" << false << QStringList {};
         QTest::newRow("header must be the whole line")
-            << QByteArray("x [@A]\r\ny\r\n}\r\n") << "@A" << false << QStringList{};
+            << QByteArray("x [@A]\r\ny\r\n}\r\n") << "@A" << false << QStringList {};
         QTest::newRow("first matching header")
             << QByteArray("[@A]\r\none\r\n}\r\n[@A]\r\ntwo\r\n}\r\n") << "@A" << true
-            << QStringList{"[@A]", "one"};
+            << QStringList {"[@A]", "one"};
     }
     void readScriptSection()
     {
@@ -255,7 +309,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("QFunction-0.txt");
         writeBytes(file, content);
-        QStringList list{"kept"};
+        QStringList list {"kept"};
         QCOMPARE(ReadScriptSection(file, section, list), found);
         QCOMPARE(list.takeFirst(), QStringLiteral("kept"));
         QCOMPARE(list, appended);
@@ -285,14 +339,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("version");
-        const QByteArray junk("\x7f" "ELF\0\0\x01garbage", 15);
+        const QByteArray junk("\x7f"
+                              "ELF\0\0\x01garbage",
+                              15);
         QTest::newRow("marker in the middle")
             << junk + marker() + "1.20.300.4000" + QByteArray(3, '\0') + junk << "1.20.300.4000";
-        QTest::newRow("near miss before the marker")
-            << marker() + "x" + junk + marker() + "5.6.7.8" << "5.6.7.8";
-        QTest::newRow("three numbers only") << junk + marker() + "1.2.3" << "";
-        QTest::newRow("number above 16 bits") << marker() + "70000.1.1.1" << "";
-        QTest::newRow("largest numbers") << marker() + "65535.0.65535.0" << "65535.0.65535.0";
+        QTest::newRow("near miss before the marker") << marker() + "x" + junk + marker() + "5.6.7.8"
+                                                     << "5.6.7.8";
+        QTest::newRow("three numbers only") << junk + marker() + "1.2.3"
+                                            << "";
+        QTest::newRow("number above 16 bits") << marker() + "70000.1.1.1"
+                                              << "";
+        QTest::newRow("largest numbers") << marker() + "65535.0.65535.0"
+                                         << "65535.0.65535.0";
         QTest::newRow("no marker") << junk << "";
         QTest::newRow("empty file") << QByteArray() << "";
     }

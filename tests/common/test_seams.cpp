@@ -57,7 +57,7 @@ private slots:
         });
         QVERIFY(!ok);
         QVERIFY(!after);
-        QCOMPARE(seen, QStringList{text});
+        QCOMPARE(seen, QStringList {text});
         QCOMPARE(ErrorHook::last(), text);
         ErrorHook::clearLast();
         QVERIFY(ErrorHook::last().isEmpty());
@@ -76,7 +76,7 @@ private slots:
         // The connect helper swallows the signal's arguments and guards the body.
         auto slot = guarded([] { throw AppError(QStringLiteral("x")); });
         slot(true, 3);
-        QCOMPARE(seen, QStringList{"x"});
+        QCOMPARE(seen, QStringList {"x"});
     }
 
     void operationSuccessIsToldOnlyWithoutErrors_data()
@@ -122,12 +122,13 @@ private slots:
     {
         QStringList first, second;
         ScopedHook outer([&](const QString &t) { first.append(t); });
-        ErrorHook::Handler previous = ErrorHook::install([&](const QString &t) { second.append(t); });
+        ErrorHook::Handler previous =
+            ErrorHook::install([&](const QString &t) { second.append(t); });
         ErrorHook::report("a");
         ErrorHook::install(previous);
         ErrorHook::report("b");
-        QCOMPARE(first, QStringList{"b"});
-        QCOMPARE(second, QStringList{"a"});
+        QCOMPARE(first, QStringList {"b"});
+        QCOMPARE(second, QStringList {"a"});
     }
 
     void failingHookDoesNotEscape()
@@ -175,10 +176,12 @@ private slots:
             Messages::instance().information("排序完成！");
             QCOMPARE(Messages::instance().question("提示", "覆盖？", Messages::Yes | Messages::No),
                      Messages::No);
-            QCOMPARE(Messages::instance().question("提示", "继续？", Messages::Ok | Messages::Cancel),
-                     Messages::Cancel);
+            QCOMPARE(
+                Messages::instance().question("提示", "继续？", Messages::Ok | Messages::Cancel),
+                Messages::Cancel);
             Messages::instance().openError("文件不存在");
-            QCOMPARE(messages.texts(), (QStringList{"排序完成！", "覆盖？", "继续？", "文件不存在"}));
+            QCOMPARE(messages.texts(),
+                     (QStringList {"排序完成！", "覆盖？", "继续？", "文件不存在"}));
             QCOMPARE(messages.shown.at(1).kind, QStringLiteral("question"));
             QCOMPARE(messages.shown.at(1).title, QStringLiteral("提示"));
             QCOMPARE(messages.shown.at(3).kind, QStringLiteral("openError"));
@@ -192,10 +195,13 @@ private slots:
     {
         FileDialogs::setNextFolder("/srv/folder");
         FileDialogs::setNextFileName("/srv/a.txt");
-        QCOMPARE(FileDialogs::getOpenFileName(nullptr, "c", "/", "*.txt"), QStringLiteral("/srv/a.txt"));
+        QCOMPARE(FileDialogs::getOpenFileName(nullptr, "c", "/", "*.txt"),
+                 QStringLiteral("/srv/a.txt"));
         FileDialogs::setNextFileName("/srv/b.csv");
-        QCOMPARE(FileDialogs::getSaveFileName(nullptr, "c", "/", "*.csv"), QStringLiteral("/srv/b.csv"));
-        QCOMPARE(FileDialogs::getExistingDirectory(nullptr, "c", "/"), QStringLiteral("/srv/folder"));
+        QCOMPARE(FileDialogs::getSaveFileName(nullptr, "c", "/", "*.csv"),
+                 QStringLiteral("/srv/b.csv"));
+        QCOMPARE(FileDialogs::getExistingDirectory(nullptr, "c", "/"),
+                 QStringLiteral("/srv/folder"));
         FileDialogs::setNextFileName(QString());
         QVERIFY(FileDialogs::getOpenFileName(nullptr, "c", "/", "*").isEmpty());
     }
@@ -257,9 +263,11 @@ private slots:
         {
             QFile f(script);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" + out.toUtf8() + "\"\n");
+            f.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
+                    out.toUtf8() + "\"\n");
         }
-        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner));
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner));
         ScopedEnv visual("VISUAL", "");
         ScopedEnv editor("EDITOR", (script + " --wait").toUtf8());
         const QString file = dir.filePath("爆率 错误.txt");
@@ -279,8 +287,9 @@ private slots:
             QFAIL("a calculator was started");
         } catch (const AppError &e) {
             // The user learns what to install.
-            QCOMPARE(e.text(), QStringLiteral("找不到计算器程序：请安装 gnome-calculator、kcalc、mate-calc、"
-                                              "galculator、qalculate-gtk、xcalc 之一"));
+            QCOMPARE(e.text(),
+                     QStringLiteral("找不到计算器程序：请安装 gnome-calculator、kcalc、mate-calc、"
+                                    "galculator、qalculate-gtk、xcalc 之一"));
         }
     }
 #endif

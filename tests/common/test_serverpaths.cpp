@@ -16,13 +16,26 @@ private slots:
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("expected");
         const QString s = QDir::separator();
-        QTest::newRow("plain root") << "/srv/mir" << "\\Mud2\\DB\\x.db" << "/srv/mir" + s + "Mud2" + s + "DB" + s + "x.db";
-        QTest::newRow("root with slash") << "/srv/mir/" << "\\Mud2\\x.db" << "/srv/mir" + s + "Mud2" + s + "x.db";
-        QTest::newRow("root with backslash") << "/srv/mir\\" << "\\Mud2\\x.db" << "/srv/mir" + s + "Mud2" + s + "x.db";
-        QTest::newRow("relative without separator") << "/srv/mir\\" << "Config.ini" << "/srv/mir" + s + "Config.ini";
-        QTest::newRow("trailing separator kept") << "/srv/mir" << "\\Mud2\\DB\\" << "/srv/mir" + s + "Mud2" + s + "DB" + s;
-        QTest::newRow("file-system root") << "/" << "\\Mud2" << s + "Mud2";
-        QTest::newRow("empty relative") << "/srv/mir" << "" << "/srv/mir";
+        QTest::newRow("plain root") << "/srv/mir"
+                                    << "\\Mud2\\DB\\x.db"
+                                    << "/srv/mir" + s + "Mud2" + s + "DB" + s + "x.db";
+        QTest::newRow("root with slash") << "/srv/mir/"
+                                         << "\\Mud2\\x.db"
+                                         << "/srv/mir" + s + "Mud2" + s + "x.db";
+        QTest::newRow("root with backslash") << "/srv/mir\\"
+                                             << "\\Mud2\\x.db"
+                                             << "/srv/mir" + s + "Mud2" + s + "x.db";
+        QTest::newRow("relative without separator") << "/srv/mir\\"
+                                                    << "Config.ini"
+                                                    << "/srv/mir" + s + "Config.ini";
+        QTest::newRow("trailing separator kept") << "/srv/mir"
+                                                 << "\\Mud2\\DB\\"
+                                                 << "/srv/mir" + s + "Mud2" + s + "DB" + s;
+        QTest::newRow("file-system root") << "/"
+                                          << "\\Mud2" << s + "Mud2";
+        QTest::newRow("empty relative") << "/srv/mir"
+                                        << ""
+                                        << "/srv/mir";
     }
     void join()
     {
@@ -66,10 +79,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "鸡" << "鸡";
-        QTest::newRow("slash") << "a/b" << "a-b";
-        QTest::newRow("backslash") << "a\\b" << "a-b";
-        QTest::newRow("climbing out") << "..\\..\\Mud2/x" << "..-..-Mud2-x";
+        QTest::newRow("plain") << "鸡"
+                               << "鸡";
+        QTest::newRow("slash") << "a/b"
+                               << "a-b";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a-b";
+        QTest::newRow("climbing out") << "..\\..\\Mud2/x"
+                                      << "..-..-Mud2-x";
     }
     void safeFileName()
     {
@@ -82,7 +99,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = QDir::fromNativeSeparators(ServerPaths::monItemsFolder(dir.path()));
-        const QString file = QDir::fromNativeSeparators(ServerPaths::dropRateFile(dir.path(), "../../Mud2\\x"));
+        const QString file =
+            QDir::fromNativeSeparators(ServerPaths::dropRateFile(dir.path(), "../../Mud2\\x"));
         QCOMPARE(file, folder + "..-..-Mud2-x.txt");
         QCOMPARE(QFileInfo(file).absolutePath() + "/", folder);
     }

@@ -17,8 +17,8 @@ QByteArray utf16(const QString &s, bool littleEndian)
     for (QChar c : s) {
         const char hi = char(c.unicode() >> 8);
         const char lo = char(c.unicode() & 0xFF);
-        out += littleEndian ? QByteArray{&lo, 1} + QByteArray{&hi, 1}
-                            : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        out += littleEndian ? QByteArray {&lo, 1} + QByteArray {&hi, 1}
+                            : QByteArray {&hi, 1} + QByteArray {&lo, 1};
     }
     return out;
 }
@@ -54,29 +54,25 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("finalBreak");
         using E = TextFile::Encoding;
-        QTest::newRow("GBK with final break")
-            << QByteArray("\xC4\xE3\xBA\xC3\r\nabc\r\n") << E::CodePage
-            << QStringList{"你好", "abc"} << true;
+        QTest::newRow("GBK with final break") << QByteArray("\xC4\xE3\xBA\xC3\r\nabc\r\n")
+                                              << E::CodePage << QStringList {"你好", "abc"} << true;
         QTest::newRow("GBK without final break")
-            << QByteArray("a\r\n\xC4\xE3") << E::CodePage << QStringList{"a", "你"} << false;
-        QTest::newRow("GBK euro sign") << QByteArray("\x80 5") << E::CodePage
-                                       << QStringList{"€ 5"} << false;
-        QTest::newRow("empty file") << QByteArray() << E::CodePage << QStringList{} << false;
-        QTest::newRow("blank lines") << QByteArray("\r\n\r\n") << E::CodePage
-                                     << QStringList{"", ""} << true;
-        QTest::newRow("UTF-8 with mark")
-            << kUtf8Bom + QString("你好\r\n😀").toUtf8() << E::Utf8Bom
-            << QStringList{"你好", "😀"} << false;
-        QTest::newRow("UTF-8 mark only") << kUtf8Bom << E::Utf8Bom << QStringList{} << false;
+            << QByteArray("a\r\n\xC4\xE3") << E::CodePage << QStringList {"a", "你"} << false;
+        QTest::newRow("GBK euro sign")
+            << QByteArray("\x80 5") << E::CodePage << QStringList {"€ 5"} << false;
+        QTest::newRow("empty file") << QByteArray() << E::CodePage << QStringList {} << false;
+        QTest::newRow("blank lines")
+            << QByteArray("\r\n\r\n") << E::CodePage << QStringList {"", ""} << true;
+        QTest::newRow("UTF-8 with mark") << kUtf8Bom + QString("你好\r\n😀").toUtf8() << E::Utf8Bom
+                                         << QStringList {"你好", "😀"} << false;
+        QTest::newRow("UTF-8 mark only") << kUtf8Bom << E::Utf8Bom << QStringList {} << false;
         QTest::newRow("UTF-8 second mark is text")
-            << kUtf8Bom + kUtf8Bom + "x\r\n" << E::Utf8Bom << QStringList{QString(QChar(0xFEFF)) + "x"}
-            << true;
-        QTest::newRow("UTF-16 LE")
-            << QByteArray("\xFF\xFE") + utf16("甲\r\nb\r\n", true) << E::Utf16LE
-            << QStringList{"甲", "b"} << true;
-        QTest::newRow("UTF-16 BE")
-            << QByteArray("\xFE\xFF") + utf16("甲\r\n😀", false) << E::Utf16BE
-            << QStringList{"甲", "😀"} << false;
+            << kUtf8Bom + kUtf8Bom + "x\r\n"
+            << E::Utf8Bom << QStringList {QString(QChar(0xFEFF)) + "x"} << true;
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + utf16("甲\r\nb\r\n", true)
+                                   << E::Utf16LE << QStringList {"甲", "b"} << true;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + utf16("甲\r\n😀", false) << E::Utf16BE
+                                   << QStringList {"甲", "😀"} << false;
     }
     void roundTrip()
     {
@@ -106,15 +102,15 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("finalBreak");
         QTest::addColumn<QByteArray>("saved");
-        QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"} << true
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList {"a", "b"} << true
                             << QByteArray("a\r\nb\r\n");
-        QTest::newRow("CR") << QByteArray("a\rb") << QStringList{"a", "b"} << false
+        QTest::newRow("CR") << QByteArray("a\rb") << QStringList {"a", "b"} << false
                             << QByteArray("a\r\nb");
-        QTest::newRow("mixed") << QByteArray("a\nb\r\nc\rd\r") << QStringList{"a", "b", "c", "d"}
+        QTest::newRow("mixed") << QByteArray("a\nb\r\nc\rd\r") << QStringList {"a", "b", "c", "d"}
                                << true << QByteArray("a\r\nb\r\nc\r\nd\r\n");
-        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"}
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList {"a", "", "b"}
                                              << false << QByteArray("a\r\n\r\nb");
-        QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""} << true
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QStringList {"a", ""} << true
                                   << QByteArray("a\r\n\r\n");
     }
     void lineEnds()
@@ -136,8 +132,8 @@ private slots:
         QTest::addColumn<QString>("newLine");
         QTest::newRow("Hangul in GBK") << QByteArray("a\r\nb\r\n") << "한국";
         QTest::newRow("emoji in GBK") << QByteArray("a\r\nb\r\n") << "x😀";
-        QTest::newRow("lone surrogate in UTF-8")
-            << kUtf8Bom + "a\r\nb\r\n" << QString("x") + QChar(0xD800);
+        QTest::newRow("lone surrogate in UTF-8") << kUtf8Bom + "a\r\nb\r\n"
+                                                 << QString("x") + QChar(0xD800);
     }
     void unencodableWriteRefused()
     {
@@ -155,7 +151,7 @@ private slots:
             QVERIFY2(e.text().contains("第2行"), qPrintable(e.text()));
         }
         QCOMPARE(readAll(path), original);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"m.txt"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"m.txt"});
     }
 
     void undecodableRefused_data()
@@ -190,7 +186,7 @@ private slots:
         ScopedEnv env("KORVEL_CODEPAGE", "windows-1252");
         QCOMPARE(TextFile::codePageName(), QByteArray("windows-1252"));
         const TextFile file = TextFile::fromBytes("caf\xE9\r\n");
-        QCOMPARE(file.lines, QStringList{"café"});
+        QCOMPARE(file.lines, QStringList {"café"});
         QCOMPARE(TextFile::encodeCodePage("é"), QByteArray("\xE9"));
         QVERIFY_THROWS_EXCEPTION(AppError, TextFile::encodeCodePage("你"));
     }

@@ -157,7 +157,7 @@ void TestDataGrid::selectionAndCurrentRowFollowEachOther()
     QCOMPARE(g.currentColumn(), 2);
     QItemSelection sel(g.model()->index(1, 3), g.model()->index(3, 3));
     g.selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    QCOMPARE(g.selectedRows(), (QList<int>{1, 2, 3}));
+    QCOMPARE(g.selectedRows(), (QList<int> {1, 2, 3}));
     QCOMPARE(g.selectedCells().size(), 3);
 }
 

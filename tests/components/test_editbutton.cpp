@@ -37,7 +37,7 @@ void fill(Dataset &ds)
 }
 
 struct Grid {
-    Dataset ds{QStringLiteral("items")};
+    Dataset ds {QStringLiteral("items")};
     DataGrid grid;
     Grid(int frozen = 0)
     {
@@ -92,7 +92,7 @@ void TestEditButton::clickOnTheButtonOnly()
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, g.grid.editButtonRect(2, 2).center());
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first(), (QList<QVariant>{2, 2}));
+    QCOMPARE(spy.first(), (QList<QVariant> {2, 2}));
     QCOMPARE(g.ds.recNo(), 2);
     QCOMPARE(g.grid.currentColumn(), 2);
     QVERIFY(g.grid.editButtonRect(1, 1).isEmpty());
@@ -108,7 +108,8 @@ void TestEditButton::keysOpenOnlyBoundColumns_data()
     QTest::newRow("Alt+Down") << 2 << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
     QTest::newRow("Down moves on") << 2 << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
     QTest::newRow("Alt+F4 is not ours") << 2 << int(Qt::Key_F4) << int(Qt::AltModifier) << false;
-    QTest::newRow("F4 in a column without button") << 3 << int(Qt::Key_F4) << int(Qt::NoModifier) << false;
+    QTest::newRow("F4 in a column without button")
+        << 3 << int(Qt::Key_F4) << int(Qt::NoModifier) << false;
 }
 
 void TestEditButton::keysOpenOnlyBoundColumns()
@@ -125,7 +126,7 @@ void TestEditButton::keysOpenOnlyBoundColumns()
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), opens ? 1 : 0);
     if (opens)
-        QCOMPARE(spy.first(), (QList<QVariant>{0, column}));
+        QCOMPARE(spy.first(), (QList<QVariant> {0, column}));
 }
 
 void TestEditButton::keyInTheCellEditorCommitsFirst()
@@ -143,7 +144,7 @@ void TestEditButton::keyInTheCellEditorCommitsFirst()
     QTest::keyClicks(editor, QStringLiteral("42"));
     QTest::keyClick(editor, Qt::Key_F4);
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.first(), (QList<QVariant>{1, 2}));
+    QCOMPARE(spy.first(), (QList<QVariant> {1, 2}));
     QCOMPARE(g.ds.state(), Dataset::State::Edit);
     QCOMPARE(g.ds.value(2).toInt(), 42);
 }

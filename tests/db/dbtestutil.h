@@ -43,8 +43,7 @@ public:
 };
 
 // Runs fn and returns the text of the AppError it throws ("" when it does not throw).
-template <typename F>
-QString errorOf(F fn)
+template <typename F> QString errorOf(F fn)
 {
     try {
         fn();
@@ -82,5 +81,5 @@ struct ItemView {
         return ids.join(u',');
     }
     GameDatabase db;
-    Dataset ds{QStringLiteral("UniStdItems")};
+    Dataset ds {QStringLiteral("UniStdItems")};
 };

@@ -11,7 +11,10 @@ namespace {
 
 class FixedClock {
 public:
-    FixedClock() { Clock::setSource([] { return QDateTime(QDate(2025, 10, 3), QTime(13, 17, 9)); }); }
+    FixedClock()
+    {
+        Clock::setSource([] { return QDateTime(QDate(2025, 10, 3), QTime(13, 17, 9)); });
+    }
     ~FixedClock() { Clock::setSource({}); }
 };
 
@@ -24,7 +27,8 @@ int itemCount(const QString &file)
 
 QStringList backupFolders(const ItemDb &fx)
 {
-    return QDir(fx.tree.path(QStringLiteral("Mud2/DB/Back"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(fx.tree.path(QStringLiteral("Mud2/DB/Back")))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -72,7 +76,8 @@ void TestBackup::copiesTheConnectionsDatabase()
     db.open(fx.file);
     const QString copy = BackupDB(&db, fx.tree.root(), BackupSort);
     QCOMPARE(QDir::fromNativeSeparators(copy),
-             fx.tree.path(QStringLiteral("Mud2/DB/Back/排序_2025年10月03日13时17分09秒/DataTable_HeroDB.db")));
+             fx.tree.path(QStringLiteral(
+                 "Mud2/DB/Back/排序_2025年10月03日13时17分09秒/DataTable_HeroDB.db")));
     QCOMPARE(itemCount(copy), 4);
     QVERIFY(db.isOpen());
 }
@@ -87,10 +92,12 @@ void TestBackup::copiesTheDatabaseTheConnectionHoldsEvenElsewhere()
     db.open(chosen);
     db.exec(QStringLiteral("insert into item (ClassID, Name) values (500, '别处')"));
     const QString copy = BackupDB(&db, fx.tree.root(), BackupSql);
-    QVERIFY(QDir::fromNativeSeparators(copy).startsWith(fx.tree.path(QStringLiteral("Mud2/DB/Back/SQL执行_"))));
+    QVERIFY(QDir::fromNativeSeparators(copy).startsWith(
+        fx.tree.path(QStringLiteral("Mud2/DB/Back/SQL执行_"))));
     GameDatabase check;
     check.open(copy);
-    QCOMPARE(check.scalar(QStringLiteral("select Name from item")).toString(), QStringLiteral("别处"));
+    QCOMPARE(check.scalar(QStringLiteral("select Name from item")).toString(),
+             QStringLiteral("别处"));
 }
 
 void TestBackup::withoutConnectionCopiesTheRootsFile()
@@ -120,8 +127,10 @@ void TestBackup::sameSecondGetsNumberedFolders()
     const QString second = BackupDB(&db, fx.tree.root(), BackupSort);
     const QString third = BackupDB(&db, fx.tree.root(), BackupSort);
     const QString other = BackupDB(&db, fx.tree.root(), BackupKeyword);
-    QCOMPARE(backupFolders(fx), (QStringList{"关键字_2025年10月03日13时17分09秒", "排序_2025年10月03日13时17分09秒",
-                                              "排序_2025年10月03日13时17分09秒_2", "排序_2025年10月03日13时17分09秒_3"}));
+    QCOMPARE(
+        backupFolders(fx),
+        (QStringList {"关键字_2025年10月03日13时17分09秒", "排序_2025年10月03日13时17分09秒",
+                      "排序_2025年10月03日13时17分09秒_2", "排序_2025年10月03日13时17分09秒_3"}));
     QCOMPARE(itemCount(first), 4);  // the earlier copy is not replaced
     QCOMPARE(itemCount(second), 3);
     QCOMPARE(itemCount(third), 3);
@@ -136,7 +145,7 @@ void TestBackup::trailingSeparatorLandsInTheSameFolder()
     db.open(fx.file);
     const QString copy = BackupDB(&db, fx.tree.root() + QDir::separator(), BackupSort);
     QVERIFY(QFileInfo(copy).isFile());
-    QCOMPARE(backupFolders(fx), QStringList{"排序_2025年10月03日13时17分09秒"});
+    QCOMPARE(backupFolders(fx), QStringList {"排序_2025年10月03日13时17分09秒"});
 }
 
 void TestBackup::failedCopyThrowsAndLeavesNoFolder()
@@ -155,7 +164,9 @@ void TestBackup::failedCopyThrowsAndLeavesNoFolder()
     server.exec(QStringLiteral("ROLLBACK"));
 
     // Without a server root there is no backup area.
-    QVERIFY(errorOf([&] { BackupDB(&db, QString(), BackupSort); }).startsWith(QStringLiteral("备份数据库失败：")));
+    QVERIFY(errorOf([&] {
+                BackupDB(&db, QString(), BackupSort);
+            }).startsWith(QStringLiteral("备份数据库失败：")));
 }
 
 void TestBackup::oneArgumentUsesTheDataModuleAndPath()
@@ -174,7 +185,8 @@ void TestBackup::oneArgumentUsesTheDataModuleAndPath()
         QCOMPARE(itemCount(copy), 0);
     }
     QCOMPARE(DataModule1(), nullptr);
-    QCOMPARE(backupFolders(fx), (QStringList{"SQL执行_2025年10月03日13时17分09秒", "SQL执行_2025年10月03日13时17分09秒_2"}));
+    QCOMPARE(backupFolders(fx), (QStringList {"SQL执行_2025年10月03日13时17分09秒",
+                                              "SQL执行_2025年10月03日13时17分09秒_2"}));
 }
 
 int runBackupTests(int argc, char **argv)

@@ -22,15 +22,22 @@ void TestColumnStore::valuesComeBackAsPut_data()
     QTest::addColumn<QString>("display");
     QTest::addColumn<bool>("inKind");  // stored in the column's own kind, not the side map
     QTest::newRow("int32") << FieldType::Int32 << QVariant(qint64(-5)) << "-5" << true;
-    QTest::newRow("int32 beyond 32 bits") << FieldType::Int32 << QVariant(qint64(1) << 40) << "1099511627776" << false;
-    QTest::newRow("byte holding text") << FieldType::UInt8 << QVariant(QStringLiteral("abc")) << "abc" << false;
+    QTest::newRow("int32 beyond 32 bits")
+        << FieldType::Int32 << QVariant(qint64(1) << 40) << "1099511627776" << false;
+    QTest::newRow("byte holding text")
+        << FieldType::UInt8 << QVariant(QStringLiteral("abc")) << "abc" << false;
     QTest::newRow("int holding a real") << FieldType::Int32 << QVariant(2.5) << "2.5" << false;
-    QTest::newRow("int64") << FieldType::Int64 << QVariant(qint64(-9007199254740993LL)) << "-9007199254740993" << true;
+    QTest::newRow("int64") << FieldType::Int64 << QVariant(qint64(-9007199254740993LL))
+                           << "-9007199254740993" << true;
     QTest::newRow("real") << FieldType::Float << QVariant(0.1) << "0.1" << true;
-    QTest::newRow("real holding an integer") << FieldType::Float << QVariant(qint64(3)) << "3" << false;
-    QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("屠龙 刀")) << "屠龙 刀" << true;
-    QTest::newRow("empty text") << FieldType::Text << QVariant(QString(QLatin1String(""))) << "" << true;
-    QTest::newRow("blob") << FieldType::Text << QVariant(QByteArray("\x01\x02", 2)) << "\x01\x02" << false;
+    QTest::newRow("real holding an integer")
+        << FieldType::Float << QVariant(qint64(3)) << "3" << false;
+    QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("屠龙 刀")) << "屠龙 刀"
+                          << true;
+    QTest::newRow("empty text") << FieldType::Text << QVariant(QString(QLatin1String(""))) << ""
+                                << true;
+    QTest::newRow("blob") << FieldType::Text << QVariant(QByteArray("\x01\x02", 2)) << "\x01\x02"
+                          << false;
     QTest::newRow("NULL") << FieldType::Text << QVariant() << "" << true;
 }
 
@@ -68,14 +75,15 @@ void TestColumnStore::valuesComeBackAsPut()
 void TestColumnStore::eraseKeepsCellsWithTheirRows()
 {
     ColumnStore s(FieldType::Int32);
-    const QList<QVariant> values{qint64(1), QStringLiteral("odd"), qint64(3), QVariant(), qint64(1) << 33, qint64(6)};
+    const QList<QVariant> values {qint64(1),  QStringLiteral("odd"), qint64(3),
+                                  QVariant(), qint64(1) << 33,       qint64(6)};
     for (int p = 0; p < values.size(); ++p) {
         s.appendNull();
         s.set(p, values[p]);
     }
     s.erase(2);
     s.erase(0);
-    const QList<QVariant> left{QStringLiteral("odd"), QVariant(), qint64(1) << 33, qint64(6)};
+    const QList<QVariant> left {QStringLiteral("odd"), QVariant(), qint64(1) << 33, qint64(6)};
     QCOMPARE(s.size(), left.size());
     for (int p = 0; p < left.size(); ++p) {
         QCOMPARE(s.get(p).isNull(), left[p].isNull());

@@ -35,9 +35,8 @@ void TestDataModule::opensAndClosesTheMainViewsInOrder()
     TDataModule1 dm;
     QStringList order;
     for (Dataset *ds : dm.mainViews())
-        connect(ds, &Dataset::activeChanged, this, [&order, ds](bool on) {
-            order << (on ? "+" : "-") + ds->objectName();
-        });
+        connect(ds, &Dataset::activeChanged, this,
+                [&order, ds](bool on) { order << (on ? "+" : "-") + ds->objectName(); });
     dm.openDatabase(fx.file);
     dm.openMainViews();
     dm.MemQuery.open();
@@ -45,8 +44,8 @@ void TestDataModule::opensAndClosesTheMainViewsInOrder()
     QCOMPARE(dm.UniMagic.recordCount(), 2);
     QCOMPARE(dm.MemQuery.columnCount(), 2);
     dm.closeMainViews();
-    QCOMPARE(order, (QStringList{"+UniStdItems", "+UniMonster", "+UniMonster1", "+UniMagic",
-                                 "-UniStdItems", "-UniMonster", "-UniMonster1", "-UniMagic"}));
+    QCOMPARE(order, (QStringList {"+UniStdItems", "+UniMonster", "+UniMonster1", "+UniMagic",
+                                  "-UniStdItems", "-UniMonster", "-UniMonster1", "-UniMagic"}));
 
     // Re-opening on another file closes every view of the old connection.
     dm.openMainViews();
@@ -66,7 +65,8 @@ void TestDataModule::openingAMissingFileClosesEverything()
     dm.openDatabase(fx.file);
     dm.openMainViews();
     const QString missing = fx.tree.path(QStringLiteral("Mud2/DB/nothere.db"));
-    QCOMPARE(errorOf([&] { dm.openDatabase(missing); }), QStringLiteral("unable to open database file"));
+    QCOMPARE(errorOf([&] { dm.openDatabase(missing); }),
+             QStringLiteral("unable to open database file"));
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(!dm.UniConnection1.isOpen());
     for (Dataset *ds : dm.mainViews())

@@ -63,9 +63,9 @@ void TestDataset::openReadsColumnsWithTheirFieldTypes()
     QCOMPARE(v.ds.columnIndex(QStringLiteral("anicount")), 7);
     QCOMPARE(v.ds.columnIndex(QStringLiteral("nosuch")), -1);
 
-    const QList<QPair<QString, FieldType>> expected{
-        {"ClassID", FieldType::Int32}, {"Name", FieldType::Text},     {"Shape", FieldType::UInt8},
-        {"Weight", FieldType::Int16},  {"Looks", FieldType::UInt16},  {"Crit", FieldType::Int64},
+    const QList<QPair<QString, FieldType>> expected {
+        {"ClassID", FieldType::Int32}, {"Name", FieldType::Text},    {"Shape", FieldType::UInt8},
+        {"Weight", FieldType::Int16},  {"Looks", FieldType::UInt16}, {"Crit", FieldType::Int64},
         {"IncExp", FieldType::Float},  {"Desc", FieldType::Text}};
     for (const auto &[name, type] : expected)
         QVERIFY2(v.ds.column(v.ds.columnIndex(name)).type == type, qPrintable(name));
@@ -75,7 +75,8 @@ void TestDataset::openReadsColumnsWithTheirFieldTypes()
     QVERIFY(!v.ds.eof());
     QCOMPARE(v.ds.value(QStringLiteral("Name")).toString(), QStringLiteral("木剑"));
     QCOMPARE(v.ds.value(4).typeId(), QMetaType::LongLong);
-    QCOMPARE(v.ds.valueAt(2, 10), QVariant(QStringLiteral("abc")));  // text in a word column, as stored
+    QCOMPARE(v.ds.valueAt(2, 10),
+             QVariant(QStringLiteral("abc")));  // text in a word column, as stored
     QCOMPARE(v.ds.textAt(2, 10), QStringLiteral("abc"));
     QVERIFY(v.ds.isNullAt(0, v.ds.columnIndex(QStringLiteral("Desc"))));
     QVERIFY(!v.ds.isNullAt(1, v.ds.columnIndex(QStringLiteral("Desc"))));
@@ -111,7 +112,8 @@ void TestDataset::editPostsOnlyChangedColumnsAndKeepsOddCells()
     QCOMPARE(v.ds.state(), Dataset::State::Browse);
 
     QCOMPARE(fx.scalar("select Name || '|' || StdMode || '|' || typeof(StdMode) || '|' || Shape"
-                       " from item where ClassID=2").toString(),
+                       " from item where ClassID=2")
+                 .toString(),
              QStringLiteral("长剑|6|integer|77"));
     QCOMPARE(fx.scalar(odd).toString(), before);
     QCOMPARE(v.ds.value(QStringLiteral("Looks")), QVariant(QStringLiteral("abc")));
@@ -136,15 +138,18 @@ void TestDataset::nullAndEmptyTextStayApart()
     QVERIFY(v.gotoClassId(0));  // Desc NULL
     v.ds.setValue(desc, QString(""));
     v.ds.post();
-    QCOMPARE(fx.scalar("select typeof(\"Desc\") from item where ClassID=1").toString(), QStringLiteral("null"));
-    QCOMPARE(fx.scalar("select typeof(\"Desc\") from item where ClassID=0").toString(), QStringLiteral("text"));
+    QCOMPARE(fx.scalar("select typeof(\"Desc\") from item where ClassID=1").toString(),
+             QStringLiteral("null"));
+    QCOMPARE(fx.scalar("select typeof(\"Desc\") from item where ClassID=0").toString(),
+             QStringLiteral("text"));
     QVERIFY(!v.ds.isNullAt(v.ds.recNo(), desc));
     QVERIFY(v.ds.value(desc).isValid());
 
     // An empty text in a number column clears it.
     v.ds.setValue(QStringLiteral("Shape"), QString(""));
     v.ds.post();
-    QCOMPARE(fx.scalar("select typeof(Shape) from item where ClassID=0").toString(), QStringLiteral("null"));
+    QCOMPARE(fx.scalar("select typeof(Shape) from item where ClassID=0").toString(),
+             QStringLiteral("null"));
 }
 
 void TestDataset::appendInsertsAndReadsTheRowBack()
@@ -165,7 +170,8 @@ void TestDataset::appendInsertsAndReadsTheRowBack()
     ds.setValue(QStringLiteral("a"), QStringLiteral("42"));
     ds.post();
     QCOMPARE(ds.state(), Dataset::State::Browse);
-    QCOMPARE(fx.scalar("select a || b || ifnull(c, 'N') from t").toString(), QStringLiteral("42defN"));
+    QCOMPARE(fx.scalar("select a || b || ifnull(c, 'N') from t").toString(),
+             QStringLiteral("42defN"));
     // The default the engine filled in shows without a re-open.
     QCOMPARE(ds.value(QStringLiteral("b")).toString(), QStringLiteral("def"));
     QCOMPARE(ds.rowId(ds.physicalRow(0)), fx.scalar("select rowid from t").toLongLong());
@@ -195,16 +201,19 @@ void TestDataset::refusedPostKeepsEditStateAndEnginesText()
     QVERIFY(v.gotoClassId(1));
     v.ds.setValue(QStringLiteral("ClassID"), QStringLiteral("0"));
     v.ds.setValue(QStringLiteral("Name"), QStringLiteral("新名字"));
-    QCOMPARE(errorOf([&] { v.ds.post(); }), QStringLiteral("UNIQUE constraint failed: item.ClassID"));
+    QCOMPARE(errorOf([&] { v.ds.post(); }),
+             QStringLiteral("UNIQUE constraint failed: item.ClassID"));
     QCOMPARE(v.ds.state(), Dataset::State::Edit);
     QCOMPARE(v.ds.value(QStringLiteral("ClassID")), QVariant(qint64(0)));
     QCOMPARE(v.ds.value(QStringLiteral("Name")).toString(), QStringLiteral("新名字"));
-    QCOMPARE(fx.scalar("select Name from item where ClassID=1").toString(), QStringLiteral("O'Hara"));
+    QCOMPARE(fx.scalar("select Name from item where ClassID=1").toString(),
+             QStringLiteral("O'Hara"));
 
     // Fixing the value lets the same buffer through.
     v.ds.setValue(QStringLiteral("ClassID"), 11);
     v.ds.post();
-    QCOMPARE(fx.scalar("select Name from item where ClassID=11").toString(), QStringLiteral("新名字"));
+    QCOMPARE(fx.scalar("select Name from item where ClassID=11").toString(),
+             QStringLiteral("新名字"));
 
     v.ds.setValue(QStringLiteral("Name"), QStringLiteral("不要"));
     v.ds.cancel();
@@ -224,7 +233,8 @@ void TestDataset::movingWhileEditingPostsFirst()
 
     // A refused post keeps the row where it is.
     v.ds.setValue(QStringLiteral("ClassID"), 3);
-    QCOMPARE(errorOf([&] { v.ds.next(); }), QStringLiteral("UNIQUE constraint failed: item.ClassID"));
+    QCOMPARE(errorOf([&] { v.ds.next(); }),
+             QStringLiteral("UNIQUE constraint failed: item.ClassID"));
     QCOMPARE(v.ds.recNo(), 1);
     QCOMPARE(v.ds.state(), Dataset::State::Edit);
     QVERIFY(!errorOf([&] { v.ds.moveTo(3); }).isEmpty());
@@ -246,7 +256,8 @@ void TestDataset::deleteRemovesTheRow()
     QCOMPARE(v.ds.recordCount(), 3);
     QCOMPARE(v.ds.recNo(), 1);
     QCOMPARE(v.ds.value(QStringLiteral("ClassID")).toInt(), 2);
-    QCOMPARE(fx.scalar("select group_concat(ClassID) from item").toString(), QStringLiteral("0,2,3"));
+    QCOMPARE(fx.scalar("select group_concat(ClassID) from item").toString(),
+             QStringLiteral("0,2,3"));
 
     // Deleting while editing drops the edit, deleting a new row just cancels it.
     v.ds.setValue(QStringLiteral("Name"), QStringLiteral("x"));
@@ -296,14 +307,16 @@ void TestDataset::setValueRefusesWhatTheFieldCannotHold()
     ItemView v(fx);
     const QString error = errorOf([&] { v.ds.setValue(column, input); });
     if (!stored.isValid()) {
-        QVERIFY2(error.contains(column) && error.contains(input.toString().trimmed()), qPrintable(error));
+        QVERIFY2(error.contains(column) && error.contains(input.toString().trimmed()),
+                 qPrintable(error));
         QVERIFY(!v.ds.modified());
         return;
     }
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(v.ds.value(column), stored);
     v.ds.post();
-    QCOMPARE(fx.scalar(QStringLiteral("select \"%1\" from item where ClassID=0").arg(column)), stored);
+    QCOMPARE(fx.scalar(QStringLiteral("select \"%1\" from item where ClassID=0").arg(column)),
+             stored);
 }
 
 void TestDataset::lockedPostKeepsTheBuffer()
@@ -402,7 +415,8 @@ void TestDataset::controlsDisabledSendOneReset()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(v.ds.recordCount(), 3);
-    QCOMPARE(fx.scalar("select group_concat(Shape) from item").toString(), QStringLiteral("10,11,12,13"));
+    QCOMPARE(fx.scalar("select group_concat(Shape) from item").toString(),
+             QStringLiteral("10,11,12,13"));
 
     // Nothing changed while disabled: nothing sent.
     v.ds.disableControls();
@@ -419,7 +433,8 @@ void TestDataset::refreshKeepsCurrentRowAndBookmarks()
     v.ds.applyFilter(QStringLiteral("StdMode=7"));
     QVERIFY(v.gotoClassId(2));
     const Dataset::Bookmark b = v.ds.bookmark();
-    fx.exec("insert into item (ClassID, Name, StdMode) values (-5, 'new', 7); delete from item where ClassID=1;"
+    fx.exec("insert into item (ClassID, Name, StdMode) values (-5, 'new', 7); delete from item "
+            "where ClassID=1;"
             "update item set Name='changed' where ClassID=2");
     v.ds.refresh();
     QCOMPARE(v.ds.recordCount(), 2);  // the filter still applies

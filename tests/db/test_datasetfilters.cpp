@@ -18,15 +18,24 @@ void TestDatasetFilters::filterExpression_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("ids");
-    QTest::newRow("number") << "Stdmode=7" << "1,2";
-    QTest::newRow("category join") << "Stdmode=5 or Stdmode=31 and Shape>=2" << "0,3";
-    QTest::newRow("text with quote") << "Name='O''Hara'" << "1";
-    QTest::newRow("text is exact") << "Name='sword'" << "2";
-    QTest::newRow("duplicates filter form") << "Name='木剑' or Name='Sword' or Name='x' or Name='y'" << "0,3";
-    QTest::newRow("text in a number column matches no number") << "Looks>0" << "0,1,3";
-    QTest::newRow("text column against a number") << "Desc=12" << "3";
-    QTest::newRow("NULL text equals empty") << "Desc=''" << "0,1";
-    QTest::newRow("nothing") << "ClassID<0" << "";
+    QTest::newRow("number") << "Stdmode=7"
+                            << "1,2";
+    QTest::newRow("category join") << "Stdmode=5 or Stdmode=31 and Shape>=2"
+                                   << "0,3";
+    QTest::newRow("text with quote") << "Name='O''Hara'"
+                                     << "1";
+    QTest::newRow("text is exact") << "Name='sword'"
+                                   << "2";
+    QTest::newRow("duplicates filter form") << "Name='木剑' or Name='Sword' or Name='x' or Name='y'"
+                                            << "0,3";
+    QTest::newRow("text in a number column matches no number") << "Looks>0"
+                                                               << "0,1,3";
+    QTest::newRow("text column against a number") << "Desc=12"
+                                                  << "3";
+    QTest::newRow("NULL text equals empty") << "Desc=''"
+                                            << "0,1";
+    QTest::newRow("nothing") << "ClassID<0"
+                             << "";
 }
 
 void TestDatasetFilters::filterExpression()
@@ -73,7 +82,9 @@ void TestDatasetFilters::badFilterChangesNothing()
     ItemDb fx;
     ItemView v(fx);
     v.ds.applyFilter(QStringLiteral("StdMode=7"));
-    QVERIFY(errorOf([&] { v.ds.applyFilter(QStringLiteral("Colour='red'")); }).contains(QStringLiteral("Colour")));
+    QVERIFY(errorOf([&] {
+                v.ds.applyFilter(QStringLiteral("Colour='red'"));
+            }).contains(QStringLiteral("Colour")));
     QVERIFY(!errorOf([&] { v.ds.setFilter(QStringLiteral("StdMode=")); }).isEmpty());
     QCOMPARE(v.ds.filter(), QStringLiteral("StdMode=7"));
     QCOMPARE(v.shownIds(), QStringLiteral("1,2"));
@@ -109,15 +120,24 @@ void TestDatasetFilters::searchText_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("ids");
-    QTest::newRow("case-insensitive text") << "SWORD" << "2,3";
-    QTest::newRow("chinese") << "木" << "0";
-    QTest::newRow("quote") << "o'h" << "1";
-    QTest::newRow("integer digits") << "7" << "1,2";
-    QTest::newRow("part of a number") << "3" << "3";
-    QTest::newRow("text kept in a number column") << "ABC" << "2";
-    QTest::newRow("class name") << "item_1" << "1";
-    QTest::newRow("nothing") << "zzz" << "";
-    QTest::newRow("empty shows all") << "" << "0,1,2,3";
+    QTest::newRow("case-insensitive text") << "SWORD"
+                                           << "2,3";
+    QTest::newRow("chinese") << "木"
+                             << "0";
+    QTest::newRow("quote") << "o'h"
+                           << "1";
+    QTest::newRow("integer digits") << "7"
+                                    << "1,2";
+    QTest::newRow("part of a number") << "3"
+                                      << "3";
+    QTest::newRow("text kept in a number column") << "ABC"
+                                                  << "2";
+    QTest::newRow("class name") << "item_1"
+                                << "1";
+    QTest::newRow("nothing") << "zzz"
+                             << "";
+    QTest::newRow("empty shows all") << ""
+                                     << "0,1,2,3";
 }
 
 void TestDatasetFilters::searchText()

@@ -108,7 +108,8 @@ void TestDatasetModel::setDataEditsTheRowAndReportsRefusals()
 
     QVERIFY(!model.setData(model.index(2, 5), QStringLiteral("300")));
     QCOMPARE(hook.texts.size(), 1);
-    QVERIFY(hook.texts[0].contains(QStringLiteral("Shape")) && hook.texts[0].contains(QStringLiteral("300")));
+    QVERIFY(hook.texts[0].contains(QStringLiteral("Shape")) &&
+            hook.texts[0].contains(QStringLiteral("300")));
 
     // Editing another row posts this one first; a refused post keeps the cursor.
     QVERIFY(model.setData(model.index(3, 3), QStringLiteral("剑")));
@@ -160,7 +161,7 @@ void TestDatasetModel::rowChecksFollowBookmarks()
     QVERIFY(model.isRowChecked(0));
     v.ds.clearFilter();
     QVERIFY(model.isRowChecked(2) && model.isRowChecked(3) && !model.isRowChecked(1));
-    QCOMPARE(model.checkedBookmarks(), (QList<qint64>{v.ds.bookmarkAt(2), v.ds.bookmarkAt(3)}));
+    QCOMPARE(model.checkedBookmarks(), (QList<qint64> {v.ds.bookmarkAt(2), v.ds.bookmarkAt(3)}));
 
     v.ds.moveTo(2);
     v.ds.deleteRow();

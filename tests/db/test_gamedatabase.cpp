@@ -33,7 +33,9 @@ void TestGameDatabase::writeProtectedFileOpensReadOnly()
     db.open(fx.file);  // asked read-write, the engine falls back to reading
     QVERIFY(db.isReadOnly());
     QVERIFY(db.scalar(QStringLiteral("select count(*) from item")).toInt() > 0);
-    QVERIFY(errorOf([&] { db.exec(QStringLiteral("delete from item")); }).contains(QStringLiteral("readonly")));
+    QVERIFY(errorOf([&] {
+                db.exec(QStringLiteral("delete from item"));
+            }).contains(QStringLiteral("readonly")));
     db.close();
 }
 
@@ -83,7 +85,9 @@ void TestGameDatabase::lockedDatabaseFailsWithEnginesText()
     server.exec(QStringLiteral("BEGIN EXCLUSIVE"));
 
     // A statement on an open connection and a fresh open both give the engine's text.
-    QCOMPARE(errorOf([&] { editor.execute(QStringLiteral("update item set Name='x' where ClassID=0")); }),
+    QCOMPARE(errorOf([&] {
+                 editor.execute(QStringLiteral("update item set Name='x' where ClassID=0"));
+             }),
              QStringLiteral("database is locked"));
     GameDatabase late;
     late.setBusyTimeout(50);
@@ -92,7 +96,8 @@ void TestGameDatabase::lockedDatabaseFailsWithEnginesText()
 
     server.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(editor.execute(QStringLiteral("update item set Name='x' where ClassID=0")), 1);
-    QCOMPARE(fx.scalar(QStringLiteral("select Name from item where ClassID=0")).toString(), QStringLiteral("x"));
+    QCOMPARE(fx.scalar(QStringLiteral("select Name from item where ClassID=0")).toString(),
+             QStringLiteral("x"));
 }
 
 void TestGameDatabase::execRunsSeveralStatementsAndReportsEngineText()
@@ -100,13 +105,16 @@ void TestGameDatabase::execRunsSeveralStatementsAndReportsEngineText()
     ItemDb fx;
     GameDatabase db;
     db.open(fx.file);
-    db.exec(QStringLiteral("update item set Shape=9 where ClassID=0; update item set Shape=8 where ClassID=1"));
-    QCOMPARE(fx.scalar(QStringLiteral("select group_concat(Shape) from item where ClassID<2")).toString(),
+    db.exec(QStringLiteral(
+        "update item set Shape=9 where ClassID=0; update item set Shape=8 where ClassID=1"));
+    QCOMPARE(fx.scalar(QStringLiteral("select group_concat(Shape) from item where ClassID<2"))
+                 .toString(),
              QStringLiteral("9,8"));
     QCOMPARE(errorOf([&] { db.exec(QStringLiteral("update nosuch set a=1")); }),
              QStringLiteral("no such table: nosuch"));
-    QCOMPARE(errorOf([&] { db.execute(QStringLiteral("update item set ClassID=1 where ClassID=0")); }),
-             QStringLiteral("UNIQUE constraint failed: item.ClassID"));
+    QCOMPARE(
+        errorOf([&] { db.execute(QStringLiteral("update item set ClassID=1 where ClassID=0")); }),
+        QStringLiteral("UNIQUE constraint failed: item.ClassID"));
 
     const auto cols = db.tableColumns(QStringLiteral("item"));
     QVERIFY(cols.size() > 50);
@@ -121,7 +129,9 @@ void TestGameDatabase::bindKeepsNullEmptyTextAndBlobApart()
     db.open(fx.file);
     const QString upd = QStringLiteral("update item set \"Desc\"=? where ClassID=?");
     auto typeOf = [&](int id) {
-        return fx.scalar(QStringLiteral("select typeof(\"Desc\") from item where ClassID=%1").arg(id)).toString();
+        return fx
+            .scalar(QStringLiteral("select typeof(\"Desc\") from item where ClassID=%1").arg(id))
+            .toString();
     };
     db.execute(upd, {QVariant(), 0});
     db.execute(upd, {QString(""), 1});
@@ -176,7 +186,8 @@ void TestGameDatabase::backupToMakesCheckedCopyAndNeverOverwrites()
     GameDatabase check;
     check.open(copy);
     QCOMPARE(check.scalar(QStringLiteral("select count(*) from item")).toInt(), 4);
-    QCOMPARE(check.scalar(QStringLiteral("select Name from item where ClassID=3")).toString(), QStringLiteral("改过"));
+    QCOMPARE(check.scalar(QStringLiteral("select Name from item where ClassID=3")).toString(),
+             QStringLiteral("改过"));
     check.close();
 
     QFile f(copy);

@@ -1,8 +1,8 @@
 // The catalogue of the game tables against the reference schema: every fact a
 // feature reads from it must hold for the tables the game server really has.
 #include "datamodule.h"
-#include "fieldtype.h"
 #include "dbtestutil.h"
+#include "fieldtype.h"
 #include "gametables.h"
 
 class TestGameTables : public QObject {

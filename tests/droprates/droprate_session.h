@@ -35,15 +35,23 @@
 namespace DropRateTest {
 inline const QString kMon = QStringLiteral("Mir200/Envir/MonItems/");
 
-inline QByteArray gbk(const QString &s) { return TextFile::encodeCodePage(s); }
-inline QByteArray utf8Bom(const QString &s) { return QByteArray("\xEF\xBB\xBF") + s.toUtf8(); }
+inline QByteArray gbk(const QString &s)
+{
+    return TextFile::encodeCodePage(s);
+}
+inline QByteArray utf8Bom(const QString &s)
+{
+    return QByteArray("\xEF\xBB\xBF") + s.toUtf8();
+}
 inline QByteArray utf16Bom(const QString &s)
 {
-    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
 }
 
-inline const QString kDeer = QStringLiteral(";鹿的爆率\r\n1/10 金币\r\n#call [common.txt]\r\n#CALL [\\common.txt] again\r\n"
-                                     "#CALL [missing.txt]\r\n");
+inline const QString kDeer =
+    QStringLiteral(";鹿的爆率\r\n1/10 金币\r\n#call [common.txt]\r\n#CALL [\\common.txt] again\r\n"
+                   "#CALL [missing.txt]\r\n");
 
 // One server tree, the data module over its database and the tab.
 struct Session {
@@ -66,14 +74,15 @@ struct Session {
         dm = std::make_unique<TDataModule1>();
         dm->UniConnection1.open(tree.database());
         int id = 200000;
-        QStringList names{"鹿", "骷髅\\王", "Boss", "NoFile", "MainDoor"};
+        QStringList names {"鹿", "骷髅\\王", "Boss", "NoFile", "MainDoor"};
         for (int i = 0; i < extraMonsters; ++i) {
             names << QStringLiteral("怪%1").arg(i);
             tree.writeFile(kMon + QStringLiteral("怪%1.txt").arg(i), "1/10 x\r\n");
         }
         Transaction t(dm->UniConnection1);
         for (const QString &n : names)
-            dm->UniConnection1.execute("insert into monster(ClassID, Name) values(?, ?)", {id++, n});
+            dm->UniConnection1.execute("insert into monster(ClassID, Name) values(?, ?)",
+                                       {id++, n});
         t.commit();
         dm->openMainViews();
         tab = std::make_unique<DropRateTab>(dm.get());
@@ -87,8 +96,7 @@ struct Session {
         dm.reset();
     }
 
-    template <typename T>
-    T *find(const char *name) const
+    template <typename T> T *find(const char *name) const
     {
         T *w = tab->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -138,7 +146,8 @@ struct Session {
             else if (c.unicode() < 0x80)
                 QTest::keyClick(memo(), char(c.unicode()));
             else  // keys the test keyboard does not know: a key event carrying the text
-                QTest::sendKeyEvent(QTest::Click, memo(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, memo(), Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
         }
     }
     QTreeWidgetItem *node(const QString &caption, int nth = 0) const

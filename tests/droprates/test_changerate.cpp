@@ -66,44 +66,66 @@ void TestChangeRate::rateLine_data()
     const auto K = RateLineOutcome::Kept;
     const auto E = RateLineOutcome::Error;
 
-    QTest::newRow("numerator reset, TAB after rate") << "2/100 祝福油" << adj(RateOp::Multiply, 1.5) << R << "1/150\t祝福油";
+    QTest::newRow("numerator reset, TAB after rate")
+        << "2/100 祝福油" << adj(RateOp::Multiply, 1.5) << R << "1/150\t祝福油";
     QTest::newRow("add") << "1/100 金币" << adj(RateOp::Add, 20) << R << "1/120\t金币";
-    QTest::newRow("add fraction half to even down") << "1/100 a" << adj(RateOp::Add, 0.5) << R << "1/100\ta";
-    QTest::newRow("add fraction half to even up") << "1/101 a" << adj(RateOp::Add, 0.5) << R << "1/102\ta";
+    QTest::newRow("add fraction half to even down")
+        << "1/100 a" << adj(RateOp::Add, 0.5) << R << "1/100\ta";
+    QTest::newRow("add fraction half to even up")
+        << "1/101 a" << adj(RateOp::Add, 0.5) << R << "1/102\ta";
     QTest::newRow("divide 5 by 2 gives 2") << "1/5 a" << adj(RateOp::Divide, 2) << R << "1/2\ta";
     QTest::newRow("divide 7 by 2 gives 4") << "1/7 a" << adj(RateOp::Divide, 2) << R << "1/4\ta";
-    QTest::newRow("subtract below 1 gives 1") << "1/3 a" << adj(RateOp::Subtract, 5) << R << "1/1\ta";
-    QTest::newRow("fractional numerator reset") << "0.5/100 a" << adj(RateOp::Add, 1) << R << "1/101\ta";
-    QTest::newRow("multiply above 1000000 gives 1000000") << "1/900000 a" << adj(RateOp::Multiply, 2) << R << "1/1000000\ta";
-    QTest::newRow("multiply reads a decimal rate") << "1/100.5 a" << adj(RateOp::Multiply, 2) << R << "1/201\ta";
-    QTest::newRow("multiply reads an exponent") << "1/1e3 a" << adj(RateOp::Multiply, 1) << R << "1/1000\ta";
-    QTest::newRow("multiply beyond 32 bits") << "1/5000000000 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
+    QTest::newRow("subtract below 1 gives 1")
+        << "1/3 a" << adj(RateOp::Subtract, 5) << R << "1/1\ta";
+    QTest::newRow("fractional numerator reset")
+        << "0.5/100 a" << adj(RateOp::Add, 1) << R << "1/101\ta";
+    QTest::newRow("multiply above 1000000 gives 1000000")
+        << "1/900000 a" << adj(RateOp::Multiply, 2) << R << "1/1000000\ta";
+    QTest::newRow("multiply reads a decimal rate")
+        << "1/100.5 a" << adj(RateOp::Multiply, 2) << R << "1/201\ta";
+    QTest::newRow("multiply reads an exponent")
+        << "1/1e3 a" << adj(RateOp::Multiply, 1) << R << "1/1000\ta";
+    QTest::newRow("multiply beyond 32 bits")
+        << "1/5000000000 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
     QTest::newRow("set") << "3/77 a b c" << adj(RateOp::Set, 7) << R << "1/7\ta b c";
     QTest::newRow("set rounds the operand") << "1/77 a" << adj(RateOp::Set, 2.5) << R << "1/2\ta";
-    QTest::newRow("TAB separators") << "1\t100\titem" << adj(RateOp::Multiply, 2) << R << "1/200\titem";
+    QTest::newRow("TAB separators")
+        << "1\t100\titem" << adj(RateOp::Multiply, 2) << R << "1/200\titem";
     QTest::newRow("blank separators") << "1 100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
-    QTest::newRow("several spaces: one consumed") << "1/100   item" << adj(RateOp::Add, 1) << R << "1/101\t  item";
-    QTest::newRow("leading blanks skipped") << "  1/100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
+    QTest::newRow("several spaces: one consumed")
+        << "1/100   item" << adj(RateOp::Add, 1) << R << "1/101\t  item";
+    QTest::newRow("leading blanks skipped")
+        << "  1/100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
     QTest::newRow("doubled slash") << "1//100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
-    QTest::newRow("text after item kept") << "1/10 金币 1000 #tag" << adj(RateOp::Add, 1) << R << "1/11\t金币 1000 #tag";
+    QTest::newRow("text after item kept")
+        << "1/10 金币 1000 #tag" << adj(RateOp::Add, 1) << R << "1/11\t金币 1000 #tag";
     QTest::newRow("signed rate") << "1/+10 a" << adj(RateOp::Add, 1) << R << "1/11\ta";
 
     QTest::newRow("marker 99999999") << "1/99999999 a" << adj(RateOp::Multiply, 2) << K << "";
     QTest::newRow("marker 99999998 under set") << "1/99999998 a" << adj(RateOp::Set, 5) << K << "";
-    QTest::newRow("marker compared as text") << "1/099999999 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
+    QTest::newRow("marker compared as text")
+        << "1/099999999 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
 
-    QTest::newRow("range: inside") << "1/30 a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/60\ta";
-    QTest::newRow("range: bounds inclusive") << "1/50 a" << adj(RateOp::Add, 1, true, 1, 50) << R << "1/51\ta";
-    QTest::newRow("range: outside still normalised") << "2/100  a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/100\t a";
-    QTest::newRow("range: outside keeps its value unclamped") << "1/60 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/60\ta";
-    QTest::newRow("range: written in plain digits") << "1/+007 a" << adj(RateOp::Add, 5, true, 10, 50) << R << "1/7\ta";
-    QTest::newRow("range: lower above upper adjusts nothing") << "1/30 a" << adj(RateOp::Set, 9, true, 50, 1) << R << "1/30\ta";
+    QTest::newRow("range: inside")
+        << "1/30 a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/60\ta";
+    QTest::newRow("range: bounds inclusive")
+        << "1/50 a" << adj(RateOp::Add, 1, true, 1, 50) << R << "1/51\ta";
+    QTest::newRow("range: outside still normalised")
+        << "2/100  a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/100\t a";
+    QTest::newRow("range: outside keeps its value unclamped")
+        << "1/60 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/60\ta";
+    QTest::newRow("range: written in plain digits")
+        << "1/+007 a" << adj(RateOp::Add, 5, true, 10, 50) << R << "1/7\ta";
+    QTest::newRow("range: lower above upper adjusts nothing")
+        << "1/30 a" << adj(RateOp::Set, 9, true, 50, 1) << R << "1/30\ta";
     QTest::newRow("range: set inside") << "1/2 a" << adj(RateOp::Set, 9, true) << R << "1/9\ta";
-    QTest::newRow("range: fractional rate is an error") << "1/2.5 a" << adj(RateOp::Multiply, 2, true, 1, 50) << E << "";
+    QTest::newRow("range: fractional rate is an error")
+        << "1/2.5 a" << adj(RateOp::Multiply, 2, true, 1, 50) << E << "";
 
     QTest::newRow("add needs an integer") << "1/100.5 a" << adj(RateOp::Add, 1) << E << "";
     QTest::newRow("add beyond 32 bits") << "1/2147483648 a" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("add at 32 bits") << "1/2147483647 a" << adj(RateOp::Add, 1) << R << "1/1000000\ta";
+    QTest::newRow("add at 32 bits")
+        << "1/2147483647 a" << adj(RateOp::Add, 1) << R << "1/1000000\ta";
     QTest::newRow("rate not a number") << "1/abc a" << adj(RateOp::Multiply, 2) << E << "";
     QTest::newRow("multiply rejects inf") << "1/inf a" << adj(RateOp::Multiply, 2) << E << "";
     QTest::newRow("decimal comma") << "1/1,5 a" << adj(RateOp::Multiply, 2) << E << "";
@@ -119,13 +141,17 @@ void TestChangeRate::rateLine_data()
     QTest::newRow("zero numerator") << "0/100 x" << adj(RateOp::Multiply, 2) << E << "";
     QTest::newRow("negative numerator") << "-1/100 x" << adj(RateOp::Add, 1) << E << "";
     QTest::newRow("zero numerator under set") << "0/100 x" << adj(RateOp::Set, 5) << E << "";
-    QTest::newRow("zero numerator outside the range") << "0/100 x" << adj(RateOp::Add, 1, true, 1, 50) << E << "";
+    QTest::newRow("zero numerator outside the range")
+        << "0/100 x" << adj(RateOp::Add, 1, true, 1, 50) << E << "";
     QTest::newRow("zero denominator") << "1/0 x" << adj(RateOp::Multiply, 2) << E << "";
-    QTest::newRow("zero denominator written as a decimal") << "1/0.0 x" << adj(RateOp::Divide, 2) << E << "";
+    QTest::newRow("zero denominator written as a decimal")
+        << "1/0.0 x" << adj(RateOp::Divide, 2) << E << "";
     QTest::newRow("negative denominator") << "1/-5 x" << adj(RateOp::Add, 1) << E << "";
     QTest::newRow("negative denominator under set") << "1/-5 x" << adj(RateOp::Set, 9) << E << "";
-    QTest::newRow("zero denominator outside the range") << "1/0 x" << adj(RateOp::Add, 5, true, 1, 50) << E << "";
-    QTest::newRow("too long to split") << "1/10 " + QString(20479, u'x') << adj(RateOp::Add, 1) << E << "";
+    QTest::newRow("zero denominator outside the range")
+        << "1/0 x" << adj(RateOp::Add, 5, true, 1, 50) << E << "";
+    QTest::newRow("too long to split")
+        << "1/10 " + QString(20479, u'x') << adj(RateOp::Add, 1) << E << "";
 }
 
 void TestChangeRate::rateLine()
@@ -143,11 +169,12 @@ void TestChangeRate::rateLine()
 void TestChangeRate::fileKeepsEverythingButRateLines()
 {
     ServerTree tree = ServerTree::empty();
-    tree.writeFile(kMon + "A.txt",
-                   "; comment 1/100 x\n\n   \n#CALL [B.txt]\n1/99999999 keep\n2/100 \xBD\xF0\xB1\xD2\r\n1/50\titem");
+    tree.writeFile(kMon + "A.txt", "; comment 1/100 x\n\n   \n#CALL [B.txt]\n1/99999999 "
+                                   "keep\n2/100 \xBD\xF0\xB1\xD2\r\n1/50\titem");
     tree.writeFile(kMon + "B.txt", "1/100 b\r\n");
     AdjustResult r;
-    ChangeRate(tree.root(), "A.txt", DropFile::mainFilePath(tree.root(), "A"), adj(RateOp::Add, 1), r);
+    ChangeRate(tree.root(), "A.txt", DropFile::mainFilePath(tree.root(), "A"), adj(RateOp::Add, 1),
+               r);
     QCOMPARE(tree.readFile(kMon + "A.txt"),
              QByteArray("; comment 1/100 x\r\n\r\n   \r\n#CALL [B.txt]\r\n1/99999999 keep\r\n"
                         "1/101\t\xBD\xF0\xB1\xD2\r\n1/51\titem\r\n"));
@@ -158,8 +185,10 @@ void TestChangeRate::fileKeepsEverythingButRateLines()
     // An empty file stays empty; a file with nothing to adjust is still rewritten with CR LF.
     tree.writeFile(kMon + "E.txt", "");
     tree.writeFile(kMon + "C.txt", ";x");
-    ChangeRate(tree.root(), "E.txt", DropFile::mainFilePath(tree.root(), "E"), adj(RateOp::Add, 1), r);
-    ChangeRate(tree.root(), "C.txt", DropFile::mainFilePath(tree.root(), "C"), adj(RateOp::Add, 1), r);
+    ChangeRate(tree.root(), "E.txt", DropFile::mainFilePath(tree.root(), "E"), adj(RateOp::Add, 1),
+               r);
+    ChangeRate(tree.root(), "C.txt", DropFile::mainFilePath(tree.root(), "C"), adj(RateOp::Add, 1),
+               r);
     QCOMPARE(tree.readFile(kMon + "E.txt"), QByteArray());
     QCOMPARE(tree.readFile(kMon + "C.txt"), QByteArray(";x\r\n"));
 }
@@ -169,7 +198,8 @@ void TestChangeRate::encodingsSurviveARun_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     auto u16 = [](const QString &s) {
-        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+        return QByteArray("\xFF\xFE", 2) +
+               QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
     };
     QTest::newRow("GBK") << QByteArray("1/10 \xD7\xA3\xB8\xA3\xD3\xCD\r\n")
                          << QByteArray("1/20\t\xD7\xA3\xB8\xA3\xD3\xCD\r\n");
@@ -192,7 +222,8 @@ void TestChangeRate::encodingsSurviveARun()
 void TestChangeRate::includesAreAdjustedOncePerIncludeLine()
 {
     ServerTree tree = ServerTree::empty();
-    tree.writeFile(kMon + "A.txt", "#CALL [common.txt]\r\n1/10 a\r\n#call [\\common.txt] second\r\n");
+    tree.writeFile(kMon + "A.txt",
+                   "#CALL [common.txt]\r\n1/10 a\r\n#call [\\common.txt] second\r\n");
     tree.writeFile(kMon + "B.txt", "#CALL [common.txt]\r\n");
     tree.writeFile(kMon + "common.txt", "1/10 c\r\n#CALL [deeper.txt]\r\n");
     tree.writeFile(kMon + "deeper.txt", "1/10 d\r\n");
@@ -201,7 +232,8 @@ void TestChangeRate::includesAreAdjustedOncePerIncludeLine()
     AdjustResult r = AdjustDropFiles(tree.root(), {"A", "B"}, a);
     QVERIFY(r.errors.isEmpty());
     QCOMPARE(r.filesWritten, 5);
-    QCOMPARE(tree.readFile(kMon + "A.txt"), QByteArray("#CALL [common.txt]\r\n1/20\ta\r\n#call [\\common.txt] second\r\n"));
+    QCOMPARE(tree.readFile(kMon + "A.txt"),
+             QByteArray("#CALL [common.txt]\r\n1/20\ta\r\n#call [\\common.txt] second\r\n"));
     QCOMPARE(tree.readFile(kMon + "common.txt"), QByteArray("1/80\tc\r\n#CALL [deeper.txt]\r\n"));
     QCOMPARE(tree.readFile(kMon + "deeper.txt"), QByteArray("1/10 d\r\n"));
 }
@@ -248,7 +280,8 @@ void TestChangeRate::selfIncludeIsNotFollowed()
 void TestChangeRate::errorLinesNameLabelLineAndPath()
 {
     ServerTree tree = ServerTree::empty();
-    tree.writeFile(kMon + "A-B.txt", ";c\r\n1/x bad\r\n#CALL [inc.txt]\r\n#CALL [..\\..\\Config.ini]\r\n#CALL [nowhere.txt]\r\n");
+    tree.writeFile(kMon + "A-B.txt", ";c\r\n1/x bad\r\n#CALL [inc.txt]\r\n#CALL "
+                                     "[..\\..\\Config.ini]\r\n#CALL [nowhere.txt]\r\n");
     tree.writeFile(kMon + "inc.txt", "\r\n\r\n\xBD\xF0\xB1\xD2\r\n");  // 金币 in GBK
     tree.writeFile("Mir200/Config.ini", "1/10 x\r\n");
     RateAdjustment a = adj(RateOp::Set, 3);
@@ -256,11 +289,13 @@ void TestChangeRate::errorLinesNameLabelLineAndPath()
     const AdjustResult r = AdjustDropFiles(tree.root(), {"A\\B"}, a);
     const QString mainPath = DropFile::mainFilePath(tree.root(), "A\\B");
     const QString incPath = DropFile::resolveInclude(tree.root(), "inc.txt");
-    QCOMPARE(r.errors, QStringList({
-        "A-B.txt: 第2行 爆率错误  1/x bad  所在路径：" + mainPath,
-        "inc.txt: 第3行 Call爆率错误  金币  所在路径：" + incPath,
-        "A-B.txt: 第4行 Call路径超出爆率目录  #CALL [..\\..\\Config.ini]  所在路径：" + mainPath,
-    }));
+    QCOMPARE(r.errors,
+             QStringList({
+                 "A-B.txt: 第2行 爆率错误  1/x bad  所在路径：" + mainPath,
+                 "inc.txt: 第3行 Call爆率错误  金币  所在路径：" + incPath,
+                 "A-B.txt: 第4行 Call路径超出爆率目录  #CALL [..\\..\\Config.ini]  所在路径：" +
+                     mainPath,
+             }));
     QCOMPARE(tree.readFile("Mir200/Config.ini"), QByteArray("1/10 x\r\n"));
     QCOMPARE(tree.readFile(kMon + "inc.txt"), QByteArray("\r\n\r\n\xBD\xF0\xB1\xD2\r\n"));
     QCOMPARE(r.filesFailed, 0);
@@ -272,7 +307,8 @@ void TestChangeRate::includeThroughALinkStaysInside()
     QSKIP("symbolic links need privileges on this system");
 #else
     ServerTree tree = ServerTree::empty();
-    tree.writeFile(kMon + "A.txt", "#CALL [cfg.txt]\r\n#CALL [up\\Config.ini]\r\n#CALL [mine.txt]\r\n");
+    tree.writeFile(kMon + "A.txt",
+                   "#CALL [cfg.txt]\r\n#CALL [up\\Config.ini]\r\n#CALL [mine.txt]\r\n");
     tree.writeFile(kMon + "sub/B.txt", "1/10 b\r\n");
     tree.writeFile("Mir200/Config.ini", "1/10 x\r\n");
     QVERIFY(QFile::link("../../Config.ini", tree.monItems() + "/cfg.txt"));
@@ -283,11 +319,13 @@ void TestChangeRate::includeThroughALinkStaysInside()
     const AdjustResult r = AdjustDropFiles(tree.root(), {"A"}, a);
     const QString mainPath = DropFile::mainFilePath(tree.root(), "A");
     QCOMPARE(tree.readFile("Mir200/Config.ini"), QByteArray("1/10 x\r\n"));
-    QCOMPARE(tree.readFile(kMon + "sub/B.txt"), QByteArray("1/3\tb\r\n"));  // a link within the folder is followed
-    QCOMPARE(r.errors, QStringList({
-        "A.txt: 第1行 Call路径超出爆率目录  #CALL [cfg.txt]  所在路径：" + mainPath,
-        "A.txt: 第2行 Call路径超出爆率目录  #CALL [up\\Config.ini]  所在路径：" + mainPath,
-    }));
+    QCOMPARE(tree.readFile(kMon + "sub/B.txt"),
+             QByteArray("1/3\tb\r\n"));  // a link within the folder is followed
+    QCOMPARE(r.errors,
+             QStringList({
+                 "A.txt: 第1行 Call路径超出爆率目录  #CALL [cfg.txt]  所在路径：" + mainPath,
+                 "A.txt: 第2行 Call路径超出爆率目录  #CALL [up\\Config.ini]  所在路径：" + mainPath,
+             }));
 #endif
 }
 
@@ -349,12 +387,13 @@ void TestChangeRate::fullDiskSaysSo()
     // A 64 KiB tmpfs: the rewritten file (twice the size) and its temporary copy do not fit.
     QTemporaryDir mountPoint;
     QVERIFY(mountPoint.isValid());
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0)
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) !=
+        0)
         QSKIP("cannot mount a small tmpfs here (needs root)");
     struct Unmount {
         QString path;
         ~Unmount() { QProcess::execute("umount", {path}); }
-    } unmount{mountPoint.path()};
+    } unmount {mountPoint.path()};
     const QString root = mountPoint.path();
     QVERIFY(QDir().mkpath(ServerPaths::monItemsFolder(root)));
     QByteArray bytes;
@@ -409,8 +448,9 @@ void TestChangeRate::wholeFolderAndProgress()
 
     // Monsters without a file are skipped without a report.
     seen.clear();
-    const AdjustResult r2 = AdjustDropFiles(tree.root(), {"nobody", "A"}, adj(RateOp::Add, 1),
-                                            [&](int done, int total) { seen << done * 10 + total; });
+    const AdjustResult r2 =
+        AdjustDropFiles(tree.root(), {"nobody", "A"}, adj(RateOp::Add, 1),
+                        [&](int done, int total) { seen << done * 10 + total; });
     QCOMPARE(seen, QList<int>({12, 22}));
     QVERIFY(r2.errors.isEmpty());
     QCOMPARE(r2.filesWritten, 1);

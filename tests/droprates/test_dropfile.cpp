@@ -57,32 +57,36 @@ void TestDropFile::includeTree_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("nodes");
 
-    QTest::newRow("no lines: root alone") << QStringList{} << QStringList{"00|怪.txt|MAIN"};
+    QTest::newRow("no lines: root alone") << QStringList {} << QStringList {"00|怪.txt|MAIN"};
     QTest::newRow("only comments and empty lines: no node")
-        << QStringList{";注释", "", ";#CALL [a.txt]"} << QStringList{};
-    QTest::newRow("a rate line: root alone") << QStringList{"1/10 金币"} << QStringList{"00|怪.txt|MAIN"};
-    QTest::newRow("a line of blanks counts as a line") << QStringList{"  "} << QStringList{"00|怪.txt|MAIN"};
+        << QStringList {";注释", "", ";#CALL [a.txt]"} << QStringList {};
+    QTest::newRow("a rate line: root alone")
+        << QStringList {"1/10 金币"} << QStringList {"00|怪.txt|MAIN"};
+    QTest::newRow("a line of blanks counts as a line")
+        << QStringList {"  "} << QStringList {"00|怪.txt|MAIN"};
     QTest::newRow("duplicates give two children")
-        << QStringList{"#CALL [common.txt]", "1/10 金币", "#CALL [common.txt]"}
-        << QStringList{"00|怪.txt|MAIN", "01|common.txt|common.txt", "11|common.txt|common.txt"};
+        << QStringList {"#CALL [common.txt]", "1/10 金币", "#CALL [common.txt]"}
+        << QStringList {"00|怪.txt|MAIN", "01|common.txt|common.txt", "11|common.txt|common.txt"};
     QTest::newRow("lower and mixed case keyword")
-        << QStringList{"#call [a.txt]", "#CaLl[b.txt] tail"}
-        << QStringList{"00|怪.txt|MAIN", "01|a.txt|a.txt", "11|b.txt|b.txt"};
+        << QStringList {"#call [a.txt]", "#CaLl[b.txt] tail"}
+        << QStringList {"00|怪.txt|MAIN", "01|a.txt|a.txt", "11|b.txt|b.txt"};
     QTest::newRow("blank before keyword or semicolon: plain lines")
-        << QStringList{" #CALL [a.txt]", " ;x"} << QStringList{"00|怪.txt|MAIN"};
+        << QStringList {" #CALL [a.txt]", " ;x"} << QStringList {"00|怪.txt|MAIN"};
     QTest::newRow("leading backslash doubles the separator")
-        << QStringList{"#CALL [\\sub\\boss.txt]"}
-        << QStringList{"00|怪.txt|MAIN", "01|boss.txt|/sub/boss.txt"};
-    QTest::newRow("path not trimmed") << QStringList{"#CALL [ a.txt]"}
-                                      << QStringList{"00|怪.txt|MAIN", "01| a.txt| a.txt"};
+        << QStringList {"#CALL [\\sub\\boss.txt]"}
+        << QStringList {"00|怪.txt|MAIN", "01|boss.txt|/sub/boss.txt"};
+    QTest::newRow("path not trimmed")
+        << QStringList {"#CALL [ a.txt]"} << QStringList {"00|怪.txt|MAIN", "01| a.txt| a.txt"};
     QTest::newRow("no brackets: empty caption, no file")
-        << QStringList{"#CALL common.txt"} << QStringList{"00|怪.txt|MAIN", "01||-"};
-    QTest::newRow("open bracket only") << QStringList{"#CALL [common.txt"}
-                                       << QStringList{"00|怪.txt|MAIN", "01||-"};
+        << QStringList {"#CALL common.txt"} << QStringList {"00|怪.txt|MAIN", "01||-"};
+    QTest::newRow("open bracket only")
+        << QStringList {"#CALL [common.txt"} << QStringList {"00|怪.txt|MAIN", "01||-"};
     QTest::newRow("drive colon cuts the caption")
-        << QStringList{"#CALL [sub:x.txt]"} << QStringList{"00|怪.txt|MAIN", "01|x.txt|sub:x.txt"};
+        << QStringList {"#CALL [sub:x.txt]"}
+        << QStringList {"00|怪.txt|MAIN", "01|x.txt|sub:x.txt"};
     QTest::newRow("outside the folder: node without a file")
-        << QStringList{"#CALL [..\\..\\Config.ini]"} << QStringList{"00|怪.txt|MAIN", "01|Config.ini|-"};
+        << QStringList {"#CALL [..\\..\\Config.ini]"}
+        << QStringList {"00|怪.txt|MAIN", "01|Config.ini|-"};
 }
 
 void TestDropFile::includeTree()
@@ -93,8 +97,9 @@ void TestDropFile::includeTree()
     const QString folder = ServerPaths::monItemsFolder(root);
     const QString mainPath = DropFile::mainFilePath(root, QStringLiteral("怪"));
     QStringList got;
-    for (const TreeNode &n : DropFile::buildIncludeTree(lines, QStringLiteral("怪.txt"), mainPath, root)) {
-        QString path = n.path.isEmpty() ? QStringLiteral("-")
+    for (const TreeNode &n :
+         DropFile::buildIncludeTree(lines, QStringLiteral("怪.txt"), mainPath, root)) {
+        QString path = n.path.isEmpty()     ? QStringLiteral("-")
                        : n.path == mainPath ? QStringLiteral("MAIN")
                                             : n.path.mid(folder.size());
         path.replace(QDir::separator(), u'/');
@@ -159,7 +164,8 @@ void TestDropFile::linksAreFollowedBeforeTheInsideCheck()
 
     const QString resolved = DropFile::resolveInclude(tree.root(), include);
     QCOMPARE(DropFile::isInsideDropFolder(tree.root(), resolved), inside);
-    const auto nodes = DropFile::buildIncludeTree({"#CALL [" + include + "]"}, "m.txt", mon + "m.txt", tree.root());
+    const auto nodes = DropFile::buildIncludeTree({"#CALL [" + include + "]"}, "m.txt",
+                                                  mon + "m.txt", tree.root());
     QCOMPARE(nodes.size(), 2);
     QCOMPARE(nodes.at(1).path.isEmpty(), !inside);
 #endif
@@ -185,7 +191,8 @@ void TestDropFile::exclusionSet()
 }
 
 namespace {
-const QByteArray kGbkLines = QByteArray("1/10 \xBD\xF0\xB1\xD2\r\n;\xB9\xD6\xCE\xEF\r\n#CALL [common.txt]\r\n");
+const QByteArray kGbkLines =
+    QByteArray("1/10 \xBD\xF0\xB1\xD2\r\n;\xB9\xD6\xCE\xEF\r\n#CALL [common.txt]\r\n");
 
 QByteArray utf16le(const QString &s)
 {
@@ -287,7 +294,8 @@ void TestDropFile::includedFileShownAndStoredKeepsTheMainTree()
     QCOMPARE(text, QStringLiteral("1/5 x\n"));
     QVERIFY(!ed.boundToMainFile());
     QVERIFY(!ed.store("#CALL [other.txt]\n1/6 x\n"));
-    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/common.txt"), QByteArray("#CALL [other.txt]\r\n1/6 x\r\n"));
+    QCOMPARE(tree.readFile("Mir200/Envir/MonItems/common.txt"),
+             QByteArray("#CALL [other.txt]\r\n1/6 x\r\n"));
     QCOMPARE(ed.nodes().size(), 3);
     QCOMPARE(ed.nodes().at(1).caption, QStringLiteral("common.txt"));
     QVERIFY(ed.showNode("00", text));
@@ -354,9 +362,7 @@ void TestDropFile::fileChangedOnDiskIsNotOverwritten()
         QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
         break;
     }
-    case Outside::Remove:
-        QVERIFY(QFile::remove(path));
-        break;
+    case Outside::Remove: QVERIFY(QFile::remove(path)); break;
     case Outside::TouchOnly: {
         theirs = mine;
         QFile f(path);

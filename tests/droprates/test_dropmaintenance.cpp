@@ -46,7 +46,8 @@ QStringList filesIn(const QString &folder)
 
 QByteArray u16(const QString &s)
 {
-    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
 }
 }  // namespace
 
@@ -54,11 +55,13 @@ void TestDropMaintenance::createEmptySkipsExcludedBlankAndExisting()
 {
     ServerTree tree = ServerTree::empty();
     tree.writeFile(kMon + "Old.txt", "1/10 x\r\n");
-    const QStringList names{"Boss", "MainDoor", "maindoor", "卫士", "带刀护卫", "  ", "", "A\\B", "C/D", "Old", "Maindoor2"};
+    const QStringList names {"Boss", "MainDoor", "maindoor", "卫士", "带刀护卫", "  ",
+                             "",     "A\\B",     "C/D",      "Old",  "Maindoor2"};
     const CreateEmptyResult first = CreateEmptyDropFiles(tree.root(), names);
     QCOMPARE(first.created, 4);
     QVERIFY(first.report.isEmpty());
-    QCOMPARE(filesIn(tree.monItems()), QStringList({"A-B.txt", "Boss.txt", "C-D.txt", "Maindoor2.txt", "Old.txt"}));
+    QCOMPARE(filesIn(tree.monItems()),
+             QStringList({"A-B.txt", "Boss.txt", "C-D.txt", "Maindoor2.txt", "Old.txt"}));
     QCOMPARE(tree.readFile(kMon + "Boss.txt"), QByteArray());
     QCOMPARE(tree.readFile(kMon + "Old.txt"), QByteArray("1/10 x\r\n"));
     QCOMPARE(CreateEmptyDropFiles(tree.root(), names).created, 0);
@@ -77,9 +80,12 @@ void TestDropMaintenance::controlCharactersInNamesMakeNoFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::newRow("NUL") << QString::fromUtf16(u"A\0B", 3) << "A\\x00B";
-    QTest::newRow("TAB") << "A\tB" << "A\\x09B";
-    QTest::newRow("line break") << "A\nB" << "A\\x0AB";
-    QTest::newRow("DEL") << "A\x7F" << "A\\x7F";
+    QTest::newRow("TAB") << "A\tB"
+                         << "A\\x09B";
+    QTest::newRow("line break") << "A\nB"
+                                << "A\\x0AB";
+    QTest::newRow("DEL") << "A\x7F"
+                         << "A\\x7F";
 }
 
 void TestDropMaintenance::controlCharactersInNamesMakeNoFile()
@@ -93,15 +99,18 @@ void TestDropMaintenance::controlCharactersInNamesMakeNoFile()
 
     const CreateEmptyResult created = CreateEmptyDropFiles(tree.root(), {name});
     QCOMPARE(created.created, 0);
-    QCOMPARE(created.report, QStringList({"怪物名字：" + shown + "  创建失败！名字为空或该包含无法创建字符"}));
+    QCOMPARE(created.report,
+             QStringList({"怪物名字：" + shown + "  创建失败！名字为空或该包含无法创建字符"}));
     QVERIFY(!CreateEmptyDropFile(tree.root(), name));
 
-    const BatchAddResult added = BatchAddDropLines(tree.root(), {"1/5 x"}, {name}, BatchAddMode::Overwrite);
+    const BatchAddResult added =
+        BatchAddDropLines(tree.root(), {"1/5 x"}, {name}, BatchAddMode::Overwrite);
     QCOMPARE(added.successes, 0);
     QCOMPARE(added.report.size(), 1);
     QVERIFY(added.report.first().startsWith("覆盖数据：" + shown + "   失败！！"));
 
-    const AdjustResult adjusted = AdjustDropFiles(tree.root(), {name}, RateAdjustment{RateOp::Add, 1});
+    const AdjustResult adjusted =
+        AdjustDropFiles(tree.root(), {name}, RateAdjustment {RateOp::Add, 1});
     QCOMPARE(adjusted.errors, QStringList({shown + ".txt: 怪物名字含有控制字符，未调整"}));
 
     QCOMPARE(filesIn(tree.monItems()), before);
@@ -114,8 +123,8 @@ void TestDropMaintenance::deleteKeepsMonsterFilesAndIncludedFiles()
     tree.writeFile(kMon + "Boss.txt", "#call [\\Common.txt]\r\n#CALL [sub\\deep.txt]\r\n");
     tree.writeFile(kMon + "A-B.txt", "1/10 x\r\n");
     tree.writeFile(kMon + "boss2.txt", "1/10 x\r\n");  // monster Boss2: differs in case only
-    tree.writeFile(kMon + "Common.txt", "1/10 x\r\n");   // included by Boss
-    tree.writeFile(kMon + "Shared.txt", "1/10 x\r\n");   // included by a file that does not decode
+    tree.writeFile(kMon + "Common.txt", "1/10 x\r\n");  // included by Boss
+    tree.writeFile(kMon + "Shared.txt", "1/10 x\r\n");  // included by a file that does not decode
     tree.writeFile(kMon + "Bad.txt", "#CALL [Shared.txt]\r\n1/10 \x81\r\n");
     tree.writeFile(kMon + "Orphan.txt", "#CALL [Orphan2.txt]\r\n");
     tree.writeFile(kMon + "Orphan2.txt", "1/10 x\r\n");  // only an orphan includes it
@@ -123,10 +132,11 @@ void TestDropMaintenance::deleteKeepsMonsterFilesAndIncludedFiles()
     tree.writeFile(kMon + "sub/stray.txt", "1/10 x\r\n");
     tree.writeFile(kMon + "notes.ini", "x");
 
-    const DeleteOrphansResult r = DeleteOrphanDropFiles(tree.root(), {"Boss", "A\\B", "Boss2", "Bad", "NoFile"});
+    const DeleteOrphansResult r =
+        DeleteOrphanDropFiles(tree.root(), {"Boss", "A\\B", "Boss2", "Bad", "NoFile"});
     QCOMPARE(r.deleted, 2);
-    QCOMPARE(filesIn(tree.monItems()),
-             QStringList({"A-B.txt", "Bad.txt", "Boss.txt", "Common.txt", "Shared.txt", "boss2.txt", "notes.ini"}));
+    QCOMPARE(filesIn(tree.monItems()), QStringList({"A-B.txt", "Bad.txt", "Boss.txt", "Common.txt",
+                                                    "Shared.txt", "boss2.txt", "notes.ini"}));
     QCOMPARE(filesIn(tree.monItems() + "/sub"), QStringList({"deep.txt", "stray.txt"}));
     QStringList kept = r.keptIncluded;
     kept.sort();
@@ -185,17 +195,22 @@ void TestDropMaintenance::batchAdd_data()
     const QByteArray u8Before = QByteArray("\xEF\xBB\xBF") + QString("1/10 旧\r\n").toUtf8();
     const QByteArray u16Before = u16("1/10 旧\r\n");
 
-    QTest::newRow("append") << BatchAddMode::Append << QStringList{"Old", "", "U8", "U16", "New", "  "} << 4 << 6
+    QTest::newRow("append") << BatchAddMode::Append
+                            << QStringList {"Old", "", "U8", "U16", "New", "  "} << 4 << 6
                             << oldBefore + "\r\n" + block
                             << u8Before + QString("1/5\t金币\r\n1/9 x\r\n").toUtf8()
                             << u16("1/10 旧\r\n1/5\t金币\r\n1/9 x\r\n") << block;
-    QTest::newRow("overwrite") << BatchAddMode::Overwrite << QStringList{"Old", "U8", "U16", "New"} << 4 << 4
-                               << block << QByteArray("\xEF\xBB\xBF") + QString("1/5\t金币\r\n1/9 x\r\n").toUtf8()
+    QTest::newRow("overwrite") << BatchAddMode::Overwrite << QStringList {"Old", "U8", "U16", "New"}
+                               << 4 << 4 << block
+                               << QByteArray("\xEF\xBB\xBF") +
+                                      QString("1/5\t金币\r\n1/9 x\r\n").toUtf8()
                                << u16("1/5\t金币\r\n1/9 x\r\n") << block;
-    QTest::newRow("create only") << BatchAddMode::CreateOnly << QStringList{"Old", "U8", "U16", "New"} << 1 << 4
-                                 << oldBefore << u8Before << u16Before << block;
-    QTest::newRow("names not in the list stay") << BatchAddMode::Overwrite << QStringList{"New"} << 1 << 1
-                                                << oldBefore << u8Before << u16Before << block;
+    QTest::newRow("create only") << BatchAddMode::CreateOnly
+                                 << QStringList {"Old", "U8", "U16", "New"} << 1 << 4 << oldBefore
+                                 << u8Before << u16Before << block;
+    QTest::newRow("names not in the list stay")
+        << BatchAddMode::Overwrite << QStringList {"New"} << 1 << 1 << oldBefore << u8Before
+        << u16Before << block;
 }
 
 void TestDropMaintenance::batchAdd()
@@ -235,11 +250,13 @@ void TestDropMaintenance::batchAddRefusesUnencodableText()
     tree.writeFile(kMon + "Old.txt", "1/10 old\r\n");
     tree.writeFile(kMon + "Bad.txt", "1/10 \x81\r\n");
     tree.writeFile(kMon + "U8.txt", "\xEF\xBB\xBF");
-    const QStringList content{QStringLiteral("1/5 \U0001F600")};
-    BatchAddResult r = BatchAddDropLines(tree.root(), content, {"Old", "U8", "New"}, BatchAddMode::Append);
+    const QStringList content {QStringLiteral("1/5 \U0001F600")};
+    BatchAddResult r =
+        BatchAddDropLines(tree.root(), content, {"Old", "U8", "New"}, BatchAddMode::Append);
     QCOMPARE(r.successes, 1);  // the UTF-8 file can hold it
     QCOMPARE(r.report.size(), 2);
-    QVERIFY(r.report.at(0).startsWith("追加数据：Old   失败！！" + DropFile::mainFilePath(tree.root(), "Old")));
+    QVERIFY(r.report.at(0).startsWith("追加数据：Old   失败！！" +
+                                      DropFile::mainFilePath(tree.root(), "Old")));
     QVERIFY(r.report.at(1).startsWith("追加数据：New   失败！！"));
     QCOMPARE(tree.readFile(kMon + "Old.txt"), QByteArray("1/10 old\r\n"));
     QVERIFY(!QFile::exists(tree.monItems() + "/New.txt"));
@@ -258,12 +275,12 @@ void TestDropMaintenance::memoLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("one") << "a" << QStringList{"a"};
-    QTest::newRow("final break") << "a\nb\n" << QStringList{"a", "b"};
-    QTest::newRow("blank lines count") << "a\n\n  \nb" << QStringList{"a", "", "  ", "b"};
-    QTest::newRow("only a break") << "\n" << QStringList{""};
-    QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("empty") << "" << QStringList {};
+    QTest::newRow("one") << "a" << QStringList {"a"};
+    QTest::newRow("final break") << "a\nb\n" << QStringList {"a", "b"};
+    QTest::newRow("blank lines count") << "a\n\n  \nb" << QStringList {"a", "", "  ", "b"};
+    QTest::newRow("only a break") << "\n" << QStringList {""};
+    QTest::newRow("CR LF") << "a\r\nb" << QStringList {"a", "b"};
 }
 
 void TestDropMaintenance::memoLines()
@@ -275,13 +292,16 @@ void TestDropMaintenance::memoLines()
 
 void TestDropMaintenance::reportIsWrittenInTheCodePageOrUtf8()
 {
-    const QString path = WriteDropReport(ServerPaths::reportFolder(), QStringLiteral("test-report.txt"), {"金币: 第1行", "x"});
+    const QString path = WriteDropReport(ServerPaths::reportFolder(),
+                                         QStringLiteral("test-report.txt"), {"金币: 第1行", "x"});
     QVERIFY(path.startsWith(ServerPaths::reportFolder()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("\xBD\xF0\xB1\xD2: \xB5\xDA" "1\xD0\xD0\r\nx\r\n"));
+    QCOMPARE(f.readAll(), QByteArray("\xBD\xF0\xB1\xD2: \xB5\xDA"
+                                     "1\xD0\xD0\r\nx\r\n"));
     f.close();
-    WriteDropReport(ServerPaths::reportFolder(), QStringLiteral("test-report.txt"), {QStringLiteral("\U0001F600")});
+    WriteDropReport(ServerPaths::reportFolder(), QStringLiteral("test-report.txt"),
+                    {QStringLiteral("\U0001F600")});
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\U0001F600\r\n").toUtf8());
     f.close();

@@ -34,8 +34,9 @@ void TestDropRateBulk::adjustCurrentRewritesCheckedMonstersAndReloads()
     QCOMPARE(s.messages.shown.at(0).title, QStringLiteral("爆率调整提示"));
     QCOMPARE(s.messages.shown.at(0).text, QStringLiteral("是否开始调整当前选择的怪物爆率？"));
     QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
-    const QString deerAfter = QStringLiteral(";鹿的爆率\r\n1/20\t金币\r\n#call [common.txt]\r\n"
-                                             "#CALL [\\common.txt] again\r\n#CALL [missing.txt]\r\n");
+    const QString deerAfter =
+        QStringLiteral(";鹿的爆率\r\n1/20\t金币\r\n#call [common.txt]\r\n"
+                       "#CALL [\\common.txt] again\r\n#CALL [missing.txt]\r\n");
     QCOMPARE(s.file("鹿.txt"), gbk(deerAfter));
     QCOMPARE(s.file("common.txt"), gbk("1/400\t金条\r\n"));  // included twice
     QCOMPARE(s.file("Boss.txt"), utf16Bom("1/60\t屠龙\r\n"));
@@ -182,8 +183,10 @@ void TestDropRateBulk::batchAddDialog()
     memo2->setPlainText("boss");
     QTest::mouseClick(f->findChild<QPushButton *>("Button3"), Qt::LeftButton);  // 全选
     QTest::mouseClick(f->findChild<QPushButton *>("Button4"), Qt::LeftButton);  // 反选: none
-    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
-    grid->model()->setData(grid->model()->index(s.row("NoFile"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
+    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked,
+                           Qt::CheckStateRole);
+    grid->model()->setData(grid->model()->index(s.row("NoFile"), s.nameColumn()), Qt::Checked,
+                           Qt::CheckStateRole);
     QTest::mouseClick(f->findChild<QPushButton *>("Button2"), Qt::LeftButton);
     QCOMPARE(memo2->toPlainText(), QStringLiteral("boss\nNoFile"));
     QVERIFY(!s.grid()->model()->isRowChecked(s.row("Boss")));  // the tab's list has its own checks
@@ -252,7 +255,8 @@ void TestDropRateBulk::batchAddKeepsNoBreakSpaces()
     QTest::mouseClick(f->findChild<QPushButton *>("Button1"), Qt::LeftButton);
     QCOMPARE(s.messages.texts().last(), QStringLiteral("完成！修改总数:2 修改成功数:2 失败数：0"));
     QCOMPARE(s.file("骷髅-王.txt"), utf8Bom(QStringLiteral("1/20 祝福油\r\n1/5\u00A0金币\r\n")));
-    QCOMPARE(s.file(QStringLiteral("怪\u00A0王.txt")), utf8Bom(QStringLiteral("1/1 旧\r\n1/5\u00A0金币\r\n")));
+    QCOMPARE(s.file(QStringLiteral("怪\u00A0王.txt")),
+             utf8Bom(QStringLiteral("1/1 旧\r\n1/5\u00A0金币\r\n")));
     QVERIFY(!s.exists(QStringLiteral("怪 王.txt")));
     f->hide();
 }
@@ -261,10 +265,14 @@ void TestDropRateBulk::addedNamesLeaveNoEmptyLine_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("empty") << "" << "Boss";
-    QTest::newRow("no final break") << "鹿" << "鹿\nBoss";
-    QTest::newRow("final break") << "鹿\n" << "鹿\nBoss";
-    QTest::newRow("blank line kept where typed") << "鹿\n\n" << "鹿\n\nBoss";
+    QTest::newRow("empty") << ""
+                           << "Boss";
+    QTest::newRow("no final break") << "鹿"
+                                    << "鹿\nBoss";
+    QTest::newRow("final break") << "鹿\n"
+                                 << "鹿\nBoss";
+    QTest::newRow("blank line kept where typed") << "鹿\n\n"
+                                                 << "鹿\n\nBoss";
 }
 
 void TestDropRateBulk::addedNamesLeaveNoEmptyLine()
@@ -277,7 +285,8 @@ void TestDropRateBulk::addedNamesLeaveNoEmptyLine()
     auto *memo2 = f->findChild<QPlainTextEdit *>("Memo2");
     auto *grid = f->findChild<DataGrid *>("DBGridEh4");
     memo2->setPlainText(before);
-    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked, Qt::CheckStateRole);
+    grid->model()->setData(grid->model()->index(s.row("Boss"), s.nameColumn()), Qt::Checked,
+                           Qt::CheckStateRole);
     QTest::mouseClick(f->findChild<QPushButton *>("Button2"), Qt::LeftButton);
     QCOMPARE(memo2->toPlainText(), after);
     f->hide();

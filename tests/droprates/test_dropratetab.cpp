@@ -31,7 +31,8 @@ void TestDropRateTab::layoutHasTheNamedControls()
     Session s;
     for (const char *name : {"GroupBox4", "GroupBox6", "GroupBox8", "GroupBox11"})
         QVERIFY(s.tab->findChild<QGroupBox *>(name));
-    QCOMPARE(s.find<QGroupBox>("GroupBox6")->title(), QStringLiteral("批量调整（怪物名可右键全选、反选、取消）"));
+    QCOMPARE(s.find<QGroupBox>("GroupBox6")->title(),
+             QStringLiteral("批量调整（怪物名可右键全选、反选、取消）"));
     QCOMPARE(s.find<QPushButton>("Button20")->text(), QStringLiteral("QMapEvent文本"));
     QCOMPARE(s.find<QPushButton>("Button21")->text(), QStringLiteral("MonItems目录"));
     QCOMPARE(s.find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("加"));
@@ -46,7 +47,8 @@ void TestDropRateTab::layoutHasTheNamedControls()
     QCOMPARE(shown, 1);
     QVERIFY(!v->isColumnHidden(s.nameColumn()));
     QCOMPARE(v->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(s.grid()->model()->index(0, s.nameColumn()).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(s.grid()->model()->index(0, s.nameColumn()).data(Qt::CheckStateRole).toInt(),
+             int(Qt::Unchecked));
     QCOMPARE(s.grid()->emptyText(), QStringLiteral("暂无任何数据"));
     QVERIFY(s.memo()->isReadOnly());
 }
@@ -77,8 +79,10 @@ void TestDropRateTab::encodingsAreKeptWhileTyping_data()
     QTest::addColumn<QString>("monster");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("UTF-8 with BOM") << "骷髅\\王" << "骷髅-王.txt" << utf8Bom("1/20 祝福油\r\n;改");
-    QTest::newRow("UTF-16 LE") << "Boss" << "Boss.txt" << utf16Bom("1/30 屠龙\r\n;改");
+    QTest::newRow("UTF-8 with BOM") << "骷髅\\王"
+                                    << "骷髅-王.txt" << utf8Bom("1/20 祝福油\r\n;改");
+    QTest::newRow("UTF-16 LE") << "Boss"
+                               << "Boss.txt" << utf16Bom("1/30 屠龙\r\n;改");
 }
 
 void TestDropRateTab::encodingsAreKeptWhileTyping()
@@ -132,8 +136,10 @@ void TestDropRateTab::noBreakSpacesSurviveTyping_data()
     QTest::addColumn<QString>("monster");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("utf16");
-    QTest::newRow("UTF-8 with BOM") << "骷髅\\王" << "骷髅-王.txt" << false;
-    QTest::newRow("UTF-16 LE") << "Boss" << "Boss.txt" << true;
+    QTest::newRow("UTF-8 with BOM") << "骷髅\\王"
+                                    << "骷髅-王.txt" << false;
+    QTest::newRow("UTF-16 LE") << "Boss"
+                               << "Boss.txt" << true;
 }
 
 void TestDropRateTab::noBreakSpacesSurviveTyping()
@@ -298,9 +304,11 @@ void TestDropRateTab::quickOpenButtons()
 {
     Session s;
     QTest::mouseClick(s.find<QPushButton>("Button20"), Qt::LeftButton);
-    const QString qmap = ServerPaths::join(s.tree.root(), "\\Mir200\\Envir\\Market_Def\\QMapEvent-0.txt");
+    const QString qmap =
+        ServerPaths::join(s.tree.root(), "\\Mir200\\Envir\\Market_Def\\QMapEvent-0.txt");
     QCOMPARE(s.messages.shown.last().kind, QStringLiteral("openError"));
-    QCOMPARE(s.messages.shown.last().text, QDir::toNativeSeparators(qmap) + "\r\n文件不存在，打开失败！");
+    QCOMPARE(s.messages.shown.last().text,
+             QDir::toNativeSeparators(qmap) + "\r\n文件不存在，打开失败！");
     s.tree.writeFile("Mir200/Envir/Market_Def/QMapEvent-0.txt", "x");
     QTest::mouseClick(s.find<QPushButton>("Button20"), Qt::LeftButton);
     QCOMPARE(s.shell.calls.last().verb, QStringLiteral("editor"));
@@ -312,7 +320,8 @@ void TestDropRateTab::quickOpenButtons()
     QDir(s.tree.monItems()).removeRecursively();
     QTest::mouseClick(s.find<QPushButton>("Button21"), Qt::LeftButton);
     QCOMPARE(s.messages.shown.last().text,
-             QDir::toNativeSeparators(ServerPaths::monItemsFolder(s.tree.root())) + "\r\n目录不存在，打开失败！");
+             QDir::toNativeSeparators(ServerPaths::monItemsFolder(s.tree.root())) +
+                 "\r\n目录不存在，打开失败！");
 }
 
 void TestDropRateTab::tabEnteredReadsTheListAgain()

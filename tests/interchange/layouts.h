@@ -12,14 +12,15 @@ inline const QVector<DbcSpan> kItemDbcSpans = {
     {0, 0, 0},    {1, 1, 3},    {2, 23, 4},   {24, 24, -1}, {25, 26, 27},
     {27, 27, -1}, {28, 28, -1}, {29, 29, 34}, {30, 31, 31}, {32, 37, 35},
     {38, 38, 30}, {39, 39, 29}, {40, 43, 41}, {44, 44, 46}, {45, 45, 55}};
-inline const QVector<DbcSpan> kMonsterDbcSpans = {{0, 0, 3},   {1, 8, 4},   {9, 9, 12},
+inline const QVector<DbcSpan> kMonsterDbcSpans = {{0, 0, 3},    {1, 8, 4},    {9, 9, 12},
                                                   {10, 10, 14}, {11, 12, 16}, {13, 13, 18},
                                                   {14, 14, 20}, {15, 27, 22}};
 inline const QVector<DbcSpan> kSkillDbcSpans = {
     {0, 0, 3}, {1, 10, 5}, {11, 41, 33}, {42, 44, 15}, {45, 45, 4}};
 
 // Column per DBC position; empty when the spans do not cover each position once, in order.
-inline QVector<int> expandDbcSpans(const QVector<DbcSpan> &spans) {
+inline QVector<int> expandDbcSpans(const QVector<DbcSpan> &spans)
+{
     QVector<int> out;
     for (const DbcSpan &s : spans)
         for (int p = s.first; p <= s.last; ++p) {

@@ -21,7 +21,8 @@ public:
     // rows: the sample tree's small options; emptyTables: the tables created but empty.
     explicit DbSession(bool emptyTables = false)
         : settings(std::make_unique<TestSettings>()),
-          tree(emptyTables ? ServerTree::empty() : ServerTree(ServerTree::smallOptions())) {
+          tree(emptyTables ? ServerTree::empty() : ServerTree(ServerTree::smallOptions()))
+    {
         if (emptyTables)
             SampleTree::createDatabase(tree.database());
         Setup().Path = tree.root();
@@ -30,7 +31,8 @@ public:
         dm->openDatabase(tree.database());
         dm->openMainViews();
     }
-    ~DbSession() {
+    ~DbSession()
+    {
         setDataModule1(nullptr);
         dm.reset();
     }
@@ -38,7 +40,8 @@ public:
     GameDatabase &db() { return dm->UniConnection1; }
 
     // Every row of a table in table order, each cell as text ("<null>" for NULL).
-    QVector<QStringList> rows(const QString &table) {
+    QVector<QStringList> rows(const QString &table)
+    {
         QVector<QStringList> out;
         auto st = db().prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         while (st->step()) {
@@ -52,7 +55,8 @@ public:
     // Inserts a row whose number columns hold their position + 100 (floating point
     // ones + 100.5) and whose text columns hold empty text; `values` replaces any
     // cell (a null QVariant stores NULL). Returns the pattern value of each column as text.
-    QStringList insertPatternRow(const QString &table, const QMap<int, QVariant> &values = {}) {
+    QStringList insertPatternRow(const QString &table, const QMap<int, QVariant> &values = {})
+    {
         const auto cols = db().tableColumns(table);
         QVector<QVariant> params;
         QStringList marks, texts;
@@ -71,18 +75,22 @@ public:
             marks << QStringLiteral("?");
             texts << (v.isNull() ? QString() : v.toString());
         }
-        db().execute(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(u',')), params);
+        db().execute(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(u',')),
+                     params);
         return texts;
     }
-    void refreshViews() {
+    void refreshViews()
+    {
         for (Dataset *ds : {&dm->UniStdItems, &dm->UniMonster, &dm->UniMagic})
             ds->refresh();
     }
-    int count(const QString &table) {
+    int count(const QString &table)
+    {
         return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
     }
     // Names of the backup folders made so far.
-    QStringList backups() const {
+    QStringList backups() const
+    {
         return QDir(tree.path(QStringLiteral("Mud2/DB/Back")))
             .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }

@@ -26,17 +26,21 @@
 #include <QtTest>
 
 namespace {
-template <typename T>
-T *child(QWidget *w, const char *name) {
+template <typename T> T *child(QWidget *w, const char *name)
+{
     T *c = w->findChild<T *>(QString::fromLatin1(name));
     if (!c)
         qFatal("no control %s", name);
     return c;
 }
 // Near the left edge: a check or radio button takes clicks only on its box and text.
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+void click(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
 
-QString stored(const char *name) {
+QString stored(const char *name)
+{
     const QString key = SettingsStore::keyPath();
     return SettingsStore::valueExists(key, QString::fromLatin1(name))
                ? SettingsStore::RegReadString(key, QString::fromLatin1(name), QString())
@@ -73,20 +77,23 @@ private:
     std::unique_ptr<DbSession> s;
 };
 
-void TestDialogs::init() {
+void TestDialogs::init()
+{
     messages = std::make_unique<ScopedScriptedMessages>();
     shell = std::make_unique<ScopedRecordingShell>();
     s = std::make_unique<DbSession>();
     ErrorHook::clearLast();
 }
 
-void TestDialogs::cleanup() {
+void TestDialogs::cleanup()
+{
     s.reset();
     shell.reset();
     messages.reset();
 }
 
-void TestDialogs::exportLoadsWithoutStoring_data() {
+void TestDialogs::exportLoadsWithoutStoring_data()
+{
     QTest::addColumn<int>("addMode");
     QTest::addColumn<bool>("head");
     QTest::addColumn<bool>("tail");
@@ -96,7 +103,8 @@ void TestDialogs::exportLoadsWithoutStoring_data() {
     QTest::newRow("both") << 3 << true << true;
 }
 
-void TestDialogs::exportLoadsWithoutStoring() {
+void TestDialogs::exportLoadsWithoutStoring()
+{
     QFETCH(int, addMode);
     QFETCH(bool, head);
     QFETCH(bool, tail);
@@ -110,7 +118,8 @@ void TestDialogs::exportLoadsWithoutStoring() {
     set.OutOpenFile = true;
     TForm2 f(s->dm.get());
     f.show();
-    QVERIFY(child<QRadioButton>(&f, qPrintable(QStringLiteral("RadioButton%1").arg(addMode + 1)))->isChecked());
+    QVERIFY(child<QRadioButton>(&f, qPrintable(QStringLiteral("RadioButton%1").arg(addMode + 1)))
+                ->isChecked());
     QCOMPARE(child<QLineEdit>(&f, "Edit1")->isEnabled(), head);
     QCOMPARE(child<QPushButton>(&f, "Button1")->isEnabled(), head);
     QCOMPARE(child<QLineEdit>(&f, "Edit2")->isEnabled(), tail);
@@ -123,11 +132,13 @@ void TestDialogs::exportLoadsWithoutStoring() {
     QVERIFY(child<QCheckBox>(&f, "CheckBox2")->isChecked());
     QVERIFY(child<QRadioButton>(&f, "DataType1")->isChecked());
     // Showing stored nothing.
-    for (const char *name : {"AddMode", "AddStart", "Addend", "OutMode", "OutType", "OutClose", "OutOpenFile"})
+    for (const char *name :
+         {"AddMode", "AddStart", "Addend", "OutMode", "OutType", "OutClose", "OutOpenFile"})
         QCOMPARE(stored(name), QStringLiteral("<none>"));
 }
 
-void TestDialogs::exportStoresEachChange() {
+void TestDialogs::exportStoresEachChange()
+{
     Setup().AddMode = 3;
     TForm2 f(s->dm.get());
     f.show();
@@ -161,16 +172,19 @@ void TestDialogs::exportStoresEachChange() {
     QVERIFY(!Setup().OutClose);
 }
 
-void TestDialogs::exportRunsAndOpens_data() {
+void TestDialogs::exportRunsAndOpens_data()
+{
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("csv");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("verb");
-    QTest::newRow("monster text") << 1 << false << QStringLiteral("怪物.TXT") << QStringLiteral("editor");
+    QTest::newRow("monster text") << 1 << false << QStringLiteral("怪物.TXT")
+                                  << QStringLiteral("editor");
     QTest::newRow("skill csv") << 2 << true << QStringLiteral("技能.CSV") << QStringLiteral("open");
 }
 
-void TestDialogs::exportRunsAndOpens() {
+void TestDialogs::exportRunsAndOpens()
+{
     QFETCH(int, page);
     QFETCH(bool, csv);
     QFETCH(QString, file);
@@ -187,14 +201,16 @@ void TestDialogs::exportRunsAndOpens() {
     click(child<QPushButton>(&f, "Button3"));
     const QString path = QDir(dir.path()).filePath(file);
     QVERIFY(QFileInfo::exists(path));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("导出完成!")});
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral("导出完成!")});
     QCOMPARE(shell->calls.size(), 1);
     QCOMPARE(shell->calls[0].verb, verb);
-    QCOMPARE(QFileInfo(shell->calls[0].path).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(QFileInfo(shell->calls[0].path).absoluteFilePath(),
+             QFileInfo(path).absoluteFilePath());
     QVERIFY(!f.isVisible());  // "导出后关闭窗口"
 }
 
-void TestDialogs::exportWriteFailureKeepsDialogOpen() {
+void TestDialogs::exportWriteFailureKeepsDialogOpen()
+{
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -207,13 +223,15 @@ void TestDialogs::exportWriteFailureKeepsDialogOpen() {
     child<QCheckBox>(&f, "CheckBox2")->setChecked(true);
     click(child<QPushButton>(&f, "Button3"));
     QCOMPARE(messages->texts().size(), 1);
-    QVERIFY2(messages->texts()[0].startsWith(QStringLiteral("Error:")) && messages->texts()[0].size() > 6,
+    QVERIFY2(messages->texts()[0].startsWith(QStringLiteral("Error:")) &&
+                 messages->texts()[0].size() > 6,
              qPrintable(messages->texts()[0]));
     QVERIFY(shell->calls.isEmpty());
     QVERIFY(f.isVisible());
 }
 
-void TestDialogs::exportWithoutTableIsRefused() {
+void TestDialogs::exportWithoutTableIsRefused()
+{
     QTemporaryDir dir;
     TForm2 f(s->dm.get());
     f.show();
@@ -224,7 +242,8 @@ void TestDialogs::exportWithoutTableIsRefused() {
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
-void TestDialogs::importStartButtonFollowsText() {
+void TestDialogs::importStartButtonFollowsText()
+{
     TForm3 f(s->dm.get());
     f.show();
     auto *start = child<QPushButton>(&f, "Button1");
@@ -238,7 +257,8 @@ void TestDialogs::importStartButtonFollowsText() {
     QVERIFY(!start->isEnabled());
 }
 
-void TestDialogs::importTargetsAndDataType() {
+void TestDialogs::importTargetsAndDataType()
+{
     TForm3 f(s->dm.get());
     QSignalSpy pages(&f, &TForm3::pageRequested);
     f.chooseTableForPage(2);  // the main window's choice does not switch pages
@@ -258,7 +278,8 @@ void TestDialogs::importTargetsAndDataType() {
     QCOMPARE(f.dataType(), 0);
 }
 
-void TestDialogs::importCtrlASelectsAll() {
+void TestDialogs::importCtrlASelectsAll()
+{
     TForm3 f(s->dm.get());
     f.show();
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");
@@ -267,7 +288,8 @@ void TestDialogs::importCtrlASelectsAll() {
     QCOMPARE(memo->textCursor().selectedText(), QStringLiteral("a;b\u2029c;d"));
 }
 
-void TestDialogs::importThroughTheDialog() {
+void TestDialogs::importThroughTheDialog()
+{
     TForm3 f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
@@ -277,7 +299,7 @@ void TestDialogs::importThroughTheDialog() {
     child<QPlainTextEdit>(&f, "Memo1")->setPlainText(lines.join(u'\n'));
     child<QCheckBox>(&f, "CheckBox1")->setChecked(true);
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("导入完成！")});
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral("导入完成！")});
     QCOMPARE(s->count(QStringLiteral("item")), 3000);
     QCOMPARE(s->dm->UniStdItems.recordCount(), 3000);
     QCOMPARE(child<QProgressBar>(&f, "ProgressBar1")->maximum(), 3000);
@@ -286,7 +308,8 @@ void TestDialogs::importThroughTheDialog() {
     QVERIFY(f.closeGuard());
 }
 
-void TestDialogs::importDialogShowsDbcRefusalAndRowErrors() {
+void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()
+{
     TForm3 f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
@@ -302,7 +325,8 @@ void TestDialogs::importDialogShowsDbcRefusalAndRowErrors() {
     // A first line that is no DBC item line: its box, and nothing else happens.
     memo->setPlainText(shortLine.join(u';'));
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("您导入的文本非标准品DBC物品数据文本！")});
+    QCOMPARE(messages->texts(),
+             QStringList {QStringLiteral("您导入的文本非标准品DBC物品数据文本！")});
     QCOMPARE(s->count(QStringLiteral("item")), before);
     QVERIFY(s->backups().isEmpty());
 
@@ -311,12 +335,13 @@ void TestDialogs::importDialogShowsDbcRefusalAndRowErrors() {
     memo->setPlainText(full.join(u';') + u';' + u'\n' + shortLine.join(u';'));
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts(),
-             (QStringList{QStringLiteral("物品BDE数据库导入错误"), QStringLiteral("导入完成！")}));
+             (QStringList {QStringLiteral("物品BDE数据库导入错误"), QStringLiteral("导入完成！")}));
     QCOMPARE(s->count(QStringLiteral("item")), before + 2);
     QVERIFY(ErrorHook::last().isEmpty());
 }
 
-void TestDialogs::importCannotBeClosedOrDisturbedMidway() {
+void TestDialogs::importCannotBeClosedOrDisturbedMidway()
+{
     TForm3 f(s->dm.get());
     f.chooseTableForPage(1);
     f.show();
@@ -354,7 +379,8 @@ void TestDialogs::importCannotBeClosedOrDisturbedMidway() {
     QVERIFY(f.close());
 }
 
-void TestDialogs::consolePresetList() {
+void TestDialogs::consolePresetList()
+{
     TForm11 f(s->dm.get());
     auto *grid = child<QTableWidget>(&f, "NextGrid1");
     QCOMPARE(grid->rowCount(), 24);
@@ -377,7 +403,8 @@ void TestDialogs::consolePresetList() {
     QCOMPARE(child<QLabel>(&f, "Label1")->text(), QStringLiteral("执行SQL查询语句前会自动备份DB"));
 }
 
-void TestDialogs::consoleDoubleClickAndRun() {
+void TestDialogs::consoleDoubleClickAndRun()
+{
     TForm11 f(s->dm.get());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -392,13 +419,17 @@ void TestDialogs::consoleDoubleClickAndRun() {
 
     memo->setPlainText(SqlPresets()[0].sql);
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("提交SQL成功！！")});
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT count(*) FROM item WHERE (RareItem & 1) = 0")).toInt(), 0);
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(s->db()
+                 .scalar(QStringLiteral("SELECT count(*) FROM item WHERE (RareItem & 1) = 0"))
+                 .toInt(),
+             0);
     QCOMPARE(s->backups().size(), 1);
     QCOMPARE(memo->toPlainText(), SqlPresets()[0].sql);
 }
 
-void TestDialogs::consoleFailureAndClear() {
+void TestDialogs::consoleFailureAndClear()
+{
     TForm11 f(s->dm.get());
     f.show();
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");
@@ -416,25 +447,31 @@ void TestDialogs::consoleFailureAndClear() {
     QCOMPARE(s->backups().size(), 1);
 }
 
-void TestDialogs::consoleRollsBackWhatTheTextLeftOpen() {
+void TestDialogs::consoleRollsBackWhatTheTextLeftOpen()
+{
     TForm11 f(s->dm.get());
     f.show();
-    const QString before = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
-    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2;"));
+    const QString before =
+        s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    child<QPlainTextEdit>(&f, "Memo1")
+        ->setPlainText(QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2;"));
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList{sqlRolledBackMessage()});
+    QCOMPARE(messages->texts(), QStringList {sqlRolledBackMessage()});
     QVERIFY(!s->db().inTransaction());
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString(), before);
+    QCOMPARE(
+        s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString(),
+        before);
 
     messages->clear();
-    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(
-        QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2; COMMIT;"));
+    child<QPlainTextEdit>(&f, "Memo1")
+        ->setPlainText(QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2; COMMIT;"));
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList{QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral("提交SQL成功！！")});
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=2")).toInt(), 1);
 }
 
-int runDialogTests(int argc, char **argv) {
+int runDialogTests(int argc, char **argv)
+{
     TestDialogs t;
     return QTest::qExec(&t, argc, argv);
 }

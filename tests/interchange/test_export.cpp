@@ -16,13 +16,15 @@
 Q_DECLARE_METATYPE(GameTable)
 
 namespace {
-QByteArray readBytes(const QString &path) {
+QByteArray readBytes(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("<missing>");
     return f.readAll();
 }
-void writeBytes(const QString &path, const QByteArray &bytes) {
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
@@ -54,7 +56,8 @@ private:
     std::unique_ptr<QTemporaryDir> out;
     QStringList itemRow;  // the pattern row's texts (木剑, empty ClassType)
 
-    ExportOptions options(GameTable t, int outMode = 0, int outType = 0) const {
+    ExportOptions options(GameTable t, int outMode = 0, int outType = 0) const
+    {
         ExportOptions o;
         o.table = t;
         o.outMode = outMode;
@@ -64,37 +67,45 @@ private:
     }
 };
 
-void TestExport::init() {
+void TestExport::init()
+{
     s = std::make_unique<DbSession>(true);
     out = std::make_unique<QTemporaryDir>();
     itemRow = s->insertPatternRow(QStringLiteral("item"),
                                   {{3, QStringLiteral("木剑")}, {55, QStringLiteral("说明")}});
-    QMap<int, QVariant> second{{0, qint64(7)}, {1, QStringLiteral("Item_7")},
-                               {2, QStringLiteral("item")}, {3, QStringLiteral("铁剑")}};
+    QMap<int, QVariant> second {{0, qint64(7)},
+                                {1, QStringLiteral("Item_7")},
+                                {2, QStringLiteral("item")},
+                                {3, QStringLiteral("铁剑")}};
     for (int c = 4; c < 60; ++c)
         second.insert(c, QVariant());  // NULL everywhere else
     s->insertPatternRow(QStringLiteral("item"), second);
     s->refreshViews();
 }
 
-void TestExport::cleanup() {
+void TestExport::cleanup()
+{
     out.reset();
     s.reset();
 }
 
-void TestExport::fileNames_data() {
+void TestExport::fileNames_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<int>("outMode");
     QTest::addColumn<int>("outType");
     QTest::addColumn<QString>("name");
     QTest::newRow("item data text") << GameTable::Item << 0 << 0 << QStringLiteral("物品.TXT");
     QTest::newRow("item all text") << GameTable::Item << 2 << 0 << QStringLiteral("物品.TXT");
-    QTest::newRow("monster names csv") << GameTable::Monster << 1 << 1 << QStringLiteral("怪物_名字.CSV");
+    QTest::newRow("monster names csv")
+        << GameTable::Monster << 1 << 1 << QStringLiteral("怪物_名字.CSV");
     QTest::newRow("skill data csv") << GameTable::Skill << 0 << 1 << QStringLiteral("技能.CSV");
-    QTest::newRow("skill names text") << GameTable::Skill << 1 << 0 << QStringLiteral("技能_名字.TXT");
+    QTest::newRow("skill names text")
+        << GameTable::Skill << 1 << 0 << QStringLiteral("技能_名字.TXT");
 }
 
-void TestExport::fileNames() {
+void TestExport::fileNames()
+{
     QFETCH(GameTable, table);
     QFETCH(int, outMode);
     QFETCH(int, outType);
@@ -104,13 +115,14 @@ void TestExport::fileNames() {
     QCOMPARE(QFileInfo(exportPath(o)).absoluteFilePath(), QDir(out->path()).absoluteFilePath(name));
 }
 
-void TestExport::sqliteTextBytes() {
+void TestExport::sqliteTextBytes()
+{
     const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.TXT"));
     QByteArrayList parts;
     for (int c = 2; c < itemRow.size(); ++c)
-        parts << (c == 3    ? QByteArrayLiteral("\xC4\xBE\xBD\xA3")   // 木剑 in GBK
-                  : c == 55 ? QByteArrayLiteral("\xCB\xB5\xC3\xF7")   // 说明
+        parts << (c == 3    ? QByteArrayLiteral("\xC4\xBE\xBD\xA3")  // 木剑 in GBK
+                  : c == 55 ? QByteArrayLiteral("\xCB\xB5\xC3\xF7")  // 说明
                             : itemRow[c].toLatin1());
     const QByteArray first = parts.join(';');
     // An empty ClassType still takes its place: the line starts with the separator.
@@ -122,7 +134,8 @@ void TestExport::sqliteTextBytes() {
     QCOMPARE(first.count(';'), 57);  // 60 columns: 58 values, 57 separators
 }
 
-void TestExport::csvType() {
+void TestExport::csvType()
+{
     const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item, 0, 1));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.CSV"));
     const QByteArray bytes = readBytes(path);
@@ -132,7 +145,8 @@ void TestExport::csvType() {
     QVERIFY(!bytes.endsWith("\r\n"));
 }
 
-void TestExport::dbcPositions_data() {
+void TestExport::dbcPositions_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<QVector<int>>("layout");
     QTest::addColumn<int>("outType");
@@ -142,7 +156,8 @@ void TestExport::dbcPositions_data() {
     QTest::newRow("skill") << GameTable::Skill << expandDbcSpans(kSkillDbcSpans) << 0;
 }
 
-void TestExport::dbcPositions() {
+void TestExport::dbcPositions()
+{
     QFETCH(GameTable, table);
     QFETCH(QVector<int>, layout);
     QFETCH(int, outType);
@@ -156,28 +171,33 @@ void TestExport::dbcPositions() {
         row = s->insertPatternRow(name, {{4, QStringLiteral("火")}, {5, QStringLiteral("火球术")}});
         s->refreshViews();
     }
-    Dataset &view = table == GameTable::Item ? s->dm->UniStdItems
-                    : table == GameTable::Monster ? s->dm->UniMonster : s->dm->UniMagic;
+    Dataset &view = table == GameTable::Item      ? s->dm->UniStdItems
+                    : table == GameTable::Monster ? s->dm->UniMonster
+                                                  : s->dm->UniMagic;
     ExportOptions o = options(table, 0, outType);
     o.dbc = true;
     const QString path = ExportTable(view, o);
     const QString sep = outType == 1 ? QStringLiteral(",") : QStringLiteral(";");
-    const QStringList lines = TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), table == GameTable::Item ? 2 : 1);
     const QStringList parts = lines[0].split(sep);
     QCOMPARE(parts.size(), layout.size() + 1);
     QCOMPARE(parts.last(), QString());  // every value is followed by the separator
     for (int p = 0; p < layout.size(); ++p) {
         const QString expected = layout[p] < 0 ? QStringLiteral("0") : row[layout[p]];
-        QVERIFY2(parts[p] == expected,
-                 qPrintable(QStringLiteral("position %1: %2, expected %3").arg(p).arg(parts[p], expected)));
+        QVERIFY2(
+            parts[p] == expected,
+            qPrintable(
+                QStringLiteral("position %1: %2, expected %3").arg(p).arg(parts[p], expected)));
     }
     // The same line for the view's current row.
     view.first();
     QCOMPARE(DBCData(int(table), sep, view), lines[0]);
 }
 
-void TestExport::dbcInNameMode() {
+void TestExport::dbcInNameMode()
+{
     ExportOptions o = options(GameTable::Item, 1, 0);
     o.dbc = true;
     o.addMode = 3;
@@ -185,13 +205,15 @@ void TestExport::dbcInNameMode() {
     o.tail = QStringLiteral("\\");
     const QString path = ExportTable(s->dm->UniStdItems, o);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品_名字.TXT"));
-    const QStringList lines = TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0].split(u';').size(), 47);  // full DBC lines, not names
     QVERIFY(lines[0].startsWith(QStringLiteral("100;木剑;")));
 }
 
-void TestExport::nameList_data() {
+void TestExport::nameList_data()
+{
     QTest::addColumn<int>("addMode");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("none") << 0 << QByteArrayLiteral("\xC4\xBE\xBD\xA3\r\n\xCC\xFA\xBD\xA3");
@@ -200,7 +222,8 @@ void TestExport::nameList_data() {
     QTest::newRow("both") << 3 << QByteArrayLiteral("/\xC4\xBE\xBD\xA3\\\r\n/\xCC\xFA\xBD\xA3\\");
 }
 
-void TestExport::nameList() {
+void TestExport::nameList()
+{
     QFETCH(int, addMode);
     QFETCH(QByteArray, expected);
     ExportOptions o = options(GameTable::Item, 1, 1);  // CSV: the name list has no separator anyway
@@ -210,7 +233,8 @@ void TestExport::nameList() {
     QCOMPARE(readBytes(ExportTable(s->dm->UniStdItems, o)), expected);
 }
 
-void TestExport::emptyTableGivesEmptyFile() {
+void TestExport::emptyTableGivesEmptyFile()
+{
     const QString path = QDir(out->path()).filePath(QStringLiteral("技能.TXT"));
     writeBytes(path, "old content");
     QCOMPARE(ExportTable(s->dm->UniMagic, options(GameTable::Skill)), path);
@@ -218,17 +242,21 @@ void TestExport::emptyTableGivesEmptyFile() {
     QCOMPARE(QFileInfo(path).size(), 0);
 }
 
-void TestExport::allModeLiftsSearchOnly() {
+void TestExport::allModeLiftsSearchOnly()
+{
     Dataset &view = s->dm->UniStdItems;
-    s->insertPatternRow(QStringLiteral("item"), {{0, qint64(8)}, {3, QStringLiteral("木盾")}, {4, qint64(5)}});
+    s->insertPatternRow(QStringLiteral("item"),
+                        {{0, qint64(8)}, {3, QStringLiteral("木盾")}, {4, qint64(5)}});
     view.refresh();
-    view.applyFilter(QStringLiteral("StdMode=104 or StdMode=5"));  // a category filter: 木剑 and 木盾
+    view.applyFilter(
+        QStringLiteral("StdMode=104 or StdMode=5"));  // a category filter: 木剑 and 木盾
     view.setSearchText(QStringLiteral("木盾"));
     QCOMPARE(view.recordCount(), 1);
     const Dataset::Bookmark current = view.bookmark();
 
     const auto names = [&] {
-        return TextFile::decodeCodePage(readBytes(ExportTable(view, options(GameTable::Item, 1, 0))));
+        return TextFile::decodeCodePage(
+            readBytes(ExportTable(view, options(GameTable::Item, 1, 0))));
     };
     QCOMPARE(names(), QStringLiteral("木盾"));
     // "全部" shows what the search hides, but the category filter still applies.
@@ -243,20 +271,23 @@ void TestExport::allModeLiftsSearchOnly() {
     QCOMPARE(view.bookmark(), current);
 }
 
-void TestExport::folderRule() {
+void TestExport::folderRule()
+{
     // No folder: beside the program (the test's own folder is writable).
     ExportOptions o = options(GameTable::Monster, 1, 1);
     o.folder.clear();
     const QString path = ExportTable(s->dm->UniMonster, o);
     QCOMPARE(QFileInfo(path).absoluteFilePath(),
-             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("怪物_名字.CSV")));
+             QDir(QCoreApplication::applicationDirPath())
+                 .absoluteFilePath(QStringLiteral("怪物_名字.CSV")));
     QVERIFY(QFile::remove(path));
     // A folder that does not exist yet is created with its parents.
     o.folder = out->path() + QStringLiteral("/a/b");
     QVERIFY(QFileInfo::exists(ExportTable(s->dm->UniMonster, o)));
 }
 
-void TestExport::folderThatCannotBeCreated() {
+void TestExport::folderThatCannotBeCreated()
+{
     writeBytes(out->filePath(QStringLiteral("blocker")), "a file, not a folder");
     ExportOptions o = options(GameTable::Item);
     o.folder = out->filePath(QStringLiteral("blocker/sub"));
@@ -264,16 +295,19 @@ void TestExport::folderThatCannotBeCreated() {
     QVERIFY(!QFileInfo::exists(out->filePath(QStringLiteral("blocker/sub/物品.TXT"))));
 }
 
-void TestExport::unencodableTextLeavesFileAsItWas() {
+void TestExport::unencodableTextLeavesFileAsItWas()
+{
     const QString path = QDir(out->path()).filePath(QStringLiteral("物品_名字.TXT"));
     writeBytes(path, "old content");
     s->db().exec(QStringLiteral("UPDATE item SET Name = 'smile \U0001F600' WHERE ClassID = 7"));
     s->dm->UniStdItems.refresh();
-    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, options(GameTable::Item, 1)));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             ExportTable(s->dm->UniStdItems, options(GameTable::Item, 1)));
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
 }
 
-int runExportTests(int argc, char **argv) {
+int runExportTests(int argc, char **argv)
+{
     TestExport t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -19,10 +19,14 @@ Q_DECLARE_METATYPE(ImportDataType)
 namespace {
 const QString kDone = QStringLiteral("导入完成！");
 
-QString cellText(const QString &stored) { return stored == QLatin1String("<null>") ? QString() : stored; }
+QString cellText(const QString &stored)
+{
+    return stored == QLatin1String("<null>") ? QString() : stored;
+}
 
 // The columns a DBC line carries back, and what each holds after the import.
-QMap<int, QString> dbcCarried(GameTable table, const QStringList &before) {
+QMap<int, QString> dbcCarried(GameTable table, const QStringList &before)
+{
     const QVector<DbcSpan> &spans = table == GameTable::Item      ? kItemDbcSpans
                                     : table == GameTable::Monster ? kMonsterDbcSpans
                                                                   : kSkillDbcSpans;
@@ -72,7 +76,8 @@ private slots:
 private:
     // The import as the dialog runs it: the server root and category filter come
     // from the settings.
-    ImportResult runImport(GameTable table, const QString &text, ImportOptions o = {}) {
+    ImportResult runImport(GameTable table, const QString &text, ImportOptions o = {})
+    {
         o.serverRoot = Setup().Path;
         o.categoryFilter = Setup().FieldSeach;
         return ImportTable(*s->dm, table, text, o);
@@ -82,29 +87,33 @@ private:
     std::unique_ptr<ScopedScriptedMessages> messages;
 };
 
-void TestImport::init() {
+void TestImport::init()
+{
     messages = std::make_unique<ScopedScriptedMessages>();
     s = std::make_unique<DbSession>();
 }
 
-void TestImport::cleanup() {
+void TestImport::cleanup()
+{
     // The import hands its messages to the window; it shows none itself.
     QVERIFY(messages->texts().isEmpty());
     s.reset();
     messages.reset();
 }
 
-void TestImport::roundTrip_data() {
+void TestImport::roundTrip_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<bool>("dbc");
     for (GameTable t : {GameTable::Item, GameTable::Monster, GameTable::Skill})
         for (bool dbc : {false, true})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(gameTable(t).name,
-                                                                 dbc ? "dbc" : "sqlite")))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 %2").arg(gameTable(t).name, dbc ? "dbc" : "sqlite")))
                 << t << dbc;
 }
 
-void TestImport::roundTrip() {
+void TestImport::roundTrip()
+{
     QFETCH(GameTable, table);
     QFETCH(bool, dbc);
     const GameTableFacts &info = gameTable(table);
@@ -127,7 +136,7 @@ void TestImport::roundTrip() {
     io.clearFirst = true;
     const ImportResult result = runImport(table, text, io);
     QVERIFY(!result.refused);
-    QCOMPARE(result.messages, QStringList{kDone});
+    QCOMPARE(result.messages, QStringList {kDone});
     QCOMPARE(result.rows, before.size());
 
     const QVector<QStringList> after = s->rows(name);
@@ -143,14 +152,19 @@ void TestImport::roundTrip() {
                 if (table == GameTable::Skill && c == 4)
                     expected = NullData(expected);
                 QVERIFY2(cellText(after[r][c]) == expected,
-                         qPrintable(QStringLiteral("row %1 column %2: %3 != %4").arg(r).arg(c).arg(after[r][c], expected)));
+                         qPrintable(QStringLiteral("row %1 column %2: %3 != %4")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(after[r][c], expected)));
             }
         } else {
             const QMap<int, QString> carried = dbcCarried(table, before[r]);
             for (auto it = carried.begin(); it != carried.end(); ++it)
                 QVERIFY2(cellText(after[r][it.key()]) == it.value(),
                          qPrintable(QStringLiteral("row %1 column %2: %3 != %4")
-                                        .arg(r).arg(it.key()).arg(after[r][it.key()], it.value())));
+                                        .arg(r)
+                                        .arg(it.key())
+                                        .arg(after[r][it.key()], it.value())));
         }
     }
     // The view shows the new rows.
@@ -159,7 +173,8 @@ void TestImport::roundTrip() {
     QVERIFY(s->backups().first().startsWith(QStringLiteral("导入_")));
 }
 
-void TestImport::numberingContinues_data() {
+void TestImport::numberingContinues_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<ImportDataType>("type");
     QTest::addColumn<QString>("line");
@@ -169,22 +184,33 @@ void TestImport::numberingContinues_data() {
         itemDbc += (i == 1 ? QStringLiteral("新剑") : QStringLiteral("1")) + u';';
     for (int i = 0; i < 28; ++i)
         monsterDbc += (i == 0 ? QStringLiteral("新怪") : QStringLiteral("2")) + u';';
-    QTest::newRow("item sqlite") << GameTable::Item << ImportDataType::SQLiteText << "item;新剑;5" << "Item_";
-    QTest::newRow("monster sqlite") << GameTable::Monster << ImportDataType::SQLiteText << "monster;新怪;1" << "Mon_";
-    QTest::newRow("skill sqlite") << GameTable::Skill << ImportDataType::SQLiteText << "skill;9;火;新技" << "Skill_";
+    QTest::newRow("item sqlite") << GameTable::Item << ImportDataType::SQLiteText << "item;新剑;5"
+                                 << "Item_";
+    QTest::newRow("monster sqlite")
+        << GameTable::Monster << ImportDataType::SQLiteText << "monster;新怪;1"
+        << "Mon_";
+    QTest::newRow("skill sqlite") << GameTable::Skill << ImportDataType::SQLiteText
+                                  << "skill;9;火;新技"
+                                  << "Skill_";
     QTest::newRow("item dbc") << GameTable::Item << ImportDataType::DbcText << itemDbc << "item_";
-    QTest::newRow("monster dbc") << GameTable::Monster << ImportDataType::DbcText << monsterDbc << "mon_";
+    QTest::newRow("monster dbc") << GameTable::Monster << ImportDataType::DbcText << monsterDbc
+                                 << "mon_";
 }
 
-void TestImport::numberingContinues() {
+void TestImport::numberingContinues()
+{
     QFETCH(GameTable, table);
     QFETCH(ImportDataType, type);
     QFETCH(QString, line);
     QFETCH(QString, prefix);
     const QString name = gameTable(table).name;
     // The last row in table order decides, not the largest number.
-    s->db().execute(QStringLiteral("UPDATE %1 SET ClassID = ClassID + 5000 WHERE rowid = 1").arg(name));
-    const qint64 last = s->db().scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1").arg(name)).toLongLong();
+    s->db().execute(
+        QStringLiteral("UPDATE %1 SET ClassID = ClassID + 5000 WHERE rowid = 1").arg(name));
+    const qint64 last =
+        s->db()
+            .scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1").arg(name))
+            .toLongLong();
     const int before = s->count(name);
     ImportOptions o;
     o.dataType = type;
@@ -197,13 +223,15 @@ void TestImport::numberingContinues() {
     QCOMPARE(rows[before + 1][1], prefix + QString::number(last + 2));
 }
 
-void TestImport::emptyTableStartsAtFirstNumber() {
+void TestImport::emptyTableStartsAtFirstNumber()
+{
     s->db().exec(QStringLiteral("DELETE FROM monster"));
     QVERIFY(!runImport(GameTable::Monster, QStringLiteral("monster;鹿")).refused);
     QCOMPARE(s->rows(QStringLiteral("monster")).value(0).value(0), QStringLiteral("200000"));
 }
 
-void TestImport::refusedAndShiftedTokens() {
+void TestImport::refusedAndShiftedTokens()
+{
     s->db().exec(QStringLiteral("DELETE FROM item"));
     // StdMode gets "abc" (refused), Shape 300 (too large for a byte), Weight 7.
     // A blank splits "long sword": "sword" lands in StdMode and is refused too.
@@ -213,14 +241,15 @@ void TestImport::refusedAndShiftedTokens() {
     QVERIFY(!runImport(GameTable::Item, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[0].mid(2, 5), (QStringList{"item", "剑", "<null>", "<null>", "7"}));
+    QCOMPARE(rows[0].mid(2, 5), (QStringList {"item", "剑", "<null>", "<null>", "7"}));
     QCOMPARE(rows[0][7], QStringLiteral("<null>"));  // no tokens left: the new row's value
-    QCOMPARE(rows[1].mid(2, 5), (QStringList{"item", "long", "<null>", "5", "6"}));
+    QCOMPARE(rows[1].mid(2, 5), (QStringList {"item", "long", "<null>", "5", "6"}));
     // Empty tokens: empty text in a text column, no value in a number column.
-    QCOMPARE(rows[2].mid(2, 5), (QStringList{"item", "", "<null>", "<null>", "8"}));
+    QCOMPARE(rows[2].mid(2, 5), (QStringList {"item", "", "<null>", "<null>", "8"}));
 }
 
-void TestImport::blankAndHeadingLines() {
+void TestImport::blankAndHeadingLines()
+{
     s->db().exec(QStringLiteral("DELETE FROM skill"));
     const QString text = QStringLiteral("ClassID;ClassName;ClassType;SkillID\r\n"
                                         "\r\n"
@@ -231,51 +260,57 @@ void TestImport::blankAndHeadingLines() {
     QVERIFY(!runImport(GameTable::Skill, text).refused);
     const QVector<QStringList> rows = s->rows(QStringLiteral("skill"));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].mid(0, 6), (QStringList{"100000", "Skill_100000", "skill", "1", "火", "A"}));
-    QCOMPARE(rows[1].mid(0, 6), (QStringList{"100001", "Skill_100001", "skill", "2", "冰", "B"}));
+    QCOMPARE(rows[0].mid(0, 6), (QStringList {"100000", "Skill_100000", "skill", "1", "火", "A"}));
+    QCOMPARE(rows[1].mid(0, 6), (QStringList {"100001", "Skill_100001", "skill", "2", "冰", "B"}));
 }
 
-void TestImport::commaDelimiterChoice() {
+void TestImport::commaDelimiterChoice()
+{
     s->db().exec(QStringLiteral("DELETE FROM item"));
     // A comma among the first 29 characters: the whole paste is split at commas.
     QVERIFY(!runImport(GameTable::Item, QStringLiteral("item;a,b;c,5")).refused);
-    QCOMPARE(s->rows(QStringLiteral("item"))[0].mid(2, 3), (QStringList{"item;a", "b;c", "5"}));
+    QCOMPARE(s->rows(QStringLiteral("item"))[0].mid(2, 3), (QStringList {"item;a", "b;c", "5"}));
 }
 
-void TestImport::emptySkillTypeStoresNul() {
+void TestImport::emptySkillTypeStoresNul()
+{
     s->db().exec(QStringLiteral("DELETE FROM skill"));
     QVERIFY(!runImport(GameTable::Skill, QStringLiteral("skill;5;;火球")).refused);
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT hex(SkillType) FROM skill")).toString(), QStringLiteral("00"));
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT SkillName FROM skill")).toString(), QStringLiteral("火球"));
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT hex(SkillType) FROM skill")).toString(),
+             QStringLiteral("00"));
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT SkillName FROM skill")).toString(),
+             QStringLiteral("火球"));
 }
 
-void TestImport::dbcRowErrorsAreReportedPerLine() {
+void TestImport::dbcRowErrorsAreReportedPerLine()
+{
     s->db().exec(QStringLiteral("DELETE FROM item"));
     QStringList full, shortLine;
     for (int i = 0; i < 46; ++i)
         full << QString::number(i);
     for (int i = 0; i < 20; ++i)
         shortLine << QString::number(i);
-    const QString text = full.join(u';') + u';' + "\n"   // the first line needs its trailing ";"
-                         + shortLine.join(u';') + "\n"     // too few values
-                         + full.join(u';') + "\n"          // later lines may leave it out
+    const QString text = full.join(u';') + u';' + "\n"  // the first line needs its trailing ";"
+                         + shortLine.join(u';') + "\n"  // too few values
+                         + full.join(u';') + "\n"  // later lines may leave it out
                          + shortLine.join(u';');
     ImportOptions o;
     o.dataType = ImportDataType::DbcText;
     const ImportResult r = runImport(GameTable::Item, text, o);
     QVERIFY(!r.refused);
     const QString error = QStringLiteral("物品BDE数据库导入错误");
-    QCOMPARE(r.messages, (QStringList{error, error, kDone}));
-    QCOMPARE(r.dbcErrorLines, (QList<int>{1, 3}));
+    QCOMPARE(r.messages, (QStringList {error, error, kDone}));
+    QCOMPARE(r.dbcErrorLines, (QList<int> {1, 3}));
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 4);  // incomplete rows are still stored and numbered
     QCOMPARE(rows[1][0], QStringLiteral("1"));
-    QCOMPARE(rows[1][21], QStringLiteral("19"));      // token 19, stored before the failure
+    QCOMPARE(rows[1][21], QStringLiteral("19"));  // token 19, stored before the failure
     QCOMPARE(rows[1][22], QStringLiteral("<null>"));  // token 20 was missing
-    QCOMPARE(rows[2][55], QStringLiteral("45"));      // read in full without the trailing ";"
+    QCOMPARE(rows[2][55], QStringLiteral("45"));  // read in full without the trailing ";"
 }
 
-void TestImport::dbcFirstLineRefused() {
+void TestImport::dbcFirstLineRefused()
+{
     const int before = s->count(QStringLiteral("monster"));
     QStringList values;
     for (int i = 0; i < 28; ++i)
@@ -284,12 +319,13 @@ void TestImport::dbcFirstLineRefused() {
     o.dataType = ImportDataType::DbcText;
     const ImportResult r = runImport(GameTable::Monster, values.join(u';'), o);
     QVERIFY(r.refused);
-    QCOMPARE(r.messages, QStringList{QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
+    QCOMPARE(r.messages, QStringList {QStringLiteral("您导入的文本非标准DBC怪物数据文本！")});
     QCOMPARE(s->count(QStringLiteral("monster")), before);
     QVERIFY(s->backups().isEmpty());
 }
 
-void TestImport::failingRowKeepsEarlierRows() {
+void TestImport::failingRowKeepsEarlierRows()
+{
     s->db().exec(QStringLiteral("DELETE FROM item"));
     s->db().exec(QStringLiteral("INSERT INTO item (ClassID, Name) VALUES (12, 'a'), (10, 'b')"));
     s->dm->UniStdItems.refresh();
@@ -303,7 +339,8 @@ void TestImport::failingRowKeepsEarlierRows() {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE")), qPrintable(e.text()));
     }
     QCOMPARE(s->rows(QStringLiteral("item")).size(), 3);
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT Name FROM item WHERE ClassID = 11")).toString(), QStringLiteral("c"));
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT Name FROM item WHERE ClassID = 11")).toString(),
+             QStringLiteral("c"));
     QCOMPARE(s->backups().size(), 1);
     // The view is back as it was and shows what is stored.
     Dataset &view = s->dm->UniStdItems;
@@ -316,7 +353,8 @@ void TestImport::failingRowKeepsEarlierRows() {
     tx.commit();
 }
 
-void TestImport::failedBackupChangesNothing() {
+void TestImport::failedBackupChangesNothing()
+{
     s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
     const int before = s->count(QStringLiteral("item"));
     QVERIFY_THROWS_EXCEPTION(AppError, runImport(GameTable::Item, QStringLiteral("item;x")));
@@ -324,7 +362,8 @@ void TestImport::failedBackupChangesNothing() {
     QVERIFY(messages->texts().isEmpty());
 }
 
-void TestImport::viewIsRestoredAndReread() {
+void TestImport::viewIsRestoredAndReread()
+{
     Dataset &view = s->dm->UniStdItems;
     Setup().FieldSeach = QStringLiteral("StdMode=77");
     view.applyFilter(Setup().FieldSeach);
@@ -338,7 +377,8 @@ void TestImport::viewIsRestoredAndReread() {
     QCOMPARE(view.textAt(0, 3), QStringLiteral("新剑"));
 }
 
-void TestImport::progressReachesTheLastLine() {
+void TestImport::progressReachesTheLastLine()
+{
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
         lines << QStringLiteral("item;n%1;%2").arg(i).arg(i % 50);
@@ -346,11 +386,11 @@ void TestImport::progressReachesTheLastLine() {
     o.clearFirst = true;
     o.progressInterval = 64;
     QList<int> positions;
-    ImportResult r = ImportLines(s->db(), GameTable::Item, lines, o,
-                                 [&](int position, int maximum) {
-                                     QCOMPARE(maximum, 1000);
-                                     positions << position;
-                                 });
+    ImportResult r =
+        ImportLines(s->db(), GameTable::Item, lines, o, [&](int position, int maximum) {
+            QCOMPARE(maximum, 1000);
+            positions << position;
+        });
     QCOMPARE(r.rows, 1000);
     QCOMPARE(r.nextNumber, 1000);
     QCOMPARE(positions.size(), 1000 / 64 + 1);
@@ -359,7 +399,8 @@ void TestImport::progressReachesTheLastLine() {
     QCOMPARE(s->count(QStringLiteral("item")), 1000);
 }
 
-int runImportTests(int argc, char **argv) {
+int runImportTests(int argc, char **argv)
+{
     TestImport t;
     return QTest::qExec(&t, argc, argv);
 }

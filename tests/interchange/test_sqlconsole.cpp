@@ -9,8 +9,9 @@
 
 namespace {
 // StdMode values the two "持久" presets touch.
-bool durableMode(qint64 m) {
-    static const QList<qint64> listed{5, 6, 7, 10, 11, 12, 13, 51, 52, 53, 54, 62, 63, 64};
+bool durableMode(qint64 m)
+{
+    static const QList<qint64> listed {5, 6, 7, 10, 11, 12, 13, 51, 52, 53, 54, 62, 63, 64};
     return listed.contains(m) || (m >= 15 && m <= 30);
 }
 struct FlagRow {
@@ -41,67 +42,83 @@ private:
     std::unique_ptr<DbSession> s;
 };
 
-void TestSqlConsole::init() {
+void TestSqlConsole::init()
+{
     s = std::make_unique<DbSession>(true);
     // Every StdMode from 0 to 70, with flag words that already carry other bits.
     Transaction tx(s->db());
     for (int m = 0; m <= 70; ++m)
-        s->db().execute(QStringLiteral("INSERT INTO item (ClassID, Name, StdMode, RareItem, PickMask) "
-                                       "VALUES (?, ?, ?, ?, ?)"),
-                        {m, QStringLiteral("i%1").arg(m), m, (m * 37) & 0x3FF, (m * 5) & 7});
+        s->db().execute(
+            QStringLiteral("INSERT INTO item (ClassID, Name, StdMode, RareItem, PickMask) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {m, QStringLiteral("i%1").arg(m), m, (m * 37) & 0x3FF, (m * 5) & 7});
     tx.commit();
     s->refreshViews();
 }
 
-void TestSqlConsole::cleanup() { s.reset(); }
+void TestSqlConsole::cleanup()
+{
+    s.reset();
+}
 
-QList<FlagRow> TestSqlConsole::flags() {
+QList<FlagRow> TestSqlConsole::flags()
+{
     QList<FlagRow> out;
-    auto st = s->db().prepare(QStringLiteral("SELECT StdMode, RareItem, PickMask FROM item ORDER BY rowid"));
+    auto st = s->db().prepare(
+        QStringLiteral("SELECT StdMode, RareItem, PickMask FROM item ORDER BY rowid"));
     while (st->step())
-        out << FlagRow{st->int64(0), st->int64(1), st->int64(2)};
+        out << FlagRow {st->int64(0), st->int64(1), st->int64(2)};
     return out;
 }
 
-SqlRunResult TestSqlConsole::run(const QString &sql) {
-    return RunSqlText(s->db(), s->tree.root(), sql, {&s->dm->UniStdItems, &s->dm->UniMonster, &s->dm->UniMagic});
+SqlRunResult TestSqlConsole::run(const QString &sql)
+{
+    return RunSqlText(s->db(), s->tree.root(), sql,
+                      {&s->dm->UniStdItems, &s->dm->UniMonster, &s->dm->UniMagic});
 }
 
-void TestSqlConsole::presetTexts() {
+void TestSqlConsole::presetTexts()
+{
     const QList<SqlPreset> &p = SqlPresets();
     QCOMPARE(p.size(), 24);
     QCOMPARE(p[0].caption, QStringLiteral("所有“物品”怪物掉落通知"));
     QCOMPARE(p[0].sql, QStringLiteral("UPDATE item SET RareItem = RareItem | 1"));
     QCOMPARE(p[7].caption, QStringLiteral("所有“物品”产出时触发附加注释、来源等"));
     QCOMPARE(p[8].caption, QStringLiteral("所有“装备”持久0不消失"));
-    QCOMPARE(p[8].sql, QStringLiteral("UPDATE item SET RareItem = RareItem | 256 WHERE (StdMode IN "
-                                      "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
-                                      "AND (StdMode <= 30))"));
+    QCOMPARE(p[8].sql,
+             QStringLiteral("UPDATE item SET RareItem = RareItem | 256 WHERE (StdMode IN "
+                            "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
+                            "AND (StdMode <= 30))"));
     QCOMPARE(p[11].caption, QStringLiteral("所有“物品”假人、宠物允许拾取"));
     QCOMPARE(p[12].sql, QStringLiteral("UPDATE item SET RareItem = RareItem & ~1"));
     QCOMPARE(p[20].caption, QStringLiteral("所有“物品”持久0时会消失"));
-    QCOMPARE(p[20].sql, QStringLiteral("UPDATE item SET RareItem = RareItem & (~256) WHERE (StdMode IN "
-                                       "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
-                                       "AND (StdMode <= 30))"));
+    QCOMPARE(p[20].sql,
+             QStringLiteral("UPDATE item SET RareItem = RareItem & (~256) WHERE (StdMode IN "
+                            "(5,6,7,10,11,12,13,51,52,53,54,62,63,64)) OR ((StdMode >= 15) "
+                            "AND (StdMode <= 30))"));
     QCOMPARE(p[23].caption, QStringLiteral("所有“物品”假人、宠物禁止拾取"));
     QCOMPARE(p[23].sql, QStringLiteral("UPDATE item SET PickMask = PickMask & ~4"));
     for (int i = 0; i < 24; ++i)
         QCOMPARE(p[i].setsBit, i < 12);
 }
 
-void TestSqlConsole::presetsSetAndClear_data() {
+void TestSqlConsole::presetsSetAndClear_data()
+{
     QTest::addColumn<int>("preset");  // 1..12; its counterpart is preset + 12
     QTest::addColumn<bool>("pickMask");
     QTest::addColumn<qint64>("bit");
     QTest::addColumn<bool>("durableOnly");
     const qint64 rareBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
     for (int i = 0; i < 9; ++i)
-        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 1))) << i + 1 << false << rareBits[i] << (i == 8);
+        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 1)))
+            << i + 1 << false << rareBits[i] << (i == 8);
     for (int i = 0; i < 3; ++i)
-        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 10))) << i + 10 << true << (qint64(1) << i) << false;
+        QTest::newRow(qPrintable(QStringLiteral("preset %1").arg(i + 10)))
+            << i + 10 << true << (qint64(1) << i) << false;
 }
 
-void TestSqlConsole::presetsSetAndClear() {
+void TestSqlConsole::presetsSetAndClear()
+{
     QFETCH(int, preset);
     QFETCH(bool, pickMask);
     QFETCH(qint64, bit);
@@ -130,17 +147,20 @@ void TestSqlConsole::presetsSetAndClear() {
         QVERIFY(b.startsWith(QStringLiteral("SQL执行_")));
 }
 
-void TestSqlConsole::viewsAreReread() {
+void TestSqlConsole::viewsAreReread()
+{
     Dataset &items = s->dm->UniStdItems;
     const int rare = items.columnIndex(QStringLiteral("RareItem"));
-    const SqlRunResult r = run(QStringLiteral("UPDATE item SET RareItem = 4096; DELETE FROM item WHERE StdMode > 9"));
+    const SqlRunResult r =
+        run(QStringLiteral("UPDATE item SET RareItem = 4096; DELETE FROM item WHERE StdMode > 9"));
     QCOMPARE(r.status, SqlRunResult::Done);  // several statements in one text
-    QCOMPARE(sqlRunMessages(r), QStringList{QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(sqlRunMessages(r), QStringList {QStringLiteral("提交SQL成功！！")});
     QCOMPARE(items.recordCount(), 10);
     QCOMPARE(items.textAt(3, rare), QStringLiteral("4096"));
 }
 
-void TestSqlConsole::nothingWithoutConnectionOrText() {
+void TestSqlConsole::nothingWithoutConnectionOrText()
+{
     QCOMPARE(run(QString()).status, SqlRunResult::NotRun);
     QVERIFY(sqlRunMessages(run(QString())).isEmpty());
     s->dm->closeMainViews();
@@ -149,12 +169,14 @@ void TestSqlConsole::nothingWithoutConnectionOrText() {
     QVERIFY(s->backups().isEmpty());
 }
 
-void TestSqlConsole::blanksAreRun() {
+void TestSqlConsole::blanksAreRun()
+{
     QCOMPARE(run(QStringLiteral("  \n ")).status, SqlRunResult::Done);
     QCOMPARE(s->backups().size(), 1);
 }
 
-void TestSqlConsole::failingStatementKeepsBackup() {
+void TestSqlConsole::failingStatementKeepsBackup()
+{
     const SqlRunResult r = run(QStringLiteral("UPDATE item SET RareItem = RareItem | WHERE"));
     QCOMPARE(r.status, SqlRunResult::Failed);
     QVERIFY(!r.executed);
@@ -167,7 +189,8 @@ void TestSqlConsole::failingStatementKeepsBackup() {
     QCOMPARE(s->count(QStringLiteral("item")), 71);
 }
 
-void TestSqlConsole::lockedDatabase() {
+void TestSqlConsole::lockedDatabase()
+{
     // Another program (the game server) holds the write lock.
     sqlite3 *other = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(s->tree.database()).constData(), &other), SQLITE_OK);
@@ -178,40 +201,48 @@ void TestSqlConsole::lockedDatabase() {
     QCOMPARE(r.status, SqlRunResult::Failed);
     QVERIFY2(r.error.contains(QStringLiteral("locked")), qPrintable(r.error));
     QCOMPARE(s->backups().size(), 1);
-    QCOMPARE(s->db().scalar(QStringLiteral("SELECT count(*) FROM item WHERE RareItem = 0")).toInt(), 1);
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT count(*) FROM item WHERE RareItem = 0")).toInt(),
+             1);
 }
 
-void TestSqlConsole::noTransactionIsLeftOpen_data() {
+void TestSqlConsole::noTransactionIsLeftOpen_data()
+{
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("kept");       // Price of rowid 2 is 1 afterwards
+    QTest::addColumn<bool>("kept");  // Price of rowid 2 is 1 afterwards
     QTest::addColumn<bool>("failed");
     QTest::addColumn<bool>("rolledBack");
     const QString update = QStringLiteral("UPDATE item SET Price=1 WHERE rowid=2;");
     QTest::newRow("begin without commit") << "BEGIN; " + update << false << false << true;
-    QTest::newRow("begin immediate, lower case") << "begin immediate; " + update << false << false << true;
+    QTest::newRow("begin immediate, lower case")
+        << "begin immediate; " + update << false << false << true;
     QTest::newRow("savepoint") << "SAVEPOINT s; " + update << false << false << true;
     QTest::newRow("commit keeps it") << "BEGIN; " + update + " COMMIT;" << true << false << false;
-    QTest::newRow("failure inside") << "BEGIN; " + update + " UPDATE nosuchtable SET x=1;" << false << true << true;
+    QTest::newRow("failure inside")
+        << "BEGIN; " + update + " UPDATE nosuchtable SET x=1;" << false << true << true;
     // Without a transaction of its own each statement keeps what it did, as
     // before; the views show it although a later statement failed.
-    QTest::newRow("failure without transaction") << update + " UPDATE nosuchtable SET x=1;" << true << true << false;
+    QTest::newRow("failure without transaction")
+        << update + " UPDATE nosuchtable SET x=1;" << true << true << false;
 }
 
-void TestSqlConsole::noTransactionIsLeftOpen() {
+void TestSqlConsole::noTransactionIsLeftOpen()
+{
     QFETCH(QString, sql);
     QFETCH(bool, kept);
     QFETCH(bool, failed);
     QFETCH(bool, rolledBack);
     Dataset &items = s->dm->UniStdItems;
     const int price = items.columnIndex(QStringLiteral("Price"));
-    const QString before = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    const QString before =
+        s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
     QCOMPARE(before, QStringLiteral("NULL"));
 
     const SqlRunResult r = run(sql);
     QCOMPARE(r.status, failed ? SqlRunResult::Failed : SqlRunResult::Done);
     QCOMPARE(r.rolledBack, rolledBack);
     QVERIFY(!s->db().inTransaction());
-    const QString after = s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
+    const QString after =
+        s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
     QCOMPARE(after, kept ? QStringLiteral("1") : before);
     QCOMPARE(items.textAt(1, price), kept ? QStringLiteral("1") : QString());
 
@@ -239,7 +270,8 @@ void TestSqlConsole::noTransactionIsLeftOpen() {
     QCOMPARE(server.scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=1")).toInt(), 77);
 }
 
-int runSqlConsoleTests(int argc, char **argv) {
+int runSqlConsoleTests(int argc, char **argv)
+{
     TestSqlConsole t;
     return QTest::qExec(&t, argc, argv);
 }

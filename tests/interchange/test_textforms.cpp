@@ -23,7 +23,8 @@ struct RecordingRow : RowSink {
     QList<int> order;
 
     void setNumber(int c, qint64 v) override { setText(c, QString::number(v)); }
-    void setText(int c, const QString &t) override {
+    void setText(int c, const QString &t) override
+    {
         if (c >= columns)
             throw AppError(QStringLiteral("no column"));
         bool ok = true;
@@ -37,7 +38,8 @@ struct RecordingRow : RowSink {
 };
 
 // "t0;t1;...;t(n-1)" with an optional trailing separator.
-QString numberedLine(int n, bool trailing, QChar sep = u';') {
+QString numberedLine(int n, bool trailing, QChar sep = u';')
+{
     QStringList parts;
     for (int i = 0; i < n; ++i)
         parts << QStringLiteral("t%1").arg(i);
@@ -70,42 +72,66 @@ private slots:
     void sqliteRowDropsRefusedTokens();
 };
 
-void TestTextForms::tokens_data() {
+void TestTextForms::tokens_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QStringList>("expected");
     const QStringList none;
-    QTest::newRow("plain") << "a;b;c" << ";" << QStringList{"a", "b", "c"};
-    QTest::newRow("empty line") << "" << ";" << none;
-    QTest::newRow("blanks only") << " \t  " << ";" << none;
-    QTest::newRow("two delimiters") << "a;;b" << ";" << QStringList{"a", "", "b"};
-    QTest::newRow("trailing delimiter") << "a;b;" << ";" << QStringList{"a", "b", ""};
-    QTest::newRow("leading delimiter") << ";a" << ";" << QStringList{"", "a"};
-    QTest::newRow("only a delimiter") << ";" << ";" << QStringList{"", ""};
-    QTest::newRow("blank splits a value") << "long sword;5" << ";" << QStringList{"long", "sword", "5"};
-    QTest::newRow("tab splits a value") << "a\tb" << ";" << QStringList{"a", "b"};
-    QTest::newRow("blanks around") << "  a ; b  " << ";" << QStringList{"a", "b"};
-    QTest::newRow("delimiter then blank at end") << "a;b; " << ";" << QStringList{"a", "b"};
-    QTest::newRow("quoted with blank") << "\"long sword\";5" << ";" << QStringList{"long sword", "5"};
-    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\";x" << ";" << QStringList{"say \"hi\"", "x"};
-    QTest::newRow("quoted delimiter") << "\"a;b\";c" << ";" << QStringList{"a;b", "c"};
-    QTest::newRow("missing closing quote") << "\"open;x y" << ";" << QStringList{"open;x y"};
-    QTest::newRow("empty quotes") << "\"\";x" << ";" << QStringList{"", "x"};
-    QTest::newRow("text after closing quote") << "\"a\"b;c" << ";" << QStringList{"a", "b", "c"};
-    QTest::newRow("quote inside a value") << "a\"b;c" << ";" << QStringList{"a\"b", "c"};
-    QTest::newRow("comma delimiter") << "a,b;c" << "," << QStringList{"a", "b;c"};
-    QTest::newRow("nul ends the line") << QString("a;b") + QChar(0) + ";c" << ";" << QStringList{"a", "b"};
-    QTest::newRow("chinese") << "木剑;武器" << ";" << QStringList{"木剑", "武器"};
+    QTest::newRow("plain") << "a;b;c"
+                           << ";" << QStringList {"a", "b", "c"};
+    QTest::newRow("empty line") << ""
+                                << ";" << none;
+    QTest::newRow("blanks only") << " \t  "
+                                 << ";" << none;
+    QTest::newRow("two delimiters") << "a;;b"
+                                    << ";" << QStringList {"a", "", "b"};
+    QTest::newRow("trailing delimiter") << "a;b;"
+                                        << ";" << QStringList {"a", "b", ""};
+    QTest::newRow("leading delimiter") << ";a"
+                                       << ";" << QStringList {"", "a"};
+    QTest::newRow("only a delimiter") << ";"
+                                      << ";" << QStringList {"", ""};
+    QTest::newRow("blank splits a value") << "long sword;5"
+                                          << ";" << QStringList {"long", "sword", "5"};
+    QTest::newRow("tab splits a value") << "a\tb"
+                                        << ";" << QStringList {"a", "b"};
+    QTest::newRow("blanks around") << "  a ; b  "
+                                   << ";" << QStringList {"a", "b"};
+    QTest::newRow("delimiter then blank at end") << "a;b; "
+                                                 << ";" << QStringList {"a", "b"};
+    QTest::newRow("quoted with blank") << "\"long sword\";5"
+                                       << ";" << QStringList {"long sword", "5"};
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\";x"
+                                   << ";" << QStringList {"say \"hi\"", "x"};
+    QTest::newRow("quoted delimiter") << "\"a;b\";c"
+                                      << ";" << QStringList {"a;b", "c"};
+    QTest::newRow("missing closing quote") << "\"open;x y"
+                                           << ";" << QStringList {"open;x y"};
+    QTest::newRow("empty quotes") << "\"\";x"
+                                  << ";" << QStringList {"", "x"};
+    QTest::newRow("text after closing quote") << "\"a\"b;c"
+                                              << ";" << QStringList {"a", "b", "c"};
+    QTest::newRow("quote inside a value") << "a\"b;c"
+                                          << ";" << QStringList {"a\"b", "c"};
+    QTest::newRow("comma delimiter") << "a,b;c"
+                                     << "," << QStringList {"a", "b;c"};
+    QTest::newRow("nul ends the line") << QString("a;b") + QChar(0) + ";c"
+                                       << ";" << QStringList {"a", "b"};
+    QTest::newRow("chinese") << "木剑;武器"
+                             << ";" << QStringList {"木剑", "武器"};
 }
 
-void TestTextForms::tokens() {
+void TestTextForms::tokens()
+{
     QFETCH(QString, line);
     QFETCH(QString, delimiter);
     QFETCH(QStringList, expected);
     QCOMPARE(SplitTokens(line, delimiter.at(0)), expected);
 }
 
-void TestTextForms::heading_data() {
+void TestTextForms::heading_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("heading");
     QTest::newRow("exact") << "ClassID;ClassName;ClassType" << true;
@@ -117,35 +143,39 @@ void TestTextForms::heading_data() {
     QTest::newRow("data") << "item;木剑;5" << false;
 }
 
-void TestTextForms::heading() {
+void TestTextForms::heading()
+{
     QFETCH(QString, line);
     QFETCH(bool, heading);
     QCOMPARE(IsHeadingTokens(SplitTokens(line, u';')), heading);
 }
 
-void TestTextForms::delimiter_data() {
+void TestTextForms::delimiter_data()
+{
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no comma") << QStringList{"item;a;b"} << ";";
-    QTest::newRow("no lines") << QStringList{} << ";";
-    QTest::newRow("comma at 1") << QStringList{",a"} << ",";
-    QTest::newRow("comma at 29") << QStringList{QString(28, u'x') + ","} << ",";
-    QTest::newRow("comma at 30") << QStringList{QString(29, u'x') + ","} << ";";
-    QTest::newRow("semicolons and an early comma") << QStringList{"item;a,b;c"} << ",";
+    QTest::newRow("no comma") << QStringList {"item;a;b"} << ";";
+    QTest::newRow("no lines") << QStringList {} << ";";
+    QTest::newRow("comma at 1") << QStringList {",a"} << ",";
+    QTest::newRow("comma at 29") << QStringList {QString(28, u'x') + ","} << ",";
+    QTest::newRow("comma at 30") << QStringList {QString(29, u'x') + ","} << ";";
+    QTest::newRow("semicolons and an early comma") << QStringList {"item;a,b;c"} << ",";
     // The lines count as joined by CR LF: the break takes two characters.
-    QTest::newRow("comma on line 2 at 29") << QStringList{QString(26, u'x'), ","} << ",";
-    QTest::newRow("comma on line 2 at 30") << QStringList{QString(27, u'x'), ","} << ";";
+    QTest::newRow("comma on line 2 at 29") << QStringList {QString(26, u'x'), ","} << ",";
+    QTest::newRow("comma on line 2 at 30") << QStringList {QString(27, u'x'), ","} << ";";
     QTest::newRow("late comma in a long first line")
-        << QStringList{QString(40, u'x') + ",", ",,,"} << ";";
+        << QStringList {QString(40, u'x') + ",", ",,,"} << ";";
 }
 
-void TestTextForms::delimiter() {
+void TestTextForms::delimiter()
+{
     QFETCH(QStringList, lines);
     QFETCH(QString, expected);
     QCOMPARE(ImportDelimiter(lines), expected.at(0));
 }
 
-void TestTextForms::firstLine_data() {
+void TestTextForms::firstLine_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("passes");
@@ -154,11 +184,15 @@ void TestTextForms::firstLine_data() {
     const QString monster = QStringLiteral("您导入的文本非标准DBC怪物数据文本！");
     const QString skill = QStringLiteral("您导入的文本非标准DBC技能数据文本！");
     QTest::newRow("item 46 with ;") << GameTable::Item << numberedLine(46, true) << true << "";
-    QTest::newRow("item 46 without ;") << GameTable::Item << numberedLine(46, false) << false << item;
+    QTest::newRow("item 46 without ;")
+        << GameTable::Item << numberedLine(46, false) << false << item;
     QTest::newRow("item 47 without ;") << GameTable::Item << numberedLine(47, false) << true << "";
-    QTest::newRow("item monster line") << GameTable::Item << numberedLine(28, true) << false << item;
-    QTest::newRow("monster 28 with ;") << GameTable::Monster << numberedLine(28, true) << true << "";
-    QTest::newRow("monster 28 without ;") << GameTable::Monster << numberedLine(28, false) << false << monster;
+    QTest::newRow("item monster line")
+        << GameTable::Item << numberedLine(28, true) << false << item;
+    QTest::newRow("monster 28 with ;")
+        << GameTable::Monster << numberedLine(28, true) << true << "";
+    QTest::newRow("monster 28 without ;")
+        << GameTable::Monster << numberedLine(28, false) << false << monster;
     QTest::newRow("skill 46 with ;") << GameTable::Skill << numberedLine(46, true) << true << "";
     QTest::newRow("skill empty") << GameTable::Skill << QString() << false << skill;
     // A blank inside a value splits it: the count goes up and the test fails.
@@ -166,10 +200,12 @@ void TestTextForms::firstLine_data() {
     blank.replace(QStringLiteral("t5;"), QStringLiteral("t 5;"));
     QTest::newRow("item blank in a value") << GameTable::Item << blank << false << item;
     // Commas do not count: DBC lines are split at ';' only.
-    QTest::newRow("item comma separated") << GameTable::Item << numberedLine(46, true, u',') << false << item;
+    QTest::newRow("item comma separated")
+        << GameTable::Item << numberedLine(46, true, u',') << false << item;
 }
 
-void TestTextForms::firstLine() {
+void TestTextForms::firstLine()
+{
     QFETCH(GameTable, table);
     QFETCH(QString, line);
     QFETCH(bool, passes);
@@ -179,10 +215,11 @@ void TestTextForms::firstLine() {
     QCOMPARE(CheckBDEStr(line, &table, &refusal), passes);
     QCOMPARE(refusal, message);
     QCOMPARE(CheckBDEStr(line, &table), passes);  // the refusal text is optional
-    QVERIFY(messages.texts().isEmpty());            // the window shows it, not the test
+    QVERIFY(messages.texts().isEmpty());  // the window shows it, not the test
 }
 
-void TestTextForms::firstLineWithoutTable() {
+void TestTextForms::firstLineWithoutTable()
+{
     ScopedScriptedMessages messages;
     QString refusal = QStringLiteral("<unset>");
     QVERIFY(!CheckBDEStr(numberedLine(46, true), nullptr, &refusal));
@@ -190,13 +227,15 @@ void TestTextForms::firstLineWithoutTable() {
     QVERIFY(messages.texts().isEmpty());
 }
 
-void TestTextForms::nullData() {
+void TestTextForms::nullData()
+{
     QCOMPARE(NullData(QStringLiteral("火")), QStringLiteral("火"));
     QCOMPARE(NullData(QString()), QString(QChar(0)));
     QCOMPARE(NullData(QString()).size(), 1);
 }
 
-void TestTextForms::dbcLayout_data() {
+void TestTextForms::dbcLayout_data()
+{
     QTest::addColumn<GameTable>("table");
     QTest::addColumn<QVector<int>>("layout");
     QTest::addColumn<QString>("sep");
@@ -206,32 +245,39 @@ void TestTextForms::dbcLayout_data() {
     QTest::newRow("skill") << GameTable::Skill << expandDbcSpans(kSkillDbcSpans) << ";";
 }
 
-void TestTextForms::dbcLayout() {
+void TestTextForms::dbcLayout()
+{
     QFETCH(GameTable, table);
     QFETCH(QVector<int>, layout);
     QFETCH(QString, sep);
     QVERIFY(!layout.isEmpty());
     QString line;
-    appendDbcLine(line, table, [](int c) { return QStringLiteral("c%1").arg(c); }, sep);
+    appendDbcLine(
+        line, table, [](int c) { return QStringLiteral("c%1").arg(c); }, sep);
     QVERIFY(line.endsWith(sep));
     const QStringList parts = line.split(sep);
     QCOMPARE(parts.size(), layout.size() + 1);
     QCOMPARE(parts.size(), gameTable(table).dbcParts);
     QCOMPARE(parts.last(), QString());
     for (int p = 0; p < layout.size(); ++p) {
-        const QString expected = layout[p] < 0 ? QStringLiteral("0") : QStringLiteral("c%1").arg(layout[p]);
-        QVERIFY2(parts[p] == expected, qPrintable(QStringLiteral("position %1: %2").arg(p).arg(parts[p])));
+        const QString expected =
+            layout[p] < 0 ? QStringLiteral("0") : QStringLiteral("c%1").arg(layout[p]);
+        QVERIFY2(parts[p] == expected,
+                 qPrintable(QStringLiteral("position %1: %2").arg(p).arg(parts[p])));
     }
 }
 
-void TestTextForms::sqliteAndNameLines() {
+void TestTextForms::sqliteAndNameLines()
+{
     const auto cell = [](int c) { return c == 2 ? QString() : QStringLiteral("v%1").arg(c); };
     QString line;
     appendSQLiteLine(line, 6, cell, QStringLiteral(";"));
     // An empty ClassType still takes its place: Name stays the second value.
     QCOMPARE(line, QStringLiteral(";v3;v4;v5"));
 
-    QCOMPARE(nameColumnOf({"ClassID", "ClassName", "ClassType", "SkillID", "SkillType", "skillname"}), 5);
+    QCOMPARE(
+        nameColumnOf({"ClassID", "ClassName", "ClassType", "SkillID", "SkillType", "skillname"}),
+        5);
     QCOMPARE(nameColumnOf({"ClassID", "NAME", "SkillName"}), 1);
     QCOMPARE(nameColumnOf({"ClassID", "Names"}), -1);
     QString names;
@@ -239,14 +285,17 @@ void TestTextForms::sqliteAndNameLines() {
     QCOMPARE(names, QStringLiteral("/v3\\"));
 }
 
-void TestTextForms::itemRowBuilder() {
+void TestTextForms::itemRowBuilder()
+{
     RecordingRow row;
     QString line = numberedLine(46, true);
-    line.replace(QStringLiteral(";t7;"), QStringLiteral(";;"));    // token 7 empty: column 9 gets "0"
-    line.replace(QStringLiteral(";t45;"), QStringLiteral(";;"));   // token 45 empty: column 55 stays empty
+    line.replace(QStringLiteral(";t7;"), QStringLiteral(";;"));  // token 7 empty: column 9 gets "0"
+    line.replace(QStringLiteral(";t45;"),
+                 QStringLiteral(";;"));  // token 45 empty: column 55 stays empty
     QVERIFY(BDEStrToStdItemsDB(12, line, row));
-    QMap<int, QString> expected{{0, "12"}, {1, "item_12"}, {2, "item"}, {3, "t1"}, {26, "0"}, {33, "0"},
-                                {45, "0"}, {29, "t39"}, {30, "t38"}, {34, "t29"}, {46, "t44"}, {55, ""}};
+    QMap<int, QString> expected {{0, "12"},   {1, "item_12"}, {2, "item"}, {3, "t1"},
+                                 {26, "0"},   {33, "0"},      {45, "0"},   {29, "t39"},
+                                 {30, "t38"}, {34, "t29"},    {46, "t44"}, {55, ""}};
     for (int c = 4; c <= 25; ++c)
         expected[c] = QStringLiteral("t%1").arg(c - 2);
     expected[9] = QStringLiteral("0");
@@ -263,7 +312,8 @@ void TestTextForms::itemRowBuilder() {
     QCOMPARE(row.values, expected);
 }
 
-void TestTextForms::monsterRowBuilderStoresPairs() {
+void TestTextForms::monsterRowBuilderStoresPairs()
+{
     RecordingRow row;
     QVERIFY(BDEStrToMonsterDB(200005, numberedLine(28, true), row));
     QCOMPARE(row.values.value(1), QStringLiteral("mon_200005"));
@@ -286,7 +336,8 @@ void TestTextForms::monsterRowBuilderStoresPairs() {
     QVERIFY(!row.values.contains(52));  // not named by the layout: left to the table
 }
 
-void TestTextForms::skillRowBuilderFixedValues() {
+void TestTextForms::skillRowBuilderFixedValues()
+{
     RecordingRow row;
     QVERIFY(BDEStrToMagicDB(100000, numberedLine(46, true), row));
     QCOMPARE(row.values.value(1), QStringLiteral("Skill_100000"));
@@ -299,8 +350,9 @@ void TestTextForms::skillRowBuilderFixedValues() {
     QCOMPARE(row.values.value(17), QStringLiteral("t44"));
     QCOMPARE(row.values.value(33), QStringLiteral("t11"));
     QCOMPARE(row.values.value(63), QStringLiteral("t41"));
-    const QMap<int, QString> fixed{{18, "10"}, {19, "10"}, {20, "99"}, {21, "2"}, {22, "0"}, {31, "0"},
-                                   {32, "1"},  {64, "none"}, {65, "0"}, {66, "normal"}, {67, ""}, {69, ""}};
+    const QMap<int, QString> fixed {{18, "10"}, {19, "10"},     {20, "99"}, {21, "2"},
+                                    {22, "0"},  {31, "0"},      {32, "1"},  {64, "none"},
+                                    {65, "0"},  {66, "normal"}, {67, ""},   {69, ""}};
     for (auto it = fixed.begin(); it != fixed.end(); ++it)
         QCOMPARE(row.values.value(it.key(), QStringLiteral("<unset>")), it.value());
 
@@ -311,7 +363,8 @@ void TestTextForms::skillRowBuilderFixedValues() {
     QCOMPARE(empty.values.value(4), QString(QChar(0)));
 }
 
-void TestTextForms::rowBuilderStopsAtFirstFailure_data() {
+void TestTextForms::rowBuilderStopsAtFirstFailure_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("refusingColumn");
     QTest::addColumn<int>("lastStored");
@@ -327,7 +380,8 @@ void TestTextForms::rowBuilderStopsAtFirstFailure_data() {
     QTest::newRow("refused value") << numberedLine(46, true) << 10 << 9 << 10;
 }
 
-void TestTextForms::rowBuilderStopsAtFirstFailure() {
+void TestTextForms::rowBuilderStopsAtFirstFailure()
+{
     QFETCH(QString, line);
     QFETCH(int, refusingColumn);
     QFETCH(int, lastStored);
@@ -343,11 +397,12 @@ void TestTextForms::rowBuilderStopsAtFirstFailure() {
         QVERIFY(row.values.lastKey() < firstMissing);
 }
 
-void TestTextForms::sqliteRowDropsRefusedTokens() {
+void TestTextForms::sqliteRowDropsRefusedTokens()
+{
     RecordingRow row;
     row.columns = 7;
     row.numeric << 4 << 5 << 6;
-    const QStringList tokens{"item", "木剑", "abc", "7", "", "surplus"};
+    const QStringList tokens {"item", "木剑", "abc", "7", "", "surplus"};
     fillSQLiteRow(42, QStringLiteral("Item_"), tokens, 7, -1, row);
     QCOMPARE(row.values.value(0), QStringLiteral("42"));
     QCOMPARE(row.values.value(1), QStringLiteral("Item_42"));
@@ -366,7 +421,8 @@ void TestTextForms::sqliteRowDropsRefusedTokens() {
     QVERIFY(!shortRow.values.contains(4));
 }
 
-int runTextFormsTests(int argc, char **argv) {
+int runTextFormsTests(int argc, char **argv)
+{
     TestTextForms t;
     return QTest::qExec(&t, argc, argv);
 }

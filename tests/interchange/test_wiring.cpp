@@ -33,7 +33,8 @@ private:
     std::unique_ptr<TForm1> form;
 };
 
-void TestWiring::init() {
+void TestWiring::init()
+{
     settings = std::make_unique<TestSettings>();
     tree = std::make_unique<ServerTree>(ServerTree::smallOptions());
     messages = std::make_unique<ScopedScriptedMessages>();
@@ -44,7 +45,8 @@ void TestWiring::init() {
     form->show();
 }
 
-void TestWiring::cleanup() {
+void TestWiring::cleanup()
+{
     form.reset();
     setDataModule1(nullptr);
     dm.reset();
@@ -53,7 +55,8 @@ void TestWiring::cleanup() {
     settings.reset();
 }
 
-void TestWiring::importFollowsAndSwitchesPages() {
+void TestWiring::importFollowsAndSwitchesPages()
+{
     QVERIFY(dm->UniConnection1.isOpen());
     auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
     auto *import = form->findChild<TForm3 *>(QStringLiteral("Form3"));
@@ -78,7 +81,8 @@ void TestWiring::importFollowsAndSwitchesPages() {
     QVERIFY(skills->isChecked());
 }
 
-void TestWiring::modalDialogsTakeTheActivePage() {
+void TestWiring::modalDialogsTakeTheActivePage()
+{
     auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
     auto *exportForm = form->findChild<TForm2 *>(QStringLiteral("Form2"));
     auto *console = form->findChild<TForm11 *>(QStringLiteral("Form11"));
@@ -87,7 +91,8 @@ void TestWiring::modalDialogsTakeTheActivePage() {
     bool exportModal = false, skillChosen = false, consoleModal = false;
     QTimer::singleShot(0, this, [&] {
         exportModal = exportForm->isModal() && exportForm->isVisible();
-        skillChosen = exportForm->findChild<QRadioButton *>(QStringLiteral("RadioButton12"))->isChecked();
+        skillChosen =
+            exportForm->findChild<QRadioButton *>(QStringLiteral("RadioButton12"))->isChecked();
         exportForm->reject();
     });
     form->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
@@ -101,7 +106,8 @@ void TestWiring::modalDialogsTakeTheActivePage() {
     QVERIFY(consoleModal);
 }
 
-int runWiringTests(int argc, char **argv) {
+int runWiringTests(int argc, char **argv)
+{
     TestWiring t;
     return QTest::qExec(&t, argc, argv);
 }

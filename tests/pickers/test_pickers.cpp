@@ -27,9 +27,9 @@
 
 namespace {
 const QStringList kScript = {
-    QStringLiteral("[@Login]"),   QStringLiteral("#ACT"),    QString(),
-    QStringLiteral("[@StdModeFunc263]"), QStringLiteral("{"), QStringLiteral("#ACT"),
-    QStringLiteral("GIVE 金创药 1"), QStringLiteral("}"),     QString(),
+    QStringLiteral("[@Login]"),          QStringLiteral("#ACT"), QString(),
+    QStringLiteral("[@StdModeFunc263]"), QStringLiteral("{"),    QStringLiteral("#ACT"),
+    QStringLiteral("GIVE 金创药 1"),     QStringLiteral("}"),    QString(),
     QStringLiteral("[@StdModeFunc268]"), QStringLiteral("#ACT"),
 };
 
@@ -53,8 +53,7 @@ TCustomDropDownFormEh *dropDown(DataGrid *g, int row, const char *field)
     return binding->openForm();
 }
 
-template <typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     return w->findChild<T *>(QString::fromLatin1(name));
 }
@@ -184,15 +183,18 @@ void TestPickers::triggerEditorOpensUnderItsCell()
 
     QCOMPARE(form->GroupBox1->title(), QStringLiteral("当前选择的物品：回城石"));
     QCOMPARE(form->RzSpinEdit1->value(), 7);
-    QCOMPARE(form->memoLines(), (QStringList{"[@StdModeFunc263]", "#ACT", "GIVE 金创药 1"}));
+    QCOMPARE(form->memoLines(), (QStringList {"[@StdModeFunc263]", "#ACT", "GIVE 金创药 1"}));
     QVERIFY(!form->Button1->isEnabled());
     QCOMPARE(form->Label2->text(), QStringLiteral("错误提示："));
     QCOMPARE(form->Label1->text(), QStringLiteral("触发号:"));
     QCOMPARE(form->GroupBox2->title(), QStringLiteral("说明"));
-    QCOMPARE(form->Label3->text(),
-             QStringLiteral("1. Reserved>0时，将自动计算StdModeFuncXX触发号，公式: XX = Reserved * 256 + AniCount\r\n"
-                            "2. Reserved=255时，物品双击不消失，适合做永久传送石类物品\r\n\r\n注意: AniCount段为0~255"));
-    const QStringList captions{"修改", "保存", "取消", "打开QF文本"};
+    QCOMPARE(
+        form->Label3->text(),
+        QStringLiteral("1. Reserved>0时，将自动计算StdModeFuncXX触发号，公式: XX = Reserved * 256 "
+                       "+ AniCount\r\n"
+                       "2. Reserved=255时，物品双击不消失，适合做永久传送石类物品\r\n\r\n注意: "
+                       "AniCount段为0~255"));
+    const QStringList captions {"修改", "保存", "取消", "打开QF文本"};
     const char *names[] = {"Button3", "Button1", "Button2", "Button4"};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(child<QPushButton>(form, names[i])->text(), captions[i]);
@@ -219,12 +221,14 @@ void TestPickers::triggerEditorNumberChange()
     PickersTree t;
     QStringList script = kScript;
     if (has265)
-        script << "[@StdModeFunc265]" << "#ACT";
+        script << "[@StdModeFunc265]"
+               << "#ACT";
     t.writeScript(script);
     const QByteArray before = t.script();
     Session s;
     DataGrid *g = s.tab(0)->grid();
-    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")), &DropDownColumn::formClosed);
+    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")),
+                      &DropDownColumn::formClosed);
     auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     form->RzSpinEdit1->setValue(9);
@@ -244,9 +248,9 @@ void TestPickers::triggerEditorNumberChange()
     click(form, "Button1");
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(closed.first().first().toInt(), int(QDialog::Accepted));
-    QCOMPARE(t.script(), TextFile::encodeCodePage(QStringList{"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT",
-                                                              "GIVE 金创药 1", "SENDMSG 6 \"传送\"", "",
-                                                              "[@StdModeFunc268]", "#ACT", ""}
+    QCOMPARE(t.script(), TextFile::encodeCodePage(QStringList {
+                             "[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE 金创药 1",
+                             "SENDMSG 6 \"传送\"", "", "[@StdModeFunc268]", "#ACT", ""}
                                                       .join(QStringLiteral("\r\n"))));
     // The number goes into AniCount and is posted at once; Reserved stays.
     QCOMPARE(s.dm->UniStdItems.state(), Dataset::State::Browse);
@@ -280,7 +284,8 @@ void TestPickers::rowBeingEditedIsNotPosted()
     QCOMPARE(items.value(QStringLiteral("AniCount")).toInt(), 8);
     QCOMPARE(t.value("select AniCount from item where ClassID = 0").toInt(), 7);
     items.post();
-    QCOMPARE(t.value("select AniCount || ',' || Price from item where ClassID = 0").toString(), QStringLiteral("8,999"));
+    QCOMPARE(t.value("select AniCount || ',' || Price from item where ClassID = 0").toString(),
+             QStringLiteral("8,999"));
 }
 
 void TestPickers::cancelAndUnchangedWriteNothing()
@@ -290,7 +295,8 @@ void TestPickers::cancelAndUnchangedWriteNothing()
     const QByteArray before = t.script();
     Session s;
     DataGrid *g = s.tab(0)->grid();
-    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")), &DropDownColumn::formClosed);
+    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")),
+                      &DropDownColumn::formClosed);
 
     // "修改" on the section as loaded closes without a result.
     auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
@@ -331,7 +337,8 @@ void TestPickers::itemsWithoutTriggerDoNotOpen()
     DataGrid *g = s.tab(0)->grid();
     for (int row : {1, 2}) {
         QSignalSpy result(g, &DataGrid::dropDownRequested);
-        QSignalSpy spy(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")), &DropDownColumn::formClosed);
+        QSignalSpy spy(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")),
+                       &DropDownColumn::formClosed);
         QVERIFY(!dropDown(g, row, "AniCount"));
         QCOMPARE(result.count(), 1);
         QCOMPARE(spy.count(), 1);
@@ -347,7 +354,8 @@ void TestPickers::itemsWithoutTriggerDoNotOpen()
     g->setCurrentCell(0, columnOf(g, "AniCount"));
     QTest::keyClick(g->view(), Qt::Key_Down, Qt::AltModifier);
     QTRY_COMPARE(requests.count(), 1);
-    TCustomDropDownFormEh *form = DropDownColumn::bindingOf(g, QStringLiteral("AniCount"))->openForm();
+    TCustomDropDownFormEh *form =
+        DropDownColumn::bindingOf(g, QStringLiteral("AniCount"))->openForm();
     QVERIFY(form);
     form->reject();
 }
@@ -360,7 +368,7 @@ void TestPickers::missingScript()
     auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     const QString file = QDir::toNativeSeparators(t.tree.path(PickersTree::scriptPath()));
-    QCOMPARE(form->memoLines(), QStringList{"[@StdModeFunc263]"});
+    QCOMPARE(form->memoLines(), QStringList {"[@StdModeFunc263]"});
     QVERIFY2(form->Label2->text().contains(file), qPrintable(form->Label2->text()));
     form->Memo1->appendPlainText(QStringLiteral("#ACT"));
     click(form, "Button3");
@@ -383,8 +391,10 @@ void TestPickers::humanoidOpener_data()
     QTest::addColumn<QString>("file");  // empty: no file expected
     QTest::addColumn<bool>("asked");
     QTest::newRow("Race 60, no file, No") << 0 << int(Messages::No) << QString() << true;
-    QTest::newRow("Race 60, no file, Yes") << 0 << int(Messages::Yes) << QStringLiteral("沙巴克卫士.txt") << true;
-    QTest::newRow("Race 61, file exists") << 2 << int(Messages::Yes) << QStringLiteral("月灵-分身.txt") << false;
+    QTest::newRow("Race 60, no file, Yes")
+        << 0 << int(Messages::Yes) << QStringLiteral("沙巴克卫士.txt") << true;
+    QTest::newRow("Race 61, file exists")
+        << 2 << int(Messages::Yes) << QStringLiteral("月灵-分身.txt") << false;
     QTest::newRow("Race 0") << 1 << int(Messages::Yes) << QString() << false;
 }
 
@@ -402,7 +412,8 @@ void TestPickers::humanoidOpener()
     Session s;
     DataGrid *g = s.tab(1)->grid();
     m_messages->setNextAnswer(Messages::Button(answer));
-    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("Race")), &DropDownColumn::formClosed);
+    QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("Race")),
+                      &DropDownColumn::formClosed);
     const QString race = g->dataset()->valueAt(row, 4).toString();
     QVERIFY(!dropDown(g, row, "Race"));
     QCOMPARE(closed.count(), 1);
@@ -454,7 +465,8 @@ void TestPickers::skillPickerReturnsSkillId()
     grid.setDataset(&suitSkills);
     grid.resize(400, 200);
     grid.show();
-    DropDownColumn *binding = TDropDownForm200::bind(&grid, QStringLiteral("技能名称"), &s.dm->SuitesSkillQuery1);
+    DropDownColumn *binding =
+        TDropDownForm200::bind(&grid, QStringLiteral("技能名称"), &s.dm->SuitesSkillQuery1);
     QVERIFY(grid.hasEditButton(0));
     QSignalSpy closed(binding, &DropDownColumn::formClosed);
 
@@ -474,7 +486,8 @@ void TestPickers::skillPickerReturnsSkillId()
     const int name = skills->columnIndex(QStringLiteral("SkillName"));
     QVERIFY(list->view()->isColumnHidden(id) && list->frozenView()->isColumnHidden(id));
     QCOMPARE(skills->column(id).title, QStringLiteral("技能ID"));
-    QCOMPARE(list->model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("技能名称"));
+    QCOMPARE(list->model()->headerData(name, Qt::Horizontal).toString(),
+             QStringLiteral("技能名称"));
     QCOMPARE(list->columnWidth(name), 194);
     QCOMPARE(list->emptyText(), QStringLiteral("暂无数据"));
 
@@ -484,7 +497,8 @@ void TestPickers::skillPickerReturnsSkillId()
     QCOMPARE(suitSkills.value(0).toInt(), 0);
 
     // A skill added since is listed on the next opening; the search narrows the list.
-    t.exec("insert into skill(ClassID, ClassName, SkillID, SkillName) values(100003, 'Skill_3', 31, '刺杀剑术二')");
+    t.exec("insert into skill(ClassID, ClassName, SkillID, SkillName) values(100003, 'Skill_3', "
+           "31, '刺杀剑术二')");
     picker = open();
     QVERIFY(picker);
     list = picker->DBGridEh1;

@@ -25,7 +25,8 @@ QByteArray gbk(const QString &text)
 
 QByteArray crlf(const QStringList &lines, bool finalBreak = true)
 {
-    return gbk(lines.join(QStringLiteral("\r\n")) + (finalBreak ? QStringLiteral("\r\n") : QString()));
+    return gbk(lines.join(QStringLiteral("\r\n")) +
+               (finalBreak ? QStringLiteral("\r\n") : QString()));
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -124,11 +125,12 @@ void TestPickersCore::openingRulesAndNumbers()
     QFETCH(bool, opens);
     QFETCH(int, number);
     TriggerEdit edit;
-    QCOMPARE(edit.open(QStringLiteral("/nonexistent/QFunction-0.txt"), stdMode, aniCount, reserved), opens);
+    QCOMPARE(edit.open(QStringLiteral("/nonexistent/QFunction-0.txt"), stdMode, aniCount, reserved),
+             opens);
     QCOMPARE(edit.openingNumber(), number);
     QCOMPARE(edit.currentNumber(), number);
     if (opens)
-        QCOMPARE(edit.loadedSection(), QStringList{TriggerScript::header(number)});
+        QCOMPARE(edit.loadedSection(), QStringList {TriggerScript::header(number)});
     else
         QVERIFY(edit.loadedSection().isEmpty());
 }
@@ -139,18 +141,20 @@ void TestPickersCore::sectionReading_data()
     QTest::addColumn<QStringList>("loaded");
     const QString h = QStringLiteral("[@StdModeFunc263]");
     QTest::newRow("braces skipped, stops at }")
-        << kScript << QStringList{h, "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1"};
+        << kScript << QStringList {h, "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1"};
     QTest::newRow("header in other case, lines trimmed")
-        << QStringList{"  [@stdmodefunc263]  ", "\t#ACT  ", "", "   ", "GIVE A 1", "[@StdModeFunc264]", "x"}
-        << QStringList{"[@stdmodefunc263]", "#ACT", "GIVE A 1"};
+        << QStringList {"  [@stdmodefunc263]  ", "\t#ACT  ", "", "   ", "GIVE A 1",
+                        "[@StdModeFunc264]",     "x"}
+        << QStringList {"[@stdmodefunc263]", "#ACT", "GIVE A 1"};
     QTest::newRow("stops at the next [@ without a closing brace")
-        << QStringList{"[@StdModeFunc263]", "#ACT", "[@Other]", "#ACT"} << QStringList{h, "#ACT"};
+        << QStringList {"[@StdModeFunc263]", "#ACT", "[@Other]", "#ACT"} << QStringList {h, "#ACT"};
     QTest::newRow("runs to the end of the file")
-        << QStringList{"x", "[@StdModeFunc263]", "{", "#ACT", "TAKE A 1"} << QStringList{h, "#ACT", "TAKE A 1"};
+        << QStringList {"x", "[@StdModeFunc263]", "{", "#ACT", "TAKE A 1"}
+        << QStringList {h, "#ACT", "TAKE A 1"};
     QTest::newRow("no such header: the header alone")
-        << QStringList{"[@StdModeFunc2630]", "#ACT", "[@StdModeFunc26]"} << QStringList{h};
+        << QStringList {"[@StdModeFunc2630]", "#ACT", "[@StdModeFunc26]"} << QStringList {h};
     QTest::newRow("a commented header does not count")
-        << QStringList{";[@StdModeFunc263]", "#ACT"} << QStringList{h};
+        << QStringList {";[@StdModeFunc263]", "#ACT"} << QStringList {h};
 }
 
 void TestPickersCore::sectionReading()
@@ -192,16 +196,15 @@ void TestPickersCore::memoTrim_data()
     QTest::addColumn<QStringList>("memo");
     QTest::addColumn<QStringList>("trimmed");
     QTest::newRow("blank lines above the header go")
-        << QStringList{"", "  ", "[@StdModeFunc265]", "#ACT", "", "X"}
-        << QStringList{"[@StdModeFunc265]", "#ACT", "", "X"};
-    QTest::newRow("text above stays")
-        << QStringList{"", "note", "", "[@stdmodefunc265]", "#ACT"}
-        << QStringList{"note", "[@stdmodefunc265]", "#ACT"};
+        << QStringList {"", "  ", "[@StdModeFunc265]", "#ACT", "", "X"}
+        << QStringList {"[@StdModeFunc265]", "#ACT", "", "X"};
+    QTest::newRow("text above stays") << QStringList {"", "note", "", "[@stdmodefunc265]", "#ACT"}
+                                      << QStringList {"note", "[@stdmodefunc265]", "#ACT"};
     QTest::newRow("the last header counts")
-        << QStringList{"[@StdModeFunc265]", "", "[@StdModeFunc265]", ""}
-        << QStringList{"[@StdModeFunc265]", "[@StdModeFunc265]", ""};
+        << QStringList {"[@StdModeFunc265]", "", "[@StdModeFunc265]", ""}
+        << QStringList {"[@StdModeFunc265]", "[@StdModeFunc265]", ""};
     QTest::newRow("no header of the number: unchanged")
-        << QStringList{"", "[@StdModeFunc264]"} << QStringList{"", "[@StdModeFunc264]"};
+        << QStringList {"", "[@StdModeFunc264]"} << QStringList {"", "[@StdModeFunc264]"};
 }
 
 void TestPickersCore::memoTrim()
@@ -217,13 +220,16 @@ void TestPickersCore::conflictCheck_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<bool>("conflict");
     const QString loaded = QStringLiteral("[@StdModeFunc263]");
-    QTest::newRow("none") << QStringList{"[@StdModeFunc26]", "[@StdModeFunc2650]"} << 265 << false;
-    QTest::newRow("one, the loaded header in other case") << QStringList{"[@STDMODEFUNC263]", "#ACT"} << 263 << false;
-    QTest::newRow("one other") << kScript + QStringList{"[@StdModeFunc265]"} << 265 << true;
-    QTest::newRow("one other, anywhere in a line") << QStringList{"#CALL [@StdModeFunc265]"} << 265 << true;
-    QTest::newRow("two of the loaded header") << QStringList{loaded, "#ACT", loaded} << 263 << true;
+    QTest::newRow("none") << QStringList {"[@StdModeFunc26]", "[@StdModeFunc2650]"} << 265 << false;
+    QTest::newRow("one, the loaded header in other case")
+        << QStringList {"[@STDMODEFUNC263]", "#ACT"} << 263 << false;
+    QTest::newRow("one other") << kScript + QStringList {"[@StdModeFunc265]"} << 265 << true;
+    QTest::newRow("one other, anywhere in a line")
+        << QStringList {"#CALL [@StdModeFunc265]"} << 265 << true;
+    QTest::newRow("two of the loaded header")
+        << QStringList {loaded, "#ACT", loaded} << 263 << true;
     QTest::newRow("comments and blanks do not count")
-        << QStringList{" ;[@StdModeFunc265]", "   "} << 265 << false;
+        << QStringList {" ;[@StdModeFunc265]", "   "} << 265 << false;
 }
 
 void TestPickersCore::conflictCheck()
@@ -231,47 +237,60 @@ void TestPickersCore::conflictCheck()
     QFETCH(QStringList, script);
     QFETCH(int, number);
     QFETCH(bool, conflict);
-    QCOMPARE(TriggerScript::conflicts(script, number, QStringLiteral("[@StdModeFunc263]")), conflict);
+    QCOMPARE(TriggerScript::conflicts(script, number, QStringLiteral("[@StdModeFunc263]")),
+             conflict);
 }
 
 void TestPickersCore::rebuild_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("expected");
-    const QStringList section{"[@StdModeFunc265]", "#ACT", "GIVE B 2"};
-    QTest::newRow("section in the middle")
-        << kScript
-        << QStringList{";物品双击触发", "[@Login]", "{", "#ACT", "}", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2", "",
-                       "[@StdModeFunc300]", "#ACT", "SENDMSG 6 \"三百\""};
+    const QStringList section {"[@StdModeFunc265]", "#ACT", "GIVE B 2"};
+    QTest::newRow("section in the middle") << kScript
+                                           << QStringList {";物品双击触发",
+                                                           "[@Login]",
+                                                           "{",
+                                                           "#ACT",
+                                                           "}",
+                                                           "",
+                                                           "[@StdModeFunc265]",
+                                                           "#ACT",
+                                                           "GIVE B 2",
+                                                           "",
+                                                           "[@StdModeFunc300]",
+                                                           "#ACT",
+                                                           "SENDMSG 6 \"三百\""};
     QTest::newRow("section at the end, trailing empty lines dropped")
-        << QStringList{"  ; head kept as it is  ", "[@stdmodefunc263]", "{", "#ACT", "}", "", "  "}
-        << QStringList{"  ; head kept as it is  ", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
+        << QStringList {"  ; head kept as it is  ", "[@stdmodefunc263]", "{", "#ACT", "}", "", "  "}
+        << QStringList {"  ; head kept as it is  ", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
     QTest::newRow("no old section: added at the end")
-        << QStringList{"[@Login]", "#ACT", ""}
-        << QStringList{"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
+        << QStringList {"[@Login]", "#ACT", ""}
+        << QStringList {"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
     QTest::newRow("only the first old header is replaced")
-        << QStringList{"[@StdModeFunc263]", "a", "[@X]", "\tb ", "[@StdModeFunc263]", "c"}
-        << QStringList{"[@StdModeFunc265]", "#ACT", "GIVE B 2", "", "[@X]", "\tb ", "[@StdModeFunc263]", "c"};
+        << QStringList {"[@StdModeFunc263]", "a", "[@X]", "\tb ", "[@StdModeFunc263]", "c"}
+        << QStringList {"[@StdModeFunc265]", "#ACT", "GIVE B 2", "", "[@X]", "\tb ",
+                        "[@StdModeFunc263]", "c"};
 }
 
 void TestPickersCore::rebuild()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, expected);
-    QCOMPARE(TriggerScript::rebuild(script, 263, {"[@StdModeFunc265]", "#ACT", "GIVE B 2"}), expected);
+    QCOMPARE(TriggerScript::rebuild(script, 263, {"[@StdModeFunc265]", "#ACT", "GIVE B 2"}),
+             expected);
 }
 
 void TestPickersCore::boxRewritesTheHeader()
 {
     TriggerEdit edit;
     QVERIFY(edit.open(QStringLiteral("/nonexistent/QFunction-0.txt"), 31, 7, 1));
-    QStringList memo{"", "  [@StdModeFunc263] ", "#ACT", "GOTO [@StdModeFunc263]"};
+    QStringList memo {"", "  [@StdModeFunc263] ", "#ACT", "GOTO [@StdModeFunc263]"};
     QVERIFY(edit.rewriteHeader(memo, 9));
-    QCOMPARE(memo, (QStringList{"", "[@StdModeFunc265]", "#ACT", "GOTO [@StdModeFunc263]"}));
+    QCOMPARE(memo, (QStringList {"", "[@StdModeFunc265]", "#ACT", "GOTO [@StdModeFunc263]"}));
     QCOMPARE(edit.currentNumber(), 265);
-    QStringList noHeader{"#ACT"};
+    QStringList noHeader {"#ACT"};
     QVERIFY(!edit.rewriteHeader(noHeader, 10));
-    QCOMPARE(noHeader, QStringList{"#ACT"});
+    QCOMPARE(noHeader, QStringList {"#ACT"});
     QCOMPARE(edit.currentNumber(), 265);
 }
 
@@ -281,17 +300,20 @@ void TestPickersCore::prepareRefusals_data()
     QTest::addColumn<int>("box");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("message");
-    const QStringList loaded{"[@StdModeFunc263]", "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1"};
-    QTest::newRow("unchanged, other case") << QStringList{"[@stdmodefunc263]", "#if", "checklevel 10", "#act", "give 金创药 1"}
-                                           << 7 << int(TriggerEdit::Outcome::Unchanged) << QString();
-    QTest::newRow("first line not a header") << QStringList{"#ACT", "[@StdModeFunc263]"} << 7
-                                             << int(TriggerEdit::Outcome::Refused) << QStringLiteral("第一行必须是段头");
-    QTest::newRow("header and box disagree") << QStringList{"[@StdModeFunc300]", "#ACT"} << 7
-                                             << int(TriggerEdit::Outcome::Refused) << QStringLiteral("不一致");
-    QTest::newRow("conflict with 300") << QStringList{"[@StdModeFunc300]", "#ACT"} << 44
-                                       << int(TriggerEdit::Outcome::Refused)
-                                       << QStringLiteral("提示：该[@StdModeFunc300]段已存在!");
-    QTest::newRow("prepared") << QStringList{"", "[@StdModeFunc263]", "#ACT"} << 7
+    const QStringList loaded {"[@StdModeFunc263]", "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1"};
+    QTest::newRow("unchanged, other case")
+        << QStringList {"[@stdmodefunc263]", "#if", "checklevel 10", "#act", "give 金创药 1"} << 7
+        << int(TriggerEdit::Outcome::Unchanged) << QString();
+    QTest::newRow("first line not a header")
+        << QStringList {"#ACT", "[@StdModeFunc263]"} << 7 << int(TriggerEdit::Outcome::Refused)
+        << QStringLiteral("第一行必须是段头");
+    QTest::newRow("header and box disagree")
+        << QStringList {"[@StdModeFunc300]", "#ACT"} << 7 << int(TriggerEdit::Outcome::Refused)
+        << QStringLiteral("不一致");
+    QTest::newRow("conflict with 300")
+        << QStringList {"[@StdModeFunc300]", "#ACT"} << 44 << int(TriggerEdit::Outcome::Refused)
+        << QStringLiteral("提示：该[@StdModeFunc300]段已存在!");
+    QTest::newRow("prepared") << QStringList {"", "[@StdModeFunc263]", "#ACT"} << 7
                               << int(TriggerEdit::Outcome::Prepared) << QString();
 }
 
@@ -329,7 +351,8 @@ void TestPickersCore::saveKeepsEncodingAndWritesSection()
         const QString text = lines.join(separator) + (finalBreak ? separator : QString());
         if (encoding == QLatin1String("GBK"))
             return gbk(text);
-        QStringEncoder enc(encoding == QLatin1String("UTF-8") ? QStringConverter::Utf8 : QStringConverter::Utf16LE);
+        QStringEncoder enc(encoding == QLatin1String("UTF-8") ? QStringConverter::Utf8
+                                                              : QStringConverter::Utf16LE);
         return bom + QByteArray(enc.encode(text));
     };
     QTemporaryDir dir;
@@ -345,9 +368,9 @@ void TestPickersCore::saveKeepsEncodingAndWritesSection()
     QCOMPARE(edit.prepare(memo, 9), TriggerEdit::Outcome::Prepared);
     edit.save();
     QCOMPARE(readBytes(file),
-             encode({";物品双击触发", "[@Login]", "{", "#ACT", "}", "", "[@StdModeFunc265]", "#IF", "CHECKLEVEL 10",
-                     "#ACT", "GIVE 金创药 1", "SENDMSG 6 \"新的\"", "", "[@StdModeFunc300]", "#ACT",
-                     "SENDMSG 6 \"三百\""},
+             encode({";物品双击触发", "[@Login]", "{", "#ACT", "}", "", "[@StdModeFunc265]", "#IF",
+                     "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1", "SENDMSG 6 \"新的\"", "",
+                     "[@StdModeFunc300]", "#ACT", "SENDMSG 6 \"三百\""},
                     QStringLiteral("\r\n"), true));
 }
 
@@ -355,10 +378,11 @@ void TestPickersCore::reservedNinetyNineUsesOneRule()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("QFunction-0.txt"));
-    writeBytes(file, crlf({"[@StdModeFunc5]", "#ACT", "[@StdModeFunc6]", "#ACT", "[@StdModeFunc25350]", "#ACT"}));
+    writeBytes(file, crlf({"[@StdModeFunc5]", "#ACT", "[@StdModeFunc6]", "#ACT",
+                           "[@StdModeFunc25350]", "#ACT"}));
     TriggerEdit edit;
     QVERIFY(edit.open(file, 2, 5, 99));
-    QCOMPARE(edit.loadedSection(), (QStringList{"[@StdModeFunc5]", "#ACT"}));
+    QCOMPARE(edit.loadedSection(), (QStringList {"[@StdModeFunc5]", "#ACT"}));
     QStringList memo = edit.loadedSection();
     QVERIFY(edit.rewriteHeader(memo, 6));
     QCOMPARE(memo.first(), QStringLiteral("[@StdModeFunc6]"));
@@ -366,8 +390,8 @@ void TestPickersCore::reservedNinetyNineUsesOneRule()
     QCOMPARE(edit.message(), QStringLiteral("提示：该[@StdModeFunc6]段已存在!"));
     QVERIFY(edit.rewriteHeader(memo, 7));
     QCOMPARE(edit.prepare(memo, 7), TriggerEdit::Outcome::Prepared);
-    QCOMPARE(edit.newScript(),
-             (QStringList{"[@StdModeFunc7]", "#ACT", "", "[@StdModeFunc6]", "#ACT", "[@StdModeFunc25350]", "#ACT"}));
+    QCOMPARE(edit.newScript(), (QStringList {"[@StdModeFunc7]", "#ACT", "", "[@StdModeFunc6]",
+                                             "#ACT", "[@StdModeFunc25350]", "#ACT"}));
 }
 
 void TestPickersCore::missingScriptIsNeverCreated()
@@ -377,7 +401,7 @@ void TestPickersCore::missingScriptIsNeverCreated()
     TriggerEdit edit;
     QVERIFY(edit.open(file, 31, 7, 1));
     QVERIFY(!edit.scriptExists());
-    QCOMPARE(edit.loadedSection(), QStringList{"[@StdModeFunc263]"});
+    QCOMPARE(edit.loadedSection(), QStringList {"[@StdModeFunc263]"});
     QCOMPARE(edit.prepare({"[@StdModeFunc263]", "#ACT"}, 7), TriggerEdit::Outcome::Refused);
     QVERIFY2(edit.message().contains(QDir::toNativeSeparators(file)), qPrintable(edit.message()));
     QVERIFY_THROWS_EXCEPTION(AppError, edit.CheckFun(7));
@@ -392,8 +416,10 @@ void TestPickersCore::unencodableTextRefusesTheSave()
     writeBytes(file, crlf(kScript));
     TriggerEdit edit;
     QVERIFY(edit.open(file, 31, 7, 1));
-    QCOMPARE(edit.prepare({"[@StdModeFunc263]", "SENDMSG 6 \"\u00e9\U0001F600\""}, 7), TriggerEdit::Outcome::Refused);
-    QVERIFY2(edit.message().contains(QStringLiteral("无法用GBK编码保存")), qPrintable(edit.message()));
+    QCOMPARE(edit.prepare({"[@StdModeFunc263]", "SENDMSG 6 \"\u00e9\U0001F600\""}, 7),
+             TriggerEdit::Outcome::Refused);
+    QVERIFY2(edit.message().contains(QStringLiteral("无法用GBK编码保存")),
+             qPrintable(edit.message()));
     QVERIFY_THROWS_EXCEPTION(AppError, edit.save());
     QCOMPARE(readBytes(file), crlf(kScript));
 }
@@ -407,7 +433,7 @@ void TestPickersCore::changedOnDiskIsNotOverwritten()
     QVERIFY(edit.open(file, 31, 7, 1));
     QCOMPARE(edit.prepare({"[@StdModeFunc263]", "#ACT"}, 7), TriggerEdit::Outcome::Prepared);
     // Someone edits the script (the text editor "打开QF文本" opened) before "保存".
-    const QByteArray theirs = crlf(kScript + QStringList{"[@StdModeFunc999]", "#ACT"});
+    const QByteArray theirs = crlf(kScript + QStringList {"[@StdModeFunc999]", "#ACT"});
     writeBytes(file, theirs);
     QVERIFY_THROWS_EXCEPTION(AppError, edit.save());
     QCOMPARE(readBytes(file), theirs);
@@ -453,7 +479,8 @@ void TestPickersCore::humanoidTemplateBytes()
     Humanoid::ensureFolder(root);
     const QString file = Humanoid::configFile(root, QStringLiteral("沙/巴克\\卫士"));
     QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("沙-巴克-卫士.txt"));
-    QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(ServerPaths::monUseItemsFolder(root)).absolutePath());
+    QCOMPARE(QFileInfo(file).absolutePath(),
+             QFileInfo(ServerPaths::monUseItemsFolder(root)).absolutePath());
     Humanoid::writeTemplate(file);
     QCOMPARE(readBytes(file), golden);
 }

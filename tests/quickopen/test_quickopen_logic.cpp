@@ -41,7 +41,8 @@ QString native(const QString &slashed)
 // no component is longer than the file system allows (255 bytes).
 QString longRelative()
 {
-    return QString(80, u'长') + "/" + QString(80, u'路') + "/" + QString(80, u'径') + "/" + QString(40, u'x') + ".txt";
+    return QString(80, u'长') + "/" + QString(80, u'路') + "/" + QString(80, u'径') + "/" +
+           QString(40, u'x') + ".txt";
 }
 
 }  // namespace
@@ -74,19 +75,23 @@ void TestQuickOpenLogic::versionIni_data()
     QTest::addColumn<QString>("gameName");
     QTest::addColumn<bool>("listed");
     QTest::newRow("GBK") << gbk("[GameConf]\r\nGameName=热血传奇\r\n") << "热血传奇" << true;
-    QTest::newRow("names in other case") << gbk("[gameconf]\r\ngamename=甲区\r\n") << "甲区" << true;
-    QTest::newRow("blanks around") << gbk("  [ GameConf ]  \r\n  GameName =  乙区  \r\n") << "乙区" << true;
+    QTest::newRow("names in other case")
+        << gbk("[gameconf]\r\ngamename=甲区\r\n") << "甲区" << true;
+    QTest::newRow("blanks around")
+        << gbk("  [ GameConf ]  \r\n  GameName =  乙区  \r\n") << "乙区" << true;
     QTest::newRow("quoted") << gbk("[GameConf]\r\nGameName=\"丙 区\"\r\n") << "丙 区" << true;
     QTest::newRow("UTF-16 LE") << utf16("[GameConf]\r\nGameName=丁区\r\n", false) << "丁区" << true;
     QTest::newRow("UTF-16 BE") << utf16("[GameConf]\r\nGameName=戊区\r\n", true) << "戊区" << true;
-    QTest::newRow("LF only") << gbk("[Other]\nGameName=x\n[GameConf]\nGameName=己区") << "己区" << true;
+    QTest::newRow("LF only") << gbk("[Other]\nGameName=x\n[GameConf]\nGameName=己区") << "己区"
+                             << true;
     QTest::newRow("blank value") << gbk("[GameConf]\r\nGameName=   \r\n") << "" << false;
     QTest::newRow("empty value") << gbk("[GameConf]\r\nGameName=\r\n") << "" << false;
-    QTest::newRow("control characters only") << QByteArray("[GameConf]\r\nGameName=\"\x01\x02\"\r\n") << "\x01\x02" << false;
+    QTest::newRow("control characters only")
+        << QByteArray("[GameConf]\r\nGameName=\"\x01\x02\"\r\n") << "\x01\x02" << false;
     QTest::newRow("missing section") << gbk("[Server]\r\nGameName=庚区\r\n") << "" << false;
     QTest::newRow("missing key") << gbk("[GameConf]\r\nServerName=辛区\r\n") << "" << false;
-    QTest::newRow("key of another section") << gbk("[GameConf]\r\nDBName=HeroDB\r\n[Server]\r\nGameName=壬区\r\n")
-                                            << "" << false;
+    QTest::newRow("key of another section")
+        << gbk("[GameConf]\r\nDBName=HeroDB\r\n[Server]\r\nGameName=壬区\r\n") << "" << false;
     QTest::newRow("commented out") << gbk("[GameConf]\r\n;GameName=癸区\r\n") << "" << false;
     QTest::newRow("empty file") << QByteArray() << "" << false;
 }
@@ -103,7 +108,7 @@ void TestQuickOpenLogic::versionIni()
     QCOMPARE(ReadGameName(version), gameName);
     QStringList found;
     GetDirs(drive.root() + sep, found);
-    QCOMPARE(found, listed ? QStringList{version} : QStringList{});
+    QCOMPARE(found, listed ? QStringList {version} : QStringList {});
 }
 
 void TestQuickOpenLogic::getDirsListsOnlyFoldersDirectlyUnderTheRoot()
@@ -113,15 +118,17 @@ void TestQuickOpenLogic::getDirsListsOnlyFoldersDirectlyUnderTheRoot()
     drive.writeFile(QStringLiteral("b-server/Config.ini"), named);
     drive.writeFile(QStringLiteral("A-server/Config.ini"), named);
     drive.writeFile(QStringLiteral("Servers/Nested/Config.ini"), named);  // two levels deep
-    drive.writeFile(QStringLiteral("Config.ini"), named);                 // the root's own
-    drive.writeFile(QStringLiteral("Config.ini.txt"), named);             // a file, not a folder
+    drive.writeFile(QStringLiteral("Config.ini"), named);  // the root's own
+    drive.writeFile(QStringLiteral("Config.ini.txt"), named);  // a file, not a folder
     drive.writeFile(QStringLiteral("Empty/readme.txt"), "no config here");
-    QVERIFY(QDir().mkpath(drive.path(QStringLiteral("Odd/Config.ini"))));  // a folder named Config.ini
+    QVERIFY(
+        QDir().mkpath(drive.path(QStringLiteral("Odd/Config.ini"))));  // a folder named Config.ini
 
     const QString root = drive.root() + sep;
-    QStringList found{QStringLiteral("kept")};
+    QStringList found {QStringLiteral("kept")};
     GetDirs(root, found);
-    QCOMPARE(found, (QStringList{QStringLiteral("kept"), root + "A-server" + sep, root + "b-server" + sep}));
+    QCOMPARE(found, (QStringList {QStringLiteral("kept"), root + "A-server" + sep,
+                                  root + "b-server" + sep}));
 
     // A root given without its trailing separator names the same folders.
     QStringList again;
@@ -133,8 +140,8 @@ void TestQuickOpenLogic::getDirsRefusesARootItCannotList()
 {
     ServerTree drive = ServerTree::empty();
     drive.writeFile(QStringLiteral("plain.txt"), "x");
-    for (const QString &root : {drive.root() + sep + "missing" + sep, drive.path("plain.txt"), QStringLiteral(":") + sep,
-                                QString()}) {
+    for (const QString &root : {drive.root() + sep + "missing" + sep, drive.path("plain.txt"),
+                                QStringLiteral(":") + sep, QString()}) {
         QStringList found;
         try {
             GetDirs(root, found);
@@ -186,17 +193,22 @@ void TestQuickOpenLogic::mountFilter_data()
         {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse", true},
     };
     QTest::newRow("desktop") << desktop
-                             << QStringList{"/", "/home", "/media/op/U盘", "/mnt/nas", "/mnt/remote", "/mnt/share",
-                                            "/run/media/op/Data"};
+                             << QStringList {
+                                    "/",           "/home",      "/media/op/U盘",     "/mnt/nas",
+                                    "/mnt/remote", "/mnt/share", "/run/media/op/Data"};
     QTest::newRow("container root on overlay")
-        << QList<MountPoint>{{"/", "overlay", "overlay", true}, {"/dev/shm", "tmpfs", "shm", true},
-                             {"/etc/hosts", "ext4", "/dev/vda", false}}
-        << QStringList{"/"};
+        << QList<MountPoint> {{"/", "overlay", "overlay", true},
+                              {"/dev/shm", "tmpfs", "shm", true},
+                              {"/etc/hosts", "ext4", "/dev/vda", false}}
+        << QStringList {"/"};
     QTest::newRow("repeated and with trailing separator")
-        << QList<MountPoint>{{"/data/", "xfs", "/dev/sdb1", true}, {"/data", "xfs", "/dev/sdb1", true},
-                             {"/", "btrfs", "/dev/sda2", true}, {"/srv", "zfs", "/dev/zd0", true}}
-        << QStringList{"/", "/data", "/srv"};
-    QTest::newRow("nothing searchable") << QList<MountPoint>{{"/proc", "proc", "proc", true}} << QStringList{};
+        << QList<MountPoint> {{"/data/", "xfs", "/dev/sdb1", true},
+                              {"/data", "xfs", "/dev/sdb1", true},
+                              {"/", "btrfs", "/dev/sda2", true},
+                              {"/srv", "zfs", "/dev/zd0", true}}
+        << QStringList {"/", "/data", "/srv"};
+    QTest::newRow("nothing searchable")
+        << QList<MountPoint> {{"/proc", "proc", "proc", true}} << QStringList {};
 }
 
 void TestQuickOpenLogic::mountFilter()
@@ -212,7 +224,7 @@ void TestQuickOpenLogic::driveOf_data()
     QTest::addColumn<QStringList>("mounts");
     QTest::addColumn<QString>("drive");
     // Pellmark4's folder lies at the root of that drive.
-    const QStringList mounts{"/", "/srv", "/srv/games", "/home/"};
+    const QStringList mounts {"/", "/srv", "/srv/games", "/home/"};
     QTest::newRow("drive letter") << "D:\\Mirserver\\" << mounts << "D:";
     QTest::newRow("lower-case letter") << "e:\\Mir\\" << mounts << "e:";
     QTest::newRow("network share") << "\\\\nas\\games\\Mir\\" << mounts << "\\\\nas\\games";
@@ -232,7 +244,8 @@ void TestQuickOpenLogic::driveOf()
     const Target &pellmark4 = pellmarkTargets().back();
     QCOMPARE(pellmark4.control, QStringLiteral("Pellmark4"));
     QCOMPARE(pellmark4.caption, QStringLiteral("通区跨服数据"));
-    const QString expected = drive == native("/") ? native("/Pellmark_跨服数据") : drive + sep + "Pellmark_跨服数据";
+    const QString expected =
+        drive == native("/") ? native("/Pellmark_跨服数据") : drive + sep + "Pellmark_跨服数据";
     QCOMPARE(targetPath(pellmark4, path, mounts), expected);
 }
 
@@ -277,7 +290,8 @@ void TestQuickOpenLogic::everyButtonPath_data()
         {"File21", "String", "Mir200/String.ini"},
     };
     for (const auto &row : rows)
-        QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]) << QString::fromUtf8(row[2]);
+        QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1])
+                              << QString::fromUtf8(row[2]);
 }
 
 void TestQuickOpenLogic::everyButtonPath()
@@ -287,15 +301,17 @@ void TestQuickOpenLogic::everyButtonPath()
     QFETCH(QString, under);
     QList<Target> all = dirTargets() + pellmarkTargets() + fileTargets();
     QCOMPARE(all.size(), 32);
-    const auto it = std::find_if(all.begin(), all.end(), [&](const Target &t) { return t.control == control; });
+    const auto it =
+        std::find_if(all.begin(), all.end(), [&](const Target &t) { return t.control == control; });
     QVERIFY(it != all.end());
     QCOMPARE(it->caption, caption);
     QCOMPARE(it->kind, control.startsWith("File") ? TargetKind::File : TargetKind::Folder);
-    for (const QString &mirPath : QStringList{"D:\\Mirserver\\", "D:\\Mirserver", "D:/Mirserver/"}) {
+    for (const QString &mirPath :
+         QStringList {"D:\\Mirserver\\", "D:\\Mirserver", "D:/Mirserver/"}) {
         const QString expected = mirPath.left(12) + sep + native(under);
         QCOMPARE(targetPath(*it, mirPath, {}), expected);
     }
-    for (const QString &mirPath : QStringList{"/srv/mir/", "/srv/mir"})
+    for (const QString &mirPath : QStringList {"/srv/mir/", "/srv/mir"})
         QCOMPARE(targetPath(*it, mirPath, {}), native("/srv/mir/" + under));
 }
 
@@ -304,15 +320,33 @@ void TestQuickOpenLogic::dropName_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("name");
-    QTest::newRow("doubled extension") << "/home/op/a.txt.txt" << ".txt" << "a";
-    QTest::newRow("extension inside the name too") << "/x/x.txt.old.txt" << ".txt" << "x.old";
-    QTest::newRow("folder without dot") << "D:\\Mirserver\\Mir200" << "" << "Mir200";
-    QTest::newRow("folder with trailing separator") << "/srv/mir/Mir200/" << "" << "Mir200";
-    QTest::newRow("program in capitals") << "C:\\Tools\\GameCenter.EXE" << ".EXE" << "GameCenter";
-    QTest::newRow("case is exact") << "/x/Tool.exe.EXE" << ".EXE" << "Tool.exe";
-    QTest::newRow("no extension") << "/usr/local/bin/mirtool" << "" << "mirtool";
-    QTest::newRow("dot in a folder, not the name") << "/x/v1.2/notes" << "" << "notes";
-    QTest::newRow("drive root") << "D:\\" << "" << "";
+    QTest::newRow("doubled extension") << "/home/op/a.txt.txt"
+                                       << ".txt"
+                                       << "a";
+    QTest::newRow("extension inside the name too") << "/x/x.txt.old.txt"
+                                                   << ".txt"
+                                                   << "x.old";
+    QTest::newRow("folder without dot") << "D:\\Mirserver\\Mir200"
+                                        << ""
+                                        << "Mir200";
+    QTest::newRow("folder with trailing separator") << "/srv/mir/Mir200/"
+                                                    << ""
+                                                    << "Mir200";
+    QTest::newRow("program in capitals") << "C:\\Tools\\GameCenter.EXE"
+                                         << ".EXE"
+                                         << "GameCenter";
+    QTest::newRow("case is exact") << "/x/Tool.exe.EXE"
+                                   << ".EXE"
+                                   << "Tool.exe";
+    QTest::newRow("no extension") << "/usr/local/bin/mirtool"
+                                  << ""
+                                  << "mirtool";
+    QTest::newRow("dot in a folder, not the name") << "/x/v1.2/notes"
+                                                   << ""
+                                                   << "notes";
+    QTest::newRow("drive root") << "D:\\"
+                                << ""
+                                << "";
 }
 
 void TestQuickOpenLogic::dropName()
@@ -330,27 +364,66 @@ void TestQuickOpenLogic::clickDispatch_data()
 {
     QTest::addColumn<QString>("button");  // folder, file, drop
     QTest::addColumn<QString>("target");  // below the tree; "" for no target at all
-    QTest::addColumn<QString>("verb");    // the shell call, or "" for none
+    QTest::addColumn<QString>("verb");  // the shell call, or "" for none
     QTest::addColumn<QString>("reason");  // the box's second line, or "" for none
     const QString noFolder = QStringLiteral("目录不存在，打开失败！");
     const QString noFile = QStringLiteral("文件不存在，打开失败！");
-    QTest::newRow("folder button, folder") << "folder" << "Mir200" << "explore" << "";
-    QTest::newRow("folder button, missing") << "folder" << "Rungate" << "" << noFolder;
-    QTest::newRow("folder button, a file there") << "folder" << "notes.txt" << "" << noFolder;
-    QTest::newRow("file button, file") << "file" << "notes.txt" << "editor" << "";
-    QTest::newRow("file button, missing") << "file" << "Mir200/!Setup.txt" << "" << noFile;
-    QTest::newRow("file button, a folder there") << "file" << "Mir200" << "" << noFile;
-    QTest::newRow("drop, folder") << "drop" << "Mir200" << "explore" << "";
-    QTest::newRow("drop, folder with a dot") << "drop" << "v1.2" << "explore" << "";
-    QTest::newRow("drop, text file") << "drop" << "notes.txt" << "editor" << "";
-    QTest::newRow("drop, program") << "drop" << "GameCenter.EXE" << "open" << "";
-    QTest::newRow("drop, help file") << "drop" << "manual.Chm" << "open" << "";
-    QTest::newRow("drop, file without extension") << "drop" << "mirtool" << "" << "";
-    QTest::newRow("drop, file gone") << "drop" << "gone.txt" << "" << noFile;
-    QTest::newRow("drop, folder gone") << "drop" << "GoneFolder" << "" << noFolder;
-    QTest::newRow("drop, no target") << "drop" << "" << "" << "";
-    QTest::newRow("drop, path over 260 characters")
-        << "drop" << longRelative() << "editor" << "";
+    QTest::newRow("folder button, folder") << "folder"
+                                           << "Mir200"
+                                           << "explore"
+                                           << "";
+    QTest::newRow("folder button, missing") << "folder"
+                                            << "Rungate"
+                                            << "" << noFolder;
+    QTest::newRow("folder button, a file there") << "folder"
+                                                 << "notes.txt"
+                                                 << "" << noFolder;
+    QTest::newRow("file button, file") << "file"
+                                       << "notes.txt"
+                                       << "editor"
+                                       << "";
+    QTest::newRow("file button, missing") << "file"
+                                          << "Mir200/!Setup.txt"
+                                          << "" << noFile;
+    QTest::newRow("file button, a folder there") << "file"
+                                                 << "Mir200"
+                                                 << "" << noFile;
+    QTest::newRow("drop, folder") << "drop"
+                                  << "Mir200"
+                                  << "explore"
+                                  << "";
+    QTest::newRow("drop, folder with a dot") << "drop"
+                                             << "v1.2"
+                                             << "explore"
+                                             << "";
+    QTest::newRow("drop, text file") << "drop"
+                                     << "notes.txt"
+                                     << "editor"
+                                     << "";
+    QTest::newRow("drop, program") << "drop"
+                                   << "GameCenter.EXE"
+                                   << "open"
+                                   << "";
+    QTest::newRow("drop, help file") << "drop"
+                                     << "manual.Chm"
+                                     << "open"
+                                     << "";
+    QTest::newRow("drop, file without extension") << "drop"
+                                                  << "mirtool"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("drop, file gone") << "drop"
+                                     << "gone.txt"
+                                     << "" << noFile;
+    QTest::newRow("drop, folder gone") << "drop"
+                                       << "GoneFolder"
+                                       << "" << noFolder;
+    QTest::newRow("drop, no target") << "drop"
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("drop, path over 260 characters") << "drop" << longRelative() << "editor"
+                                                    << "";
 }
 
 void TestQuickOpenLogic::clickDispatch()
@@ -360,7 +433,8 @@ void TestQuickOpenLogic::clickDispatch()
     QFETCH(QString, verb);
     QFETCH(QString, reason);
     ServerTree tree = ServerTree::empty();
-    for (const char *file : {"notes.txt", "GameCenter.EXE", "manual.Chm", "mirtool", "Mir200/Envir/x.txt"})
+    for (const char *file :
+         {"notes.txt", "GameCenter.EXE", "manual.Chm", "mirtool", "Mir200/Envir/x.txt"})
         tree.writeFile(QString::fromUtf8(file), "x");
     QVERIFY(QDir().mkpath(tree.path("v1.2")));
     tree.writeFile(longRelative(), "x");
@@ -368,7 +442,9 @@ void TestQuickOpenLogic::clickDispatch()
     const QString path = target.isEmpty() ? QString() : native(tree.path(target));
     if (target == longRelative())
         QVERIFY(path.size() > 260);
-    const Click click = button == "folder" ? folderClick(path) : button == "file" ? fileClick(path) : dropTargetClick(path);
+    const Click click = button == "folder" ? folderClick(path)
+                        : button == "file" ? fileClick(path)
+                                           : dropTargetClick(path);
     ScopedRecordingShell shell;
     const QString box = perform(click);
     if (verb.isEmpty()) {

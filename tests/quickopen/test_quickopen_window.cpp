@@ -3,9 +3,9 @@
 // calculator and the about box.
 #include "MyButton.h"
 #include "about.h"
-#include "quickopentab.h"
 #include "fixture.h"
 #include "messages.h"
+#include "quickopentab.h"
 #include "settingsstore.h"
 #include "setup.h"
 #include "shell.h"
@@ -66,7 +66,8 @@ bool dropOn(QWidget *button, const QStringList &paths)
 // A long path: more than 260 characters, no component over 255 bytes.
 QString longRelative()
 {
-    return QString(80, u'长') + "/" + QString(80, u'路') + "/" + QString(80, u'径') + "/" + QString(30, u'y') + ".txt";
+    return QString(80, u'长') + "/" + QString(80, u'路') + "/" + QString(80, u'径') + "/" +
+           QString(30, u'y') + ".txt";
 }
 
 struct QuickTree {
@@ -74,7 +75,8 @@ struct QuickTree {
     ServerTree tree;
     QuickTree()
     {
-        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                      tree.root());
     }
 };
 
@@ -104,17 +106,27 @@ void TestQuickOpenWindow::dropOnDrapButton5SurvivesARestart_data()
     QTest::addColumn<QStringList>("dropped");  // below the tree, first one counts
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("removeBeforeClick");
-    QTest::addColumn<QString>("verb");    // shell call of the click after the restart
+    QTest::addColumn<QString>("verb");  // shell call of the click after the restart
     QTest::addColumn<QString>("reason");  // or the box's second line
-    QTest::newRow("folder Mir200") << QStringList{"Mir200"} << "Mir200" << false << "explore" << "";
-    QTest::newRow("several, first kept") << QStringList{"Mir200/!Setup.txt", "Mir200"} << "!Setup" << false << "editor"
-                                         << "";
-    QTest::newRow("a.txt.txt") << QStringList{"a.txt.txt"} << "a" << false << "editor" << "";
-    QTest::newRow("program") << QStringList{"Tools/GameCenter.EXE"} << "GameCenter" << false << "open" << "";
-    QTest::newRow("no extension") << QStringList{"Tools/mirtool"} << "mirtool" << false << "" << "";
-    QTest::newRow("long path") << QStringList{longRelative()} << QString(30, u'y') << false << "editor" << "";
-    QTest::newRow("folder gone") << QStringList{"Tools"} << "Tools" << true << "" << "目录不存在，打开失败！";
-    QTest::newRow("file gone") << QStringList{"a.txt.txt"} << "a" << true << "" << "文件不存在，打开失败！";
+    QTest::newRow("folder Mir200") << QStringList {"Mir200"} << "Mir200" << false << "explore"
+                                   << "";
+    QTest::newRow("several, first kept")
+        << QStringList {"Mir200/!Setup.txt", "Mir200"} << "!Setup" << false << "editor"
+        << "";
+    QTest::newRow("a.txt.txt") << QStringList {"a.txt.txt"} << "a" << false << "editor"
+                               << "";
+    QTest::newRow("program") << QStringList {"Tools/GameCenter.EXE"} << "GameCenter" << false
+                             << "open"
+                             << "";
+    QTest::newRow("no extension") << QStringList {"Tools/mirtool"} << "mirtool" << false << ""
+                                  << "";
+    QTest::newRow("long path") << QStringList {longRelative()} << QString(30, u'y') << false
+                               << "editor"
+                               << "";
+    QTest::newRow("folder gone") << QStringList {"Tools"} << "Tools" << true << ""
+                                 << "目录不存在，打开失败！";
+    QTest::newRow("file gone") << QStringList {"a.txt.txt"} << "a" << true << ""
+                               << "文件不存在，打开失败！";
 }
 
 void TestQuickOpenWindow::dropOnDrapButton5SurvivesARestart()
@@ -153,7 +165,7 @@ void TestQuickOpenWindow::dropOnDrapButton5SurvivesARestart()
     }
     if (removeBeforeClick)
         QVERIFY(QFileInfo(paths.front()).isDir() ? QDir(paths.front()).removeRecursively()
-                                                : QFile::remove(paths.front()));
+                                                 : QFile::remove(paths.front()));
 
     Session again;
     again.page(5);
@@ -183,7 +195,7 @@ void TestQuickOpenWindow::dropThatIsNoLocalFileIsRefused()
     QuickTree t;
     Session s;
     auto *b1 = s.find<TMyButton>(QStringLiteral("DrapButton1"));
-    QList<QUrl> web{QUrl(QStringLiteral("https://example.org/a.txt"))};
+    QList<QUrl> web {QUrl(QStringLiteral("https://example.org/a.txt"))};
     QMimeData mime;
     mime.setUrls(web);
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -211,7 +223,8 @@ void TestQuickOpenWindow::startShowsTheServerRootAsVersion()
     QCOMPARE(s.find<QLabel>("Label51")->text(), QStringLiteral("磁盘："));
     // The drive list holds what this machine can search, the second entry chosen when there is one.
     auto *drives = s.find<QComboBox>("ComboBox2");
-    QCOMPARE(drives->currentIndex(), drives->count() >= 2 && drives->count() <= 24 ? 1 : (drives->count() > 24 ? 0 : -1));
+    QCOMPARE(drives->currentIndex(),
+             drives->count() >= 2 && drives->count() <= 24 ? 1 : (drives->count() > 24 ? 0 : -1));
     QVERIFY(s.find<QListWidget>("CheckListBox1")->count() == 0);
 }
 
@@ -251,7 +264,8 @@ void TestQuickOpenWindow::chosenVersionAndButton24()
     list->item(0)->setCheckState(Qt::Unchecked);  // unticking the ticked one keeps it
     QCOMPARE(list->item(0)->checkState(), Qt::Checked);
     QCOMPARE(Setup().MirPath, a);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       list->visualItemRect(list->item(1)).center());
     QCOMPARE(Setup().MirPath, b);
     QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
     QCOMPARE(list->item(1)->checkState(), Qt::Checked);
@@ -294,7 +308,8 @@ void TestQuickOpenWindow::searchOfADriveThatCannotBeListedIsReported()
     QCOMPARE(list->count(), 0);
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown.front().kind, QStringLiteral("openError"));
-    QCOMPARE(m_messages->shown.front().text, native(missing + sep) + "\r\n磁盘目录无法读取，搜索失败！");
+    QCOMPARE(m_messages->shown.front().text,
+             native(missing + sep) + "\r\n磁盘目录无法读取，搜索失败！");
 
     drives->setCurrentIndex(-1);
     QTest::mouseClick(s.find<QPushButton>("Button23"), Qt::LeftButton);
@@ -321,7 +336,8 @@ void TestQuickOpenWindow::fixedButtonsOpenUnderTheVersionFolder()
 
     QTest::mouseClick(s.find<QPushButton>("File20"), Qt::LeftButton);
     QCOMPARE(m_messages->shown.size(), 1);
-    QCOMPARE(m_messages->shown.back().text, native(root + "/Mir200/!Setup.txt") + "\r\n文件不存在，打开失败！");
+    QCOMPARE(m_messages->shown.back().text,
+             native(root + "/Mir200/!Setup.txt") + "\r\n文件不存在，打开失败！");
     QCOMPARE(s.find<QPushButton>("File20")->toolTip(), QStringLiteral("Mir200\\!Setup.txt"));
 
     // Pellmark4 looks at the root of the drive that holds the version folder.
@@ -363,7 +379,8 @@ void TestQuickOpenWindow::calculatorAboutBoxAndUpdateLog()
     form6->accept();
 
     auto *log = s.find<QWidget>("TabSheet7");
-    QCOMPARE(s.form->pageControl()->tabText(s.form->pageControl()->indexOf(log)), QStringLiteral("更新日志"));
+    QCOMPARE(s.form->pageControl()->tabText(s.form->pageControl()->indexOf(log)),
+             QStringLiteral("更新日志"));
     QVERIFY(s.find<QTextBrowser>("WebBrowser1")->toPlainText().contains(QStringLiteral("git log")));
     QVERIFY(m_messages->shown.isEmpty());
 }

@@ -12,11 +12,21 @@ namespace {
 // Every stored value with its default; numbers and flags as ints.
 QVariantMap defaults()
 {
-    QVariantMap m{
-        {"Path", QStringLiteral("D:\\Mirserver")}, {"AddMode", 0}, {"AddStart", QStringLiteral("/")},
-        {"Addend", QStringLiteral("\\")}, {"OutMode", 0}, {"OutType", 0}, {"OutClose", 0},
-        {"OutOpenFile", 0}, {"ItemClass", 1}, {"MonClass", 1}, {"SkillClass", 1},
-        {"ItemLanguage", 0}, {"MonLanguage", 0}, {"SkillLanguage", 0},
+    QVariantMap m {
+        {"Path", QStringLiteral("D:\\Mirserver")},
+        {"AddMode", 0},
+        {"AddStart", QStringLiteral("/")},
+        {"Addend", QStringLiteral("\\")},
+        {"OutMode", 0},
+        {"OutType", 0},
+        {"OutClose", 0},
+        {"OutOpenFile", 0},
+        {"ItemClass", 1},
+        {"MonClass", 1},
+        {"SkillClass", 1},
+        {"ItemLanguage", 0},
+        {"MonLanguage", 0},
+        {"SkillLanguage", 0},
     };
     for (int i = 1; i <= 16; ++i) {
         m.insert(QStringLiteral("CustomFile%1").arg(i), QString());
@@ -65,30 +75,35 @@ private slots:
         // Values as they must be in the store afterwards (kept or reset).
         QTest::addColumn<QVariantMap>("storedAfter");
 
-        QTest::newRow("clean machine") << QVariantMap() << "D:\\Mirserver" << "/" << 0 << true
-                                       << false << "" << false << QVariantMap();
+        QTest::newRow("clean machine") << QVariantMap() << "D:\\Mirserver"
+                                       << "/" << 0 << true << false << "" << false << QVariantMap();
         QTest::newRow("key with only Path")
-            << QVariantMap{{"Path", "/srv/mir"}} << "/srv/mir" << "/" << 0 << true << false << ""
-            << true << QVariantMap{{"Path", "/srv/mir"}, {"ItemClass", 1}, {"Addend", "\\"}};
+            << QVariantMap {{"Path", "/srv/mir"}} << "/srv/mir"
+            << "/" << 0 << true << false << "" << true
+            << QVariantMap {{"Path", "/srv/mir"}, {"ItemClass", 1}, {"Addend", "\\"}};
         QTest::newRow("all present but Path")
-            << with(defaults(), {{"AddStart", "#"}, {"ItemClass", 0}}, {"Path"}) << "" << "#" << 0
-            << false << false << "" << false << QVariantMap{{"AddStart", "#"}};
+            << with(defaults(), {{"AddStart", "#"}, {"ItemClass", 0}}, {"Path"}) << ""
+            << "#" << 0 << false << false << "" << false << QVariantMap {{"AddStart", "#"}};
         QTest::newRow("ItemClass 5")
-            << with(defaults(), {{"ItemClass", 5}}) << "D:\\Mirserver" << "/" << 0 << true << false
-            << "" << true << QVariantMap{{"ItemClass", 5}};
+            << with(defaults(), {{"ItemClass", 5}}) << "D:\\Mirserver"
+            << "/" << 0 << true << false << "" << true << QVariantMap {{"ItemClass", 5}};
         QTest::newRow("wrong type keeps the others")
-            << with(defaults(), {{"OutMode", "abc"}, {"Path", "/srv/mir"}, {"ItemLanguage", 1},
+            << with(defaults(), {{"OutMode", "abc"},
+                                 {"Path", "/srv/mir"},
+                                 {"ItemLanguage", 1},
                                  {"CustomFile3", "/x/y"}})
-            << "/srv/mir" << "/" << 0 << true << true << "/x/y" << true
-            << QVariantMap{{"OutMode", 0}, {"Path", "/srv/mir"}, {"CustomFile3", "/x/y"}};
+            << "/srv/mir"
+            << "/" << 0 << true << true << "/x/y" << true
+            << QVariantMap {{"OutMode", 0}, {"Path", "/srv/mir"}, {"CustomFile3", "/x/y"}};
         QTest::newRow("quick-open slots only")
-            << QVariantMap{{"CustomFile3", "/x/y"}, {"CustomName3", "y"}} << "D:\\Mirserver" << "/"
-            << 0 << true << false << "/x/y" << true
-            << QVariantMap{{"CustomFile3", "/x/y"}, {"CustomName3", "y"}, {"Path", "D:\\Mirserver"}};
+            << QVariantMap {{"CustomFile3", "/x/y"}, {"CustomName3", "y"}} << "D:\\Mirserver"
+            << "/" << 0 << true << false << "/x/y" << true
+            << QVariantMap {
+                   {"CustomFile3", "/x/y"}, {"CustomName3", "y"}, {"Path", "D:\\Mirserver"}};
         QTest::newRow("string and number missing")
-            << with(defaults(), {{"OutMode", 2}}, {"AddStart", "AddMode"}) << "D:\\Mirserver" << "/"
-            << 2 << true << false << "" << true
-            << QVariantMap{{"AddStart", "/"}, {"AddMode", 0}, {"OutMode", 2}};
+            << with(defaults(), {{"OutMode", 2}}, {"AddStart", "AddMode"}) << "D:\\Mirserver"
+            << "/" << 2 << true << false << "" << true
+            << QVariantMap {{"AddStart", "/"}, {"AddMode", 0}, {"OutMode", 2}};
     }
     void cases()
     {
@@ -135,11 +150,11 @@ private slots:
     void everyValueReachesItsField()
     {
         TempSettings settings;
-        QVariantMap values{
-            {"Path", "/srv/mir"}, {"AddMode", 3}, {"AddStart", "<<"}, {"Addend", ">>"},
-            {"OutMode", 2}, {"OutType", 1}, {"OutClose", 1}, {"OutOpenFile", 0},
-            {"ItemClass", 0}, {"MonClass", 1}, {"SkillClass", 0}, {"ItemLanguage", 1},
-            {"MonLanguage", 0}, {"SkillLanguage", 1},
+        QVariantMap values {
+            {"Path", "/srv/mir"}, {"AddMode", 3},       {"AddStart", "<<"}, {"Addend", ">>"},
+            {"OutMode", 2},       {"OutType", 1},       {"OutClose", 1},    {"OutOpenFile", 0},
+            {"ItemClass", 0},     {"MonClass", 1},      {"SkillClass", 0},  {"ItemLanguage", 1},
+            {"MonLanguage", 0},   {"SkillLanguage", 1},
         };
         for (int i = 1; i <= 16; ++i) {
             values.insert(QStringLiteral("CustomFile%1").arg(i), QStringLiteral("/f/%1").arg(i));

@@ -15,7 +15,8 @@ class TestSettingsStore : public QObject {
 private slots:
     void keyPathIsTheProgramsKey()
     {
-        QCOMPARE(keyPath(), QStringLiteral("\\SOFTWARE\\WOW6432Node\\Lumra数据库编辑器Vantor\\Vantor专版"));
+        QCOMPARE(keyPath(),
+                 QStringLiteral("\\SOFTWARE\\WOW6432Node\\Lumra数据库编辑器Vantor\\Vantor专版"));
     }
 
     void cleanMachineGivesDefaults()
@@ -47,28 +48,30 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("throws");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("string") << QByteArray("Path=D:\\\\Mirserver") << "string" << "Path" << false
-                                << QVariant("D:\\Mirserver");
-        QTest::newRow("missing string is empty") << QByteArray() << "string" << "Path" << false
-                                                 << QVariant("");
-        QTest::newRow("unquoted commas are one text")
-            << QByteArray("CustomName1=a,b") << "string" << "CustomName1" << false << QVariant("a,b");
-        QTest::newRow("number") << QByteArray("OutMode=-3") << "int" << "OutMode" << false
-                                << QVariant(-3);
-        QTest::newRow("number 5 as flag") << QByteArray("ItemClass=5") << "bool" << "ItemClass"
-                                          << false << QVariant(true);
-        QTest::newRow("zero flag") << QByteArray("ItemClass=0") << "bool" << "ItemClass" << false
-                                   << QVariant(false);
-        QTest::newRow("missing number") << QByteArray() << "int" << "OutMode" << true << QVariant();
-        QTest::newRow("missing flag") << QByteArray() << "bool" << "ItemClass" << true << QVariant();
-        QTest::newRow("text as number") << QByteArray("OutMode=abc") << "int" << "OutMode" << true
-                                        << QVariant();
-        QTest::newRow("empty number") << QByteArray("OutMode=") << "int" << "OutMode" << true
-                                      << QVariant();
-        QTest::newRow("beyond 32 bits") << QByteArray("OutMode=4294967296") << "int" << "OutMode"
-                                        << true << QVariant();
-        QTest::newRow("word as flag") << QByteArray("ItemClass=true") << "bool" << "ItemClass"
-                                      << true << QVariant();
+        QTest::newRow("string") << QByteArray("Path=D:\\\\Mirserver") << "string"
+                                << "Path" << false << QVariant("D:\\Mirserver");
+        QTest::newRow("missing string is empty") << QByteArray() << "string"
+                                                 << "Path" << false << QVariant("");
+        QTest::newRow("unquoted commas are one text") << QByteArray("CustomName1=a,b") << "string"
+                                                      << "CustomName1" << false << QVariant("a,b");
+        QTest::newRow("number") << QByteArray("OutMode=-3") << "int"
+                                << "OutMode" << false << QVariant(-3);
+        QTest::newRow("number 5 as flag") << QByteArray("ItemClass=5") << "bool"
+                                          << "ItemClass" << false << QVariant(true);
+        QTest::newRow("zero flag") << QByteArray("ItemClass=0") << "bool"
+                                   << "ItemClass" << false << QVariant(false);
+        QTest::newRow("missing number") << QByteArray() << "int"
+                                        << "OutMode" << true << QVariant();
+        QTest::newRow("missing flag") << QByteArray() << "bool"
+                                      << "ItemClass" << true << QVariant();
+        QTest::newRow("text as number") << QByteArray("OutMode=abc") << "int"
+                                        << "OutMode" << true << QVariant();
+        QTest::newRow("empty number") << QByteArray("OutMode=") << "int"
+                                      << "OutMode" << true << QVariant();
+        QTest::newRow("beyond 32 bits") << QByteArray("OutMode=4294967296") << "int"
+                                        << "OutMode" << true << QVariant();
+        QTest::newRow("word as flag") << QByteArray("ItemClass=true") << "bool"
+                                      << "ItemClass" << true << QVariant();
     }
     void readsInExistingKey()
     {

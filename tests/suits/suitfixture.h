@@ -14,13 +14,17 @@
 
 namespace SuitTest {
 
-inline QByteArray gbk(const QString &s) { return TextFile::encodeCodePage(s); }
+inline QByteArray gbk(const QString &s)
+{
+    return TextFile::encodeCodePage(s);
+}
 
 inline QString items(const QStringList &filled)
 {
     QString s;
     for (int i = 0; i < 17; ++i)
-        s += (i < filled.size() && !filled[i].isEmpty() ? filled[i] : QStringLiteral("NULL")) + u',';
+        s +=
+            (i < filled.size() && !filled[i].isEmpty() ? filled[i] : QStringLiteral("NULL")) + u',';
     return s;
 }
 
@@ -33,13 +37,21 @@ inline QString attrs(const QList<int> &values)
 }
 
 // One suit section as the editor writes it.
-inline QStringList section(int n, const QString &name, const QString &useItems, const QString &attribute,
-                           const QString &skills = {}, const QString &hint = QStringLiteral("提示"))
+inline QStringList section(int n, const QString &name, const QString &useItems,
+                           const QString &attribute, const QString &skills = {},
+                           const QString &hint = QStringLiteral("提示"))
 {
-    return {QStringLiteral("[%1]").arg(n), QStringLiteral("SuiteName=") + name, QStringLiteral("ItemColor=10"),
-            QStringLiteral("AbilColor=20"), QStringLiteral("ClientShow=1"), QStringLiteral("CalcByPercent=0"),
-            QStringLiteral("Hint=") + hint, QStringLiteral("UseItems=") + useItems,
-            QStringLiteral("Attribute=") + attribute, QStringLiteral("SkillPlus=") + skills, QString()};
+    return {QStringLiteral("[%1]").arg(n),
+            QStringLiteral("SuiteName=") + name,
+            QStringLiteral("ItemColor=10"),
+            QStringLiteral("AbilColor=20"),
+            QStringLiteral("ClientShow=1"),
+            QStringLiteral("CalcByPercent=0"),
+            QStringLiteral("Hint=") + hint,
+            QStringLiteral("UseItems=") + useItems,
+            QStringLiteral("Attribute=") + attribute,
+            QStringLiteral("SkillPlus=") + skills,
+            QString()};
 }
 
 inline QStringList header(int count)
@@ -54,12 +66,15 @@ inline QByteArray fileBytes(const QStringList &lines)
 
 struct Rig {
     ServerTree tree = ServerTree::empty();
-    Dataset table{QStringLiteral("UniMemTable1")};
+    Dataset table {QStringLiteral("UniMemTable1")};
     SuitIni ini;
     TSuite suite;
     QString path;
 
-    Rig() { Clock::setSource([] { return QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)); }); }
+    Rig()
+    {
+        Clock::setSource([] { return QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)); });
+    }
     ~Rig() { Clock::setSource({}); }
 
     QString rel() const { return QStringLiteral("Mir200/Envir/SuiteItemsList.txt"); }

@@ -37,7 +37,7 @@ inline SampleTreeOptions sessionOptions()
 
 struct Session {
     TestSettings settings;
-    ServerTree tree{sessionOptions()};
+    ServerTree tree {sessionOptions()};
     ScopedScriptedMessages messages;
     ScopedRecordingShell shell;
     std::unique_ptr<TDataModule1> dm;
@@ -50,7 +50,8 @@ struct Session {
         Clock::setSource([] { return QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)); });
         if (!suitLines.isEmpty())
             tree.writeFile(kFile, fileBytes(suitLines));
-        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                      tree.root());
         ResetSetup();
         Suite() = TSuite();
         dm = std::make_unique<TDataModule1>();
@@ -72,8 +73,7 @@ struct Session {
     }
     inline static const QString kFile = QStringLiteral("Mir200/Envir/SuiteItemsList.txt");
 
-    template <typename T>
-    T *find(const QString &name) const
+    template <typename T> T *find(const QString &name) const
     {
         T *w = form->findChild<T *>(name);
         if (!w)

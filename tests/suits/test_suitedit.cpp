@@ -17,9 +17,10 @@ namespace {
 struct Table : Rig {
     Table()
     {
-        write(header(4) + section(0, "臂甲", items({"", "长剑", "", "", "", "金镯"}), attrs({1}), "", "") +
-              section(1, "Ring Set; 二", items({"", "", "", "", "", "", "", "", "玉戒"}), attrs({2}), "100001,1,2,3",
-                      "戒指 注释") +
+        write(header(4) +
+              section(0, "臂甲", items({"", "长剑", "", "", "", "金镯"}), attrs({1}), "", "") +
+              section(1, "Ring Set; 二", items({"", "", "", "", "", "", "", "", "玉戒"}),
+                      attrs({2}), "100001,1,2,3", "戒指 注释") +
               section(2, "刀", items({"", "短刀"}), attrs({3})) +
               section(3, "衣", items({"布衣", "", "", "", "", "", "银镯"}), attrs({4})));
         load();
@@ -58,12 +59,14 @@ void TestSuitEdit::splitAndJoinSkills_data()
     QTest::addColumn<QString>("skillPlus");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("joined");
-    QTest::newRow("two skills") << "100001,1,2,3|100002,4,5,6" << true << "100001,1,2,3|100002,4,5,6";
+    QTest::newRow("two skills") << "100001,1,2,3|100002,4,5,6" << true
+                                << "100001,1,2,3|100002,4,5,6";
     QTest::newRow("unknown id dropped") << "100001,1,2,3|999,1,1,1" << true << "100001,1,2,3";
     QTest::newRow("empty entries skipped") << "|100001,1,2,3||" << true << "100001,1,2,3";
     QTest::newRow("missing values stay empty") << "100002,1" << true << "100002,1,,";
     QTest::newRow("id not a number") << "abc,1,2,3" << false << "";
-    QTest::newRow("bad value after a good entry") << "100001,1,2,3|100002,x,1,1" << false << "100001,1,2,3";
+    QTest::newRow("bad value after a good entry")
+        << "100001,1,2,3|100002,x,1,1" << false << "100001,1,2,3";
     QTest::newRow("negative value") << "100001,-1,0,0" << false << "";
     QTest::newRow("empty") << "" << true << "";
 }
@@ -91,7 +94,8 @@ void TestSuitEdit::dictionaryFirstIdWins()
     name.name = "SkillName";
     query.setMemoryColumns({id, name});
     query.open();
-    for (auto [i, n] : std::initializer_list<std::pair<int, const char *>>{{5, "甲"}, {-1, "负"}, {5, "乙"}, {7, "丙"}}) {
+    for (auto [i, n] : std::initializer_list<std::pair<int, const char *>> {
+             {5, "甲"}, {-1, "负"}, {5, "乙"}, {7, "丙"}}) {
         query.append();
         query.setValue(0, i);
         query.setValue(1, QString::fromUtf8(n));
@@ -99,8 +103,8 @@ void TestSuitEdit::dictionaryFirstIdWins()
     }
     SkillDictionary dict;
     dict.fill(query);
-    QCOMPARE(dict.values(), (QStringList{"5", "7"}));
-    QCOMPARE(dict.names(), (QStringList{"甲", "丙"}));
+    QCOMPARE(dict.values(), (QStringList {"5", "7"}));
+    QCOMPARE(dict.names(), (QStringList {"甲", "丙"}));
     QVERIFY(!dict.contains(-1));
 }
 
@@ -127,9 +131,10 @@ void TestSuitEdit::deleteSuits_data()
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<bool>("batch");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("current row") << QList<int>{} << true << QStringList{"0", "2", "3"};
-    QTest::newRow("selected, batch on") << QList<int>{0, 3} << true << QStringList{"1", "2"};
-    QTest::newRow("selected, batch off") << QList<int>{0, 3} << false << QStringList{"0", "1", "2", "3"};
+    QTest::newRow("current row") << QList<int> {} << true << QStringList {"0", "2", "3"};
+    QTest::newRow("selected, batch on") << QList<int> {0, 3} << true << QStringList {"1", "2"};
+    QTest::newRow("selected, batch off")
+        << QList<int> {0, 3} << false << QStringList {"0", "1", "2", "3"};
 }
 
 void TestSuitEdit::deleteSuits()
@@ -177,11 +182,15 @@ void TestSuitEdit::replaceChecks_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("repl");
     QTest::addColumn<int>("check");
-    QTest::newRow("empty keys") << QStringList{" ", ""} << QStringList{"x"} << int(SuitReplaceCheck::Empty);
-    QTest::newRow("empty replacements") << QStringList{"a"} << QStringList{} << int(SuitReplaceCheck::Empty);
-    QTest::newRow("counts differ") << QStringList{"a", "b"} << QStringList{"x"} << int(SuitReplaceCheck::CountMismatch);
-    QTest::newRow("blank lines between") << QStringList{"a", "", "b"} << QStringList{"", "x", " ", "y"}
-                                         << int(SuitReplaceCheck::Ok);
+    QTest::newRow("empty keys") << QStringList {" ", ""} << QStringList {"x"}
+                                << int(SuitReplaceCheck::Empty);
+    QTest::newRow("empty replacements")
+        << QStringList {"a"} << QStringList {} << int(SuitReplaceCheck::Empty);
+    QTest::newRow("counts differ")
+        << QStringList {"a", "b"} << QStringList {"x"} << int(SuitReplaceCheck::CountMismatch);
+    QTest::newRow("blank lines between")
+        << QStringList {"a", "", "b"} << QStringList {"", "x", " ", "y"}
+        << int(SuitReplaceCheck::Ok);
 }
 
 void TestSuitEdit::replaceChecks()
@@ -192,7 +201,8 @@ void TestSuitEdit::replaceChecks()
     Table t;
     QCOMPARE(int(SuitKeywordReplace(t.table, keys, repl)), check);
     QCOMPARE(suitReplaceMessage(SuitReplaceCheck::Empty), QStringLiteral("替换的数据为空！"));
-    QCOMPARE(suitReplaceMessage(SuitReplaceCheck::CountMismatch), QStringLiteral("替换的数据数量不相等！"));
+    QCOMPARE(suitReplaceMessage(SuitReplaceCheck::CountMismatch),
+             QStringLiteral("替换的数据数量不相等！"));
 }
 
 void TestSuitEdit::replaceOneKeywordPerColumn()
@@ -203,7 +213,8 @@ void TestSuitEdit::replaceOneKeywordPerColumn()
     // 戒指 is in a slot and the note of suit 1: both change. 玉 is in the same
     // slot but comes second: not applied there. "ring" matches "Ring" without
     // regard to case, but replacing matches case: the name stays.
-    QCOMPARE(SuitKeywordReplace(t.table, {"ring", "戒", "玉"}, {"RING", "指环", "宝"}), SuitReplaceCheck::Ok);
+    QCOMPARE(SuitKeywordReplace(t.table, {"ring", "戒", "玉"}, {"RING", "指环", "宝"}),
+             SuitReplaceCheck::Ok);
     QCOMPARE(t.table.searchText(), QStringLiteral("刀"));
     t.table.setSearchText({});
     QCOMPARE(t.cell(1, SuitCol::Name), QStringLiteral("Ring Set; 二"));
@@ -229,26 +240,26 @@ void TestSuitEdit::categories()
     SuitCategoryFilter cats;
     QVERIFY(cats.toggle("手镯", t.table));
     QVERIFY(cats.toggle("武器", t.table));
-    QCOMPARE(t.column(SuitCol::Number), (QStringList{"0", "2", "3"}));
+    QCOMPARE(t.column(SuitCol::Number), (QStringList {"0", "2", "3"}));
     QVERIFY(!cats.toggle("手镯", t.table));
     QVERIFY(!cats.toggle("武器", t.table));
     QVERIFY(!t.table.filtered());
     QCOMPARE(t.table.recordCount(), 4);
     cats.toggle("戒指", t.table);
-    QCOMPARE(t.column(SuitCol::Number), (QStringList{"1"}));
+    QCOMPARE(t.column(SuitCol::Number), (QStringList {"1"}));
     cats.clearAll(t.table);
     QCOMPARE(t.table.recordCount(), 4);
     QVERIFY(!cats.isChecked("戒指"));
     cats.toggle("武器", t.table);
-    QCOMPARE(t.column(SuitCol::Number), (QStringList{"0", "2"}));
+    QCOMPARE(t.column(SuitCol::Number), (QStringList {"0", "2"}));
     QCOMPARE(suitCategories().size(), 15);
 }
 
 void TestSuitEdit::colourTable()
 {
-    const QList<std::pair<int, quint32>> fixed{{0, 0x000000}, {1, 0x800000}, {2, 0x008000}, {3, 0x808000},
-                                               {4, 0x000080}, {5, 0x800080}, {6, 0x008080}, {7, 0xC0C0C0},
-                                               {215, 0x10FF00}, {255, 0xFFFFFF}};
+    const QList<std::pair<int, quint32>> fixed {
+        {0, 0x000000}, {1, 0x800000}, {2, 0x008000}, {3, 0x808000},   {4, 0x000080},
+        {5, 0x800080}, {6, 0x008080}, {7, 0xC0C0C0}, {215, 0x10FF00}, {255, 0xFFFFFF}};
     for (auto [i, rgb] : fixed)
         QCOMPARE(suitColor(i), rgb);
     QSet<quint32> seen;

@@ -43,17 +43,50 @@ void TestSuitFile::iniRules_data()
     QTest::addColumn<QString>("expected");  // "<none>": no such entry
     QTest::addColumn<int>("sections");
 
-    QTest::newRow("comment ignored") << "[A]\n;x=1\nx=2" << "A" << "x" << "2" << 1;
-    QTest::newRow("comment only") << "[A]\n ;x=1" << "A" << "x" << "<none>" << 1;
-    QTest::newRow("repeated section continues") << "[A]\na=1\n[B]\nb=1\n[a]\nc=3" << "A" << "c" << "3" << 2;
-    QTest::newRow("key case") << "[Sec]\nKeY=5" << "SEC" << "key" << "5" << 1;
-    QTest::newRow("first = splits") << "[S]\nk = a=b" << "S" << "k" << "a=b" << 1;
-    QTest::newRow("blanks trimmed") << "[S]\n   k   =   v w  " << "S" << "k" << "v w" << 1;
-    QTest::newRow("before first section") << "x=1\n[S]\ny=2" << "S" << "x" << "<none>" << 1;
-    QTest::newRow("bare key") << "[S]\nflag" << "S" << "flag" << "" << 1;
-    QTest::newRow("section name trimmed") << "  [ S ]  \nk=1" << "S" << "k" << "1" << 1;
-    QTest::newRow("first of a repeated key") << "[S]\nk=1\nk=2" << "S" << "k" << "1" << 1;
-    QTest::newRow("bracket not closed is a key") << "[S]\n[T\nk=1" << "S" << "k" << "1" << 1;
+    QTest::newRow("comment ignored") << "[A]\n;x=1\nx=2"
+                                     << "A"
+                                     << "x"
+                                     << "2" << 1;
+    QTest::newRow("comment only") << "[A]\n ;x=1"
+                                  << "A"
+                                  << "x"
+                                  << "<none>" << 1;
+    QTest::newRow("repeated section continues") << "[A]\na=1\n[B]\nb=1\n[a]\nc=3"
+                                                << "A"
+                                                << "c"
+                                                << "3" << 2;
+    QTest::newRow("key case") << "[Sec]\nKeY=5"
+                              << "SEC"
+                              << "key"
+                              << "5" << 1;
+    QTest::newRow("first = splits") << "[S]\nk = a=b"
+                                    << "S"
+                                    << "k"
+                                    << "a=b" << 1;
+    QTest::newRow("blanks trimmed") << "[S]\n   k   =   v w  "
+                                    << "S"
+                                    << "k"
+                                    << "v w" << 1;
+    QTest::newRow("before first section") << "x=1\n[S]\ny=2"
+                                          << "S"
+                                          << "x"
+                                          << "<none>" << 1;
+    QTest::newRow("bare key") << "[S]\nflag"
+                              << "S"
+                              << "flag"
+                              << "" << 1;
+    QTest::newRow("section name trimmed") << "  [ S ]  \nk=1"
+                                          << "S"
+                                          << "k"
+                                          << "1" << 1;
+    QTest::newRow("first of a repeated key") << "[S]\nk=1\nk=2"
+                                             << "S"
+                                             << "k"
+                                             << "1" << 1;
+    QTest::newRow("bracket not closed is a key") << "[S]\n[T\nk=1"
+                                                 << "S"
+                                                 << "k"
+                                                 << "1" << 1;
 }
 
 void TestSuitFile::iniRules()
@@ -80,7 +113,8 @@ void TestSuitFile::iniRules()
 void TestSuitFile::byteOrderMarks_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QString text = QStringLiteral("[SuiteItems]\r\nCount=1\r\n[0]\r\nSuiteName=龙纹\r\nUseItems=甲,\r\n");
+    const QString text =
+        QStringLiteral("[SuiteItems]\r\nCount=1\r\n[0]\r\nSuiteName=龙纹\r\nUseItems=甲,\r\n");
     QTest::newRow("GBK") << gbk(text);
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
@@ -107,8 +141,8 @@ void TestSuitFile::byteOrderMarks()
 void TestSuitFile::slotShiftAndDefaults()
 {
     Rig rig;
-    rig.write(header(1) + QStringList{"[0]", "SuiteName=旧套", "ItemColor=abc", "Hint=h",
-                                      "UseItems=甲,,剑,NULL,nuLL,戒,", "Attribute=1,,2,,"});
+    rig.write(header(1) + QStringList {"[0]", "SuiteName=旧套", "ItemColor=abc", "Hint=h",
+                                       "UseItems=甲,,剑,NULL,nuLL,戒,", "Attribute=1,,2,,"});
     QVERIFY(rig.load().complete);
     QCOMPARE(rig.table.recordCount(), 1);
     // The empty value between two commas is not seen: 剑 moves up into 武器.
@@ -118,7 +152,8 @@ void TestSuitFile::slotShiftAndDefaults()
     QCOMPARE(rig.cell(0, SuitCol::FirstSlot + 3), QString());
     QCOMPARE(rig.cell(0, SuitCol::FirstSlot + 4), QStringLiteral("戒"));
     QVERIFY(rig.table.isNullAt(0, SuitCol::FirstSlot + 5));
-    for (int c : {SuitCol::ItemColor, SuitCol::AbilColor, SuitCol::ClientShow, SuitCol::CalcByPercent})
+    for (int c :
+         {SuitCol::ItemColor, SuitCol::AbilColor, SuitCol::ClientShow, SuitCol::CalcByPercent})
         QCOMPARE(rig.cell(0, c), QStringLiteral("215"));
     QCOMPARE(rig.cell(0, SuitCol::FirstAttr), QStringLiteral("1"));
     QCOMPARE(rig.cell(0, SuitCol::FirstAttr + 1), QStringLiteral("2"));
@@ -127,16 +162,19 @@ void TestSuitFile::slotShiftAndDefaults()
     // Written back: NULL in the empty slots, 0 in the empty attributes.
     rig.save();
     const SuitIni saved = SuitIni::readFile(rig.tree.path(rig.rel()));
-    QCOMPARE(saved.readString("0", "UseItems"), QStringLiteral("甲,剑,NULL,NULL,戒,") + QStringLiteral("NULL,").repeated(12));
-    QCOMPARE(saved.readString("0", "Attribute"), QStringLiteral("1,2,") + QStringLiteral("0,").repeated(38));
+    QCOMPARE(saved.readString("0", "UseItems"),
+             QStringLiteral("甲,剑,NULL,NULL,戒,") + QStringLiteral("NULL,").repeated(12));
+    QCOMPARE(saved.readString("0", "Attribute"),
+             QStringLiteral("1,2,") + QStringLiteral("0,").repeated(38));
     QCOMPARE(saved.readString("0", "ItemColor"), QStringLiteral("215"));
 }
 
 void TestSuitFile::countDecidesWhichSectionsAreSuits()
 {
     Rig rig;
-    rig.write(header(3) + section(0, "a", items({"甲"}), attrs({1})) + section(1, "b", "", attrs({1})) +
-              section(2, "c", items({"乙"}), attrs({1})) + section(3, "d", items({"丙"}), attrs({1})));
+    rig.write(header(3) + section(0, "a", items({"甲"}), attrs({1})) +
+              section(1, "b", "", attrs({1})) + section(2, "c", items({"乙"}), attrs({1})) +
+              section(3, "d", items({"丙"}), attrs({1})));
     QVERIFY(rig.load().complete);
     QCOMPARE(rig.suite.Cout, 3);
     QCOMPARE(rig.table.recordCount(), 2);  // 1 has no UseItems, 3 is at Count
@@ -155,7 +193,7 @@ void TestSuitFile::countDecidesWhichSectionsAreSuits()
     QVERIFY(rig.load().complete);
     QCOMPARE(rig.table.recordCount(), 1);
     // No Count at all: no suits.
-    rig.write(QStringList{"[SuiteItems]"} + section(0, "a", items({"甲"}), attrs({1})));
+    rig.write(QStringList {"[SuiteItems]"} + section(0, "a", items({"甲"}), attrs({1})));
     rig.load();
     QCOMPARE(rig.table.recordCount(), 0);
     QCOMPARE(rig.suite.Cout, 0);
@@ -165,11 +203,15 @@ void TestSuitFile::badValueStopsFillAndNamesTheKey_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("not a number") << "Attribute" << "1,x,";
-    QTest::newRow("negative in unsigned 32-bit") << "Attribute" << "-1,";
-    QTest::newRow("past unsigned 32-bit") << "Attribute" << "4294967296,";
+    QTest::newRow("not a number") << "Attribute"
+                                  << "1,x,";
+    QTest::newRow("negative in unsigned 32-bit") << "Attribute"
+                                                 << "-1,";
+    QTest::newRow("past unsigned 32-bit") << "Attribute"
+                                          << "4294967296,";
     QTest::newRow("past 8-bit flag") << "Attribute" << (attrs({}).left(28) + "256,");
-    QTest::newRow("colour past 255") << "ItemColor" << "300";
+    QTest::newRow("colour past 255") << "ItemColor"
+                                     << "300";
 }
 
 void TestSuitFile::badValueStopsFillAndNamesTheKey()
@@ -195,11 +237,15 @@ void TestSuitFile::slotCutAtTwentyBytes_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("exactly 20") << "一二三四五六七八九十" << "一二三四五六七八九十";
-    QTest::newRow("ascii past 20") << "abcdefghijklmnopqrstuvwxy" << "abcdefghijklmnopqrst";
-    QTest::newRow("21st byte") << "一二三四五六七八九十A" << "一二三四五六七八九十";
+    QTest::newRow("exactly 20") << "一二三四五六七八九十"
+                                << "一二三四五六七八九十";
+    QTest::newRow("ascii past 20") << "abcdefghijklmnopqrstuvwxy"
+                                   << "abcdefghijklmnopqrst";
+    QTest::newRow("21st byte") << "一二三四五六七八九十A"
+                               << "一二三四五六七八九十";
     // The 20th byte is the first half of 十: the whole character goes.
-    QTest::newRow("inside a character") << "A一二三四五六七八九十" << "A一二三四五六七八九";
+    QTest::newRow("inside a character") << "A一二三四五六七八九十"
+                                        << "A一二三四五六七八九";
 }
 
 void TestSuitFile::slotCutAtTwentyBytes()
@@ -216,9 +262,11 @@ void TestSuitFile::slotCutAtTwentyBytes()
 void TestSuitFile::savedBytesExactly()
 {
     Rig rig;
-    const QStringList lines = header(2) +
-                              section(0, "龙之套", items({"龙甲", "屠龙"}), attrs({100, 0, 5}), "100001,1,2,3|100002,0,0,0", "集齐激活") +
-                              section(1, "虎 套;二", items({"", "", "", "虎链"}), attrs({0, 0, 0, 0, 7}), "", "");
+    const QStringList lines =
+        header(2) +
+        section(0, "龙之套", items({"龙甲", "屠龙"}), attrs({100, 0, 5}),
+                "100001,1,2,3|100002,0,0,0", "集齐激活") +
+        section(1, "虎 套;二", items({"", "", "", "虎链"}), attrs({0, 0, 0, 0, 7}), "", "");
     rig.write(lines);
     QVERIFY(rig.load().complete);
     const SuitSaveResult r = rig.save();
@@ -236,7 +284,8 @@ void TestSuitFile::saveReportsAndRenumbers()
     Rig rig;
     rig.write(header(5) + section(0, "好", items({"甲"}), attrs({1})) +
               section(1, "无物", items({}), attrs({1}), "100001,1,1,1") +
-              section(2, "无属性", items({"乙"}), attrs({})) + section(3, "重复", items({"甲"}), attrs({2})) +
+              section(2, "无属性", items({"乙"}), attrs({})) +
+              section(3, "重复", items({"甲"}), attrs({2})) +
               section(4, "技能", items({"丙"}), attrs({}), "100001,1,1,1"));
     const QByteArray before = rig.bytes();
     QVERIFY(rig.load().complete);
@@ -244,14 +293,15 @@ void TestSuitFile::saveReportsAndRenumbers()
     rig.suite.Save = true;
     const SuitSaveResult r = rig.save();
     QCOMPARE(r.written, 2);
-    const QStringList expected{"编号:1   未填写任何数据", "编号:2   未填写任何数据",
-                               "编号:3   数据重复  数据内容为：" + items({"甲"})};
+    const QStringList expected {"编号:1   未填写任何数据", "编号:2   未填写任何数据",
+                                "编号:3   数据重复  数据内容为：" + items({"甲"})};
     QCOMPARE(r.report, expected);
     const QString stamp = QStringLiteral("2024年03月05日06时07分08秒");
     QCOMPARE(QDir::fromNativeSeparators(r.reportFile),
              rig.tree.path("Mir200/Envir/SuitBack/log/Error_" + stamp + ".txt"));
     QCOMPARE(TextFile::read(r.reportFile).lines, expected);
-    QCOMPARE(QDir::fromNativeSeparators(r.backupFile), rig.tree.path("Mir200/Envir/SuitBack/套装备份_" + stamp + ".txt"));
+    QCOMPARE(QDir::fromNativeSeparators(r.backupFile),
+             rig.tree.path("Mir200/Envir/SuitBack/套装备份_" + stamp + ".txt"));
     QCOMPARE(rig.tree.readFile("Mir200/Envir/SuitBack/套装备份_" + stamp + ".txt"), before);
     QVERIFY(!rig.suite.Save);
 
@@ -262,7 +312,7 @@ void TestSuitFile::saveReportsAndRenumbers()
     QStringList numbers;
     for (int r2 = 0; r2 < rig.table.recordCount(); ++r2)
         numbers << rig.cell(r2, SuitCol::Number);
-    QCOMPARE(numbers, (QStringList{"0", "1", "2", "3", "1"}));
+    QCOMPARE(numbers, (QStringList {"0", "1", "2", "3", "1"}));
 }
 
 void TestSuitFile::backupTakesFreeName()
@@ -272,7 +322,8 @@ void TestSuitFile::backupTakesFreeName()
     rig.load();
     rig.save();
     const SuitSaveResult second = rig.save();  // the same second
-    QVERIFY(second.backupFile.endsWith(QStringLiteral("套装备份_2024年03月05日06时07分08秒_2.txt")));
+    QVERIFY(
+        second.backupFile.endsWith(QStringLiteral("套装备份_2024年03月05日06时07分08秒_2.txt")));
     QVERIFY(QFileInfo::exists(second.backupFile));
     QVERIFY(second.reportFile.isEmpty());
 }
@@ -305,9 +356,12 @@ void TestSuitFile::unwritableValueRefusesSave_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("named");
     QTest::newRow("emoji in name") << SuitCol::Name << QStringLiteral("龙\U0001F600") << "套装名称";
-    QTest::newRow("line feed in note") << SuitCol::Hint << "一行\n二行" << "套装注释";
-    QTest::newRow("carriage return in name") << SuitCol::Name << "a\rb" << "套装名称";
-    QTest::newRow("emoji in a slot") << SuitCol::FirstSlot + 1 << QStringLiteral("剑\U0001F600") << "武器";
+    QTest::newRow("line feed in note") << SuitCol::Hint << "一行\n二行"
+                                       << "套装注释";
+    QTest::newRow("carriage return in name") << SuitCol::Name << "a\rb"
+                                             << "套装名称";
+    QTest::newRow("emoji in a slot")
+        << SuitCol::FirstSlot + 1 << QStringLiteral("剑\U0001F600") << "武器";
 }
 
 void TestSuitFile::unwritableValueRefusesSave()
@@ -340,8 +394,8 @@ void TestSuitFile::roundTripKeepsUnknownKeysAndSections()
     suit.insert(3, "NewKey = 7");
     suit.insert(4, ";operator note");
     suit.insert(5, "BareKey");
-    rig.write(QStringList{"; top comment", "[SuiteItems]", "Count=1", "Version=3", ""} + suit +
-              QStringList{"[Extra]", "a=1", "", "[5]", "SuiteName=stale", "UseItems=x,", ""});
+    rig.write(QStringList {"; top comment", "[SuiteItems]", "Count=1", "Version=3", ""} + suit +
+              QStringList {"[Extra]", "a=1", "", "[5]", "SuiteName=stale", "UseItems=x,", ""});
     QVERIFY(rig.load().complete);
     rig.table.setValue(SuitCol::Name, QStringLiteral("新龙"));
     rig.table.post();
@@ -350,8 +404,8 @@ void TestSuitFile::roundTripKeepsUnknownKeysAndSections()
     expectedSuit.insert(expectedSuit.size() - 1, "NewKey=7");
     expectedSuit.insert(expectedSuit.size() - 1, ";operator note");
     expectedSuit.insert(expectedSuit.size() - 1, "BareKey");
-    const QStringList expected = QStringList{"[SuiteItems]", "Count=1", "Version=3", ""} + expectedSuit +
-                                 QStringList{"[Extra]", "a=1", ""};
+    const QStringList expected = QStringList {"[SuiteItems]", "Count=1", "Version=3", ""} +
+                                 expectedSuit + QStringList {"[Extra]", "a=1", ""};
     QCOMPARE(TextFile::read(rig.tree.path(rig.rel())).lines, expected);
     // The export writes the same in-memory content.
     const QString exported = rig.tree.path("export.txt");
@@ -362,13 +416,16 @@ void TestSuitFile::roundTripKeepsUnknownKeysAndSections()
 void TestSuitFile::importNumbersFromCout()
 {
     Rig rig;
-    rig.write(header(2) + section(0, "a", items({"甲"}), attrs({1})) + section(1, "b", items({"乙"}), attrs({1})));
+    rig.write(header(2) + section(0, "a", items({"甲"}), attrs({1})) +
+              section(1, "b", items({"乙"}), attrs({1})));
     rig.load();
     rig.table.applyFilter("衣服 = '甲'");
-    rig.tree.writeFile("import.ini", fileBytes(header(9) + section(7, "无", "", attrs({1})) +
-                                                QStringList{"[abc]", "SuiteName=字母", "UseItems=丙,", ""} +
-                                                section(0, "零", items({"丁"}), attrs({1}))));
-    const SuitImportResult r = ImportSuits(rig.tree.path("import.ini"), rig.table, rig.ini, rig.suite);
+    rig.tree.writeFile("import.ini",
+                       fileBytes(header(9) + section(7, "无", "", attrs({1})) +
+                                 QStringList {"[abc]", "SuiteName=字母", "UseItems=丙,", ""} +
+                                 section(0, "零", items({"丁"}), attrs({1}))));
+    const SuitImportResult r =
+        ImportSuits(rig.tree.path("import.ini"), rig.table, rig.ini, rig.suite);
     QVERIFY(r.error.isEmpty());
     QCOMPARE(r.rows, 2);
     QCOMPARE(rig.suite.Cout, 2);
@@ -399,12 +456,14 @@ void TestSuitFile::chooseFile()
     other.writeFile("Mir200/Envir/SuiteItemsList.txt", fileBytes(header(0)));
     other.writeFile("mine.txt", fileBytes(header(0)));
     bool found = false;
-    QCOMPARE(QDir::fromNativeSeparators(ChooseSuitFile("", rig.tree.root(), found)), rig.tree.path(rig.rel()));
+    QCOMPARE(QDir::fromNativeSeparators(ChooseSuitFile("", rig.tree.root(), found)),
+             rig.tree.path(rig.rel()));
     QVERIFY(found);
     QCOMPARE(QDir::fromNativeSeparators(ChooseSuitFile(other.root(), rig.tree.root(), found)),
              other.path("Mir200/Envir/SuiteItemsList.txt"));
     QVERIFY(found);
-    QCOMPARE(ChooseSuitFile(other.path("mine.txt"), rig.tree.root(), found), other.path("mine.txt"));
+    QCOMPARE(ChooseSuitFile(other.path("mine.txt"), rig.tree.root(), found),
+             other.path("mine.txt"));
     QVERIFY(found);
     QCOMPARE(ChooseSuitFile(other.path("none"), rig.tree.root(), found), other.path("none"));
     QVERIFY(!found);

@@ -4,8 +4,8 @@
 
 #include "RzDBNavEx.h"
 #include "SuitesSkillDrop.h"
-#include "dropdownform.h"
 #include "dialogs.h"
+#include "dropdownform.h"
 #include "form8.h"
 #include "form9.h"
 #include "recordview.h"
@@ -23,9 +23,11 @@ namespace {
 
 QStringList fourSuits(const QString &skills0 = {})
 {
-    return header(4) + section(0, "臂甲", items({"", "长剑", "", "", "", "金镯"}), attrs({11, 22}), skills0, "") +
-           section(1, "戒套", items({"", "", "", "", "", "", "", "", "玉戒"}), attrs({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                                    0, 0, 1}), "", "戒指") +
+    return header(4) +
+           section(0, "臂甲", items({"", "长剑", "", "", "", "金镯"}), attrs({11, 22}), skills0,
+                   "") +
+           section(1, "戒套", items({"", "", "", "", "", "", "", "", "玉戒"}),
+                   attrs({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), "", "戒指") +
            section(2, "刀", items({"", "短刀"}), attrs({3})) +
            section(3, "衣", items({"布衣", "", "", "", "", "", "银镯"}), attrs({4}));
 }
@@ -126,18 +128,18 @@ void TestSuitTab::categoriesFilterTheGrid()
     Session s(fourSuits());
     s.click("SZFL6");  // 手镯
     s.click("SZFL2");  // 武器
-    QCOMPARE(numbers(s.suits()), (QStringList{"0", "2", "3"}));
+    QCOMPARE(numbers(s.suits()), (QStringList {"0", "2", "3"}));
     QVERIFY(s.find<QCheckBox>("SZFL6")->isChecked());
     s.click("SZFL6");
     s.click("SZFL2");
     QCOMPARE(s.suits().recordCount(), 4);
     s.click("SZFL7");  // 戒指
-    QCOMPARE(numbers(s.suits()), (QStringList{"1"}));
+    QCOMPARE(numbers(s.suits()), (QStringList {"1"}));
     s.click("Button19");
     QCOMPARE(s.suits().recordCount(), 4);
     QVERIFY(!s.find<QCheckBox>("SZFL7")->isChecked());
     s.click("SZFL2");
-    QCOMPARE(numbers(s.suits()), (QStringList{"0", "2"}));
+    QCOMPARE(numbers(s.suits()), (QStringList {"0", "2"}));
 
     s.click("CheckBox34");
     QVERIFY(s.tab->DBGridEh5->gridColumnHidden(SuitCol::FirstSlot + 16));
@@ -288,7 +290,8 @@ void TestSuitTab::saveAndReload()
     QCOMPARE(s.shell.calls.size(), 1);
     QCOMPARE(s.shell.calls[0].verb, QStringLiteral("editor"));
     QVERIFY(s.shell.calls[0].path.contains("Error_2024年03月05日06时07分08秒.txt"));
-    QVERIFY(QFileInfo::exists(s.tree.path("Mir200/Envir/SuitBack/套装备份_2024年03月05日06时07分08秒.txt")));
+    QVERIFY(QFileInfo::exists(
+        s.tree.path("Mir200/Envir/SuitBack/套装备份_2024年03月05日06时07分08秒.txt")));
 
     s.click("Button12");
     QCOMPARE(s.suits().recordCount(), 4);
@@ -306,7 +309,8 @@ void TestSuitTab::saveAndReload()
     QCOMPARE(s.tree.readFile("export.txt"), s.tree.readFile(Session::kFile));
 
     // The import appends the other file's suits from Cout on.
-    s.tree.writeFile("more.ini", fileBytes(QStringList{"[x]", "SuiteName=外来", "UseItems=外衣,", ""}));
+    s.tree.writeFile("more.ini",
+                     fileBytes(QStringList {"[x]", "SuiteName=外来", "UseItems=外衣,", ""}));
     FileDialogs::setNextFileName(s.tree.path("more.ini"));
     s.click("Button13");
     QCOMPARE(s.messages.texts().last(), QStringLiteral("导入完成！"));
@@ -318,9 +322,11 @@ void TestSuitTab::customEntryReloads()
 {
     Session s(fourSuits());
     ServerTree other = ServerTree::empty();
-    other.writeFile(Session::kFile, fileBytes(header(1) + section(0, "别处", items({"甲"}), attrs({1}))));
-    other.writeFile("list.txt", fileBytes(header(2) + section(0, "文件一", items({"甲"}), attrs({1})) +
-                                          section(1, "文件二", items({"乙"}), attrs({1}))));
+    other.writeFile(Session::kFile,
+                    fileBytes(header(1) + section(0, "别处", items({"甲"}), attrs({1}))));
+    other.writeFile("list.txt",
+                    fileBytes(header(2) + section(0, "文件一", items({"甲"}), attrs({1})) +
+                              section(1, "文件二", items({"乙"}), attrs({1}))));
     auto *entry = s.find<QLineEdit>("JvFilenameEdit1");
     entry->setText(other.root());
     QCOMPARE(s.suits().recordCount(), 1);
@@ -328,7 +334,8 @@ void TestSuitTab::customEntryReloads()
     entry->setText(other.path("list.txt"));
     QCOMPARE(s.suits().recordCount(), 2);
     entry->setText(other.path("nothing"));
-    QCOMPARE(s.messages.texts().last(), other.path("nothing") + QStringLiteral("  套装文件不存在！加载失败！"));
+    QCOMPARE(s.messages.texts().last(),
+             other.path("nothing") + QStringLiteral("  套装文件不存在！加载失败！"));
     QCOMPARE(s.suits().recordCount(), 0);
     s.click("Button15");
     QVERIFY(entry->text().isEmpty());

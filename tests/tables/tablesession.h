@@ -30,13 +30,15 @@ struct TableTree {
     {
         SampleTree::createDatabase(tree.database());
         // A server has a suit list; without one, start-up says it is missing.
-        tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), "[SuiteItems]\r\nCount=0\r\n\r\n");
+        tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"),
+                       "[SuiteItems]\r\nCount=0\r\n\r\n");
         if (!schemaChange.isEmpty()) {
             GameDatabase db;
             db.open(tree.database());
             db.exec(schemaChange);
         }
-        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                      tree.root());
     }
     // Runs SQL on the file through a connection of its own.
     void exec(const QString &sql, const QVector<QVariant> &params = {}) const
@@ -56,4 +58,3 @@ struct TableTree {
         return out;
     }
 };
-

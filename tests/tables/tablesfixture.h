@@ -37,24 +37,29 @@ public:
     QStringList column(const QString &table, const QString &name, const QString &where = QString())
     {
         QStringList out;
-        auto st = db.prepare(QStringLiteral("select %1 from %2 %3 order by rowid").arg(name, table, where));
+        auto st = db.prepare(
+            QStringLiteral("select %1 from %2 %3 order by rowid").arg(name, table, where));
         while (st->step())
             out << (st->isNull(0) ? QStringLiteral("NULL") : st->text(0));
         return out;
     }
 
-    int count(const QString &table) { return db.scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    int count(const QString &table)
+    {
+        return db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+    }
 
     // The backup folders made so far.
     QStringList backups() const
     {
-        return QDir(tree.path(QStringLiteral("Mud2/DB/Back"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(tree.path(QStringLiteral("Mud2/DB/Back")))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     TestSettings settings;
     ServerTree tree;
     GameDatabase db;
-    Dataset items{QStringLiteral("UniStdItems")};
-    Dataset monsters{QStringLiteral("UniMonster")};
-    Dataset skills{QStringLiteral("UniMagic")};
+    Dataset items {QStringLiteral("UniStdItems")};
+    Dataset monsters {QStringLiteral("UniMonster")};
+    Dataset skills {QStringLiteral("UniMagic")};
 };

@@ -39,16 +39,26 @@ void TestCaptions::lookups_data()
     QTest::addColumn<int>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("item Name") << int(GameTable::Item) << "Name" << "物品名称|Name";
-    QTest::newRow("item AuroraImgID") << int(GameTable::Item) << "AuroraImgID" << "cui素材ID|AuroraImg";
-    QTest::newRow("item IncHP") << int(GameTable::Item) << "IncHP" << "+HP血量|IncHP";
-    QTest::newRow("monster HP") << int(GameTable::Monster) << "HP" << "怪物血量|HP";
-    QTest::newRow("monster InnerPowerLvl") << int(GameTable::Monster) << "InnerPowerLvl" << "内功等级|InnerPower";
-    QTest::newRow("monster has no ClassID") << int(GameTable::Monster) << "ClassID" << "";
-    QTest::newRow("skill MinR") << int(GameTable::Skill) << "MinR" << "未知|MinR";
-    QTest::newRow("skill MaxR") << int(GameTable::Skill) << "MaxR" << "未知|MaxR";
-    QTest::newRow("case matters") << int(GameTable::Item) << "Anicount" << "";
-    QTest::newRow("unknown column") << int(GameTable::Item) << "GlowLevel" << "";
+    QTest::newRow("item Name") << int(GameTable::Item) << "Name"
+                               << "物品名称|Name";
+    QTest::newRow("item AuroraImgID") << int(GameTable::Item) << "AuroraImgID"
+                                      << "cui素材ID|AuroraImg";
+    QTest::newRow("item IncHP") << int(GameTable::Item) << "IncHP"
+                                << "+HP血量|IncHP";
+    QTest::newRow("monster HP") << int(GameTable::Monster) << "HP"
+                                << "怪物血量|HP";
+    QTest::newRow("monster InnerPowerLvl") << int(GameTable::Monster) << "InnerPowerLvl"
+                                           << "内功等级|InnerPower";
+    QTest::newRow("monster has no ClassID") << int(GameTable::Monster) << "ClassID"
+                                            << "";
+    QTest::newRow("skill MinR") << int(GameTable::Skill) << "MinR"
+                                << "未知|MinR";
+    QTest::newRow("skill MaxR") << int(GameTable::Skill) << "MaxR"
+                                << "未知|MaxR";
+    QTest::newRow("case matters") << int(GameTable::Item) << "Anicount"
+                                  << "";
+    QTest::newRow("unknown column") << int(GameTable::Item) << "GlowLevel"
+                                    << "";
 }
 
 void TestCaptions::lookups()

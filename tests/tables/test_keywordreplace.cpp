@@ -45,12 +45,12 @@ void TestKeywordReplace::blankLines_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("empty and spaces") << QStringList{"a", "", "  ", "b"} << QStringList{"a", "b"};
-    QTest::newRow("control characters count as blank") << QStringList{"\t", QString(QChar(1)), "x"}
-                                                       << QStringList{"x"};
-    QTest::newRow("text keeps its blanks") << QStringList{" a "} << QStringList{" a "};
-    QTest::newRow("the ideographic space is text") << QStringList{QStringLiteral("\u3000")}
-                                                   << QStringList{QStringLiteral("\u3000")};
+    QTest::newRow("empty and spaces") << QStringList {"a", "", "  ", "b"} << QStringList {"a", "b"};
+    QTest::newRow("control characters count as blank")
+        << QStringList {"\t", QString(QChar(1)), "x"} << QStringList {"x"};
+    QTest::newRow("text keeps its blanks") << QStringList {" a "} << QStringList {" a "};
+    QTest::newRow("the ideographic space is text")
+        << QStringList {QStringLiteral("\u3000")} << QStringList {QStringLiteral("\u3000")};
 }
 
 void TestKeywordReplace::blankLines()
@@ -65,10 +65,11 @@ void TestKeywordReplace::refusals_data()
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<QStringList>("replacements");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("no keywords") << QStringList{} << QStringList{"x"} << "替换的数据为空！";
-    QTest::newRow("no replacements") << QStringList{"a"} << QStringList{} << "替换的数据为空！";
-    QTest::newRow("unequal") << QStringList{"a", "b"} << QStringList{"x"} << "替换的数据数量不相等！";
-    QTest::newRow("pairs") << QStringList{"a", "b"} << QStringList{"x", "y"} << "";
+    QTest::newRow("no keywords") << QStringList {} << QStringList {"x"} << "替换的数据为空！";
+    QTest::newRow("no replacements") << QStringList {"a"} << QStringList {} << "替换的数据为空！";
+    QTest::newRow("unequal") << QStringList {"a", "b"} << QStringList {"x"}
+                             << "替换的数据数量不相等！";
+    QTest::newRow("pairs") << QStringList {"a", "b"} << QStringList {"x", "y"} << "";
 }
 
 void TestKeywordReplace::refusals()
@@ -86,18 +87,25 @@ void TestKeywordReplace::matching_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("matched");
-    QTest::newRow("first matching pair wins") << QStringList{"甲", "甲乙"} << QStringList{"X", "Y"} << "甲乙刀"
-                                              << "X乙刀" << true;
-    QTest::newRow("every occurrence") << QStringList{"刀"} << QStringList{"剑"} << "刀刀刀" << "剑剑剑" << true;
-    QTest::newRow("case-blind test, exact replace") << QStringList{"ab"} << QStringList{"Z"} << "xABy" << "xABy"
-                                                    << true;
-    QTest::newRow("a case-only match stops the search") << QStringList{"ab", "y"} << QStringList{"Z", "Q"}
-                                                        << "xABy" << "xABy" << true;
-    QTest::newRow("later pair when the first does not occur") << QStringList{"q", "y"} << QStringList{"Z", "Q"}
-                                                              << "xABy" << "xABQ" << true;
-    QTest::newRow("no pair") << QStringList{"q"} << QStringList{"Z"} << "abc" << "abc" << false;
-    QTest::newRow("mixed case replaced where exact") << QStringList{"Ab"} << QStringList{"_"} << "Ab ab AB"
-                                                     << "_ ab AB" << true;
+    QTest::newRow("first matching pair wins")
+        << QStringList {"甲", "甲乙"} << QStringList {"X", "Y"} << "甲乙刀"
+        << "X乙刀" << true;
+    QTest::newRow("every occurrence") << QStringList {"刀"} << QStringList {"剑"} << "刀刀刀"
+                                      << "剑剑剑" << true;
+    QTest::newRow("case-blind test, exact replace")
+        << QStringList {"ab"} << QStringList {"Z"} << "xABy"
+        << "xABy" << true;
+    QTest::newRow("a case-only match stops the search")
+        << QStringList {"ab", "y"} << QStringList {"Z", "Q"} << "xABy"
+        << "xABy" << true;
+    QTest::newRow("later pair when the first does not occur")
+        << QStringList {"q", "y"} << QStringList {"Z", "Q"} << "xABy"
+        << "xABQ" << true;
+    QTest::newRow("no pair") << QStringList {"q"} << QStringList {"Z"} << "abc"
+                             << "abc" << false;
+    QTest::newRow("mixed case replaced where exact")
+        << QStringList {"Ab"} << QStringList {"_"} << "Ab ab AB"
+        << "_ ab AB" << true;
 }
 
 void TestKeywordReplace::matching()
@@ -115,7 +123,8 @@ void TestKeywordReplace::matching()
 void TestKeywordReplace::itemsWithSearchAndCategories()
 {
     TablesFixture f;
-    const QList<QVariantList> rows{{0, "铁剑", 5}, {1, "铁甲", 10}, {2, "木剑", 5}, {3, "铁盔", 15}};
+    const QList<QVariantList> rows {
+        {0, "铁剑", 5}, {1, "铁甲", 10}, {2, "木剑", 5}, {3, "铁盔", 15}};
     for (const QVariantList &r : rows)
         f.exec("insert into item(ClassID, Name, StdMode) values(?, ?, ?)", r.toVector());
     f.openViews();
@@ -124,8 +133,10 @@ void TestKeywordReplace::itemsWithSearchAndCategories()
     f.items.setSearchText("木");
     QCOMPARE(f.items.recordCount(), 1);
 
-    const auto pairs = keywordPairs(removeBlankLines({"铁", "", "木"}), removeBlankLines({"钢", "竹", ""}));
-    const KeywordReplaceResult r = RepItem(f.items, pairs, f.tree.root(), !cats.expression().isEmpty());
+    const auto pairs =
+        keywordPairs(removeBlankLines({"铁", "", "木"}), removeBlankLines({"钢", "竹", ""}));
+    const KeywordReplaceResult r =
+        RepItem(f.items, pairs, f.tree.root(), !cats.expression().isEmpty());
     QCOMPARE(r.renamed, 4);
     // Rows hidden by the search text and by the category filter are processed too.
     QCOMPARE(names(f, "item"), QStringList({"钢剑", "钢甲", "竹剑", "钢盔"}));
@@ -164,7 +175,8 @@ void TestKeywordReplace::monstersMoveTheirFiles()
     QCOMPARE(names(f, "monster"), QStringList({"梅花鹿", "灰狼", "猪", "野鸡"}));
     QCOMPARE(r.renamed, 3);  // 猪 → 猪 is no change
     // 鹿.txt follows its monster; 灰狼.txt exists and is never overwritten; 鸡 has no file.
-    QCOMPARE(filesIn(f.tree.monItems()), QStringList({"梅花鹿.txt", "灰狼.txt", "狼.txt", "猪.txt"}));
+    QCOMPARE(filesIn(f.tree.monItems()),
+             QStringList({"梅花鹿.txt", "灰狼.txt", "狼.txt", "猪.txt"}));
     QCOMPARE(f.tree.readFile(mon + "梅花鹿.txt"), QByteArray("deer"));
     QCOMPARE(f.tree.readFile(mon + "灰狼.txt"), QByteArray("grey wolf, already there"));
     QCOMPARE(f.tree.readFile(mon + "狼.txt"), QByteArray("wolf"));
@@ -214,7 +226,8 @@ void TestKeywordReplace::failedBackupChangesNothing()
     f.exec("insert into item(ClassID, Name) values(0, 'a1')");
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "not a folder");
-    QVERIFY_THROWS_EXCEPTION(AppError, RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
     QCOMPARE(names(f, "item"), QStringList({"a1"}));
 }
 

@@ -40,7 +40,8 @@ void TestNavHost::batchDelete()
     const int lastSelected = ((rows - 1) / every) * every;
     if (refuse)
         f.exec(QStringLiteral("create trigger keep before delete on item when old.ClassID = %1 "
-                              "begin select raise(abort, 'kept'); end").arg(lastSelected));
+                              "begin select raise(abort, 'kept'); end")
+                   .arg(lastSelected));
     f.openViews();
     f.items.applyFilter(QStringLiteral("ClassID>=0"));
     QList<int> selected;
@@ -53,7 +54,8 @@ void TestNavHost::batchDelete()
     }
     f.items.moveTo(1);
     if (refuse) {
-        QVERIFY_THROWS_EXCEPTION(AppError, NavigatorHostAction(f.items, NavButton::Delete, selected, true));
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 NavigatorHostAction(f.items, NavButton::Delete, selected, true));
         QCOMPARE(f.count("item"), rows);
         QCOMPARE(f.items.recordCount(), rows);
         return;

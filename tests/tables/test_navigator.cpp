@@ -73,8 +73,8 @@ QString enabledMask(const TRzDBNavigatorEx &nav)
     return s;
 }
 
-const char *const kNames[] = {"First", "Prior", "Next", "Last", "Insert",
-                              "Delete", "Edit", "Post", "Cancel", "Refresh"};
+const char *const kNames[] = {"First",  "Prior", "Next", "Last",   "Insert",
+                              "Delete", "Edit",  "Post", "Cancel", "Refresh"};
 
 }  // namespace
 
@@ -86,17 +86,28 @@ void TestNavigator::enabling_data()
     QTest::addColumn<QString>("where");  // first, middle, last, edit, readonly, inactive, disabled
     QTest::addColumn<QString>("mask");
     const int trad = nesTraditional, nobrowse = nesNoBrowseOnEdit;
-    QTest::newRow("inactive view") << trad << 0 << "inactive" << "0000000000";
-    QTest::newRow("navigator disabled") << trad << 3 << "disabled" << "0000000000";
-    QTest::newRow("empty view") << trad << 0 << "first" << "0000101001";
-    QTest::newRow("at the first row") << trad << 3 << "first" << "0011111001";
-    QTest::newRow("in the middle") << trad << 3 << "middle" << "1111111001";
-    QTest::newRow("at the last row") << trad << 3 << "last" << "1100111001";
-    QTest::newRow("editing keeps browsing") << trad << 3 << "edit" << "1111110111";
-    QTest::newRow("read-only view browses only") << trad << 3 << "readonly" << "1111000000";
-    QTest::newRow("no-browse style, not editing") << nobrowse << 3 << "middle" << "1111111001";
-    QTest::newRow("no-browse style at the first row") << nobrowse << 3 << "first" << "0011111001";
-    QTest::newRow("no-browse style while editing") << nobrowse << 3 << "edit" << "0000000111";
+    QTest::newRow("inactive view") << trad << 0 << "inactive"
+                                   << "0000000000";
+    QTest::newRow("navigator disabled") << trad << 3 << "disabled"
+                                        << "0000000000";
+    QTest::newRow("empty view") << trad << 0 << "first"
+                                << "0000101001";
+    QTest::newRow("at the first row") << trad << 3 << "first"
+                                      << "0011111001";
+    QTest::newRow("in the middle") << trad << 3 << "middle"
+                                   << "1111111001";
+    QTest::newRow("at the last row") << trad << 3 << "last"
+                                     << "1100111001";
+    QTest::newRow("editing keeps browsing") << trad << 3 << "edit"
+                                            << "1111110111";
+    QTest::newRow("read-only view browses only") << trad << 3 << "readonly"
+                                                 << "1111000000";
+    QTest::newRow("no-browse style, not editing") << nobrowse << 3 << "middle"
+                                                  << "1111111001";
+    QTest::newRow("no-browse style at the first row") << nobrowse << 3 << "first"
+                                                      << "0011111001";
+    QTest::newRow("no-browse style while editing") << nobrowse << 3 << "edit"
+                                                   << "0000000111";
 }
 
 void TestNavigator::enabling()
@@ -175,12 +186,15 @@ void TestNavigator::eventOrder_data()
     // B BeforeAction, S AfterSaveDBDate, A AfterAction, R the view re-read, C OnClick.
     for (int n = 0; n < RzNavigatorButtonCount; ++n) {
         const bool refresh = n == nbRefresh;
-        QTest::addRow("%s", kNames[n]) << n << true << true << true
-                                       << (refresh ? "B S A R C" : "B S A C") << (n == nbDelete ? 1 : 0);
+        QTest::addRow("%s", kNames[n])
+            << n << true << true << true << (refresh ? "B S A R C" : "B S A C")
+            << (n == nbDelete ? 1 : 0);
     }
-    QTest::newRow("Delete without confirmation") << int(nbDelete) << true << true << false << "B S A C" << 0;
+    QTest::newRow("Delete without confirmation")
+        << int(nbDelete) << true << true << false << "B S A C" << 0;
     QTest::newRow("SaveDate off") << int(nbNext) << true << false << true << "B A C" << 0;
-    QTest::newRow("SaveDate off, Refresh") << int(nbRefresh) << true << false << true << "B A R C" << 0;
+    QTest::newRow("SaveDate off, Refresh")
+        << int(nbRefresh) << true << false << true << "B A R C" << 0;
     QTest::newRow("inactive view") << int(nbNext) << false << true << true << "C" << 0;
     QTest::newRow("inactive view, Delete") << int(nbDelete) << false << true << true << "C" << 0;
 }
@@ -304,7 +318,8 @@ void TestNavigator::hints_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("stored");
     const QStringList defs = TRzDBNavigatorEx::defaultHints();
-    const QStringList chinese{"首行", "上一行", "下一行", "尾行", "插入/增加", "删除", "修改", "保存", "取消", "刷新"};
+    const QStringList chinese {"首行", "上一行", "下一行", "尾行", "插入/增加",
+                               "删除", "修改",   "保存",   "取消", "刷新"};
     QTest::newRow("none") << QStringList() << defs << QStringList();
     QTest::newRow("the window's ten") << chinese << chinese << chinese;
     QStringList gap = chinese;
@@ -313,9 +328,10 @@ void TestNavigator::hints_data()
     gapShown[2] = QStringLiteral("Go to Next record");
     QTest::newRow("an empty line keeps the built-in hint") << gap << gapShown << gap;
     QStringList longer = chinese;
-    longer << "十一" << "十二";
+    longer << "十一"
+           << "十二";
     QTest::newRow("only the first ten lines count") << longer << chinese << longer;
-    QStringList shorter{"甲", "乙"};
+    QStringList shorter {"甲", "乙"};
     QStringList shorterShown = defs;
     shorterShown[0] = "甲";
     shorterShown[1] = "乙";
@@ -329,7 +345,7 @@ void TestNavigator::hints()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, stored);
     TRzDBNavigatorEx nav;
-    nav.setHints(QStringList{"x", "y"});
+    nav.setHints(QStringList {"x", "y"});
     nav.setHints(hints);
     for (int n = 0; n < RzNavigatorButtonCount; ++n)
         QCOMPARE(nav.button(TRzNavigatorButton(n))->toolTip(), shown[n]);
@@ -342,7 +358,8 @@ void TestNavigator::pictures()
     for (int slot = 0; slot < TRzDBNavigatorExImageIndexes::Count; ++slot) {
         const QImage img = TRzDBNavigatorEx::builtInImage(slot).toImage();
         QVERIFY(!img.isNull());
-        QVERIFY2(!seen.contains(img), qPrintable(QStringLiteral("picture %1 repeats another").arg(slot)));
+        QVERIFY2(!seen.contains(img),
+                 qPrintable(QStringLiteral("picture %1 repeats another").arg(slot)));
         seen << img;
     }
     TRzDBNavigatorEx nav;
@@ -383,14 +400,17 @@ void TestNavigator::layout_data()
     QTest::addColumn<int>("panelHeight");
     QTest::addColumn<QList<int>>("lefts");  // of the visible buttons
     QTest::newRow("as created") << 241 << 25 << 0x3FF << false << 24 << 240 << 25
-                                << QList<int>{0, 24, 48, 72, 96, 120, 144, 168, 192, 216};
-    QTest::newRow("aligned keeps one extra pixel") << 241 << 25 << 0x3FF << true << 24 << 241 << 25
-                                                   << QList<int>{0, 24, 48, 72, 96, 120, 145, 169, 193, 217};
-    QTest::newRow("too narrow and too low") << 100 << 10 << 0x3FF << false << 20 << 200 << 18
-                                            << QList<int>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180};
-    QTest::newRow("three buttons") << 100 << 25 << (1 | 4 | 128) << false << 33 << 99 << 25
-                                   << QList<int>{0, 33, 66};
-    QTest::newRow("none visible counts as one") << 50 << 25 << 0 << false << 50 << 50 << 25 << QList<int>{};
+                                << QList<int> {0, 24, 48, 72, 96, 120, 144, 168, 192, 216};
+    QTest::newRow("aligned keeps one extra pixel")
+        << 241 << 25 << 0x3FF << true << 24 << 241 << 25
+        << QList<int> {0, 24, 48, 72, 96, 120, 145, 169, 193, 217};
+    QTest::newRow("too narrow and too low")
+        << 100 << 10 << 0x3FF << false << 20 << 200 << 18
+        << QList<int> {0, 20, 40, 60, 80, 100, 120, 140, 160, 180};
+    QTest::newRow("three buttons")
+        << 100 << 25 << (1 | 4 | 128) << false << 33 << 99 << 25 << QList<int> {0, 33, 66};
+    QTest::newRow("none visible counts as one")
+        << 50 << 25 << 0 << false << 50 << 50 << 25 << QList<int> {};
 }
 
 void TestNavigator::layout()
@@ -403,7 +423,8 @@ void TestNavigator::layout()
     QFETCH(int, panelWidth);
     QFETCH(int, panelHeight);
     QFETCH(QList<int>, lefts);
-    const auto l = TRzDBNavigatorEx::computeLayout(width, height, TRzNavigatorButtons(visible), aligned);
+    const auto l =
+        TRzDBNavigatorEx::computeLayout(width, height, TRzNavigatorButtons(visible), aligned);
     QCOMPARE(l.buttonWidth, buttonWidth);
     QCOMPARE(l.width, panelWidth);
     QCOMPARE(l.height, panelHeight);

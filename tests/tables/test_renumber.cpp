@@ -28,25 +28,29 @@ namespace {
 
 QString tableOf(int t)
 {
-    return t == int(GameTable::Item) ? QStringLiteral("item")
-         : t == int(GameTable::Monster) ? QStringLiteral("monster")
-                                        : QStringLiteral("skill");
+    return t == int(GameTable::Item)      ? QStringLiteral("item")
+           : t == int(GameTable::Monster) ? QStringLiteral("monster")
+                                          : QStringLiteral("skill");
 }
 
 Dataset &viewOf(TablesFixture &f, int t)
 {
-    return t == int(GameTable::Item) ? f.items : t == int(GameTable::Monster) ? f.monsters : f.skills;
+    return t == int(GameTable::Item)      ? f.items
+           : t == int(GameTable::Monster) ? f.monsters
+                                          : f.skills;
 }
 
 // Inserts rows with the given ClassIDs (a non-number is stored as text) and names n0, n1, …
 void insertRows(TablesFixture &f, const QString &table, const QStringList &ids)
 {
-    const QString nameCol = table == QLatin1String("skill") ? QStringLiteral("SkillName") : QStringLiteral("Name");
+    const QString nameCol =
+        table == QLatin1String("skill") ? QStringLiteral("SkillName") : QStringLiteral("Name");
     for (int i = 0; i < ids.size(); ++i) {
         bool number = false;
         const qint64 n = ids[i].toLongLong(&number);
         const QVariant id = number ? QVariant(n) : QVariant(ids[i]);
-        f.exec(QStringLiteral("insert into %1(ClassID, ClassName, %2) values(?, ?, ?)").arg(table, nameCol),
+        f.exec(QStringLiteral("insert into %1(ClassID, ClassName, %2) values(?, ?, ?)")
+                   .arg(table, nameCol),
                {id, QStringLiteral("old%1").arg(i), QStringLiteral("n%1").arg(i)});
     }
 }
@@ -77,17 +81,24 @@ void TestRenumber::anyOrderRenumbers_data()
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<bool>("namesRight");
     QTest::addColumn<int>("written");
-    const int item = int(GameTable::Item), mon = int(GameTable::Monster), skill = int(GameTable::Skill);
-    QTest::newRow("items shuffled") << item << QStringList{"4", "0", "3", "1", "2"} << false << 5;
-    QTest::newRow("items reversed") << item << QStringList{"5", "4", "3", "2", "1", "0"} << false << 6;
-    QTest::newRow("items in two rings") << item << QStringList{"1", "0", "3", "2"} << false << 4;
-    QTest::newRow("items with gaps and negatives") << item << QStringList{"100", "-7", "7", "0"} << false << 4;
-    QTest::newRow("items in order, names wrong") << item << QStringList{"0", "1", "2"} << false << 3;
-    QTest::newRow("items in order, names right") << item << QStringList{"0", "1", "2"} << true << 0;
-    QTest::newRow("monsters from 200000") << mon << QStringList{"3", "200001", "200000"} << false << 3;
-    QTest::newRow("monsters with text and duplicates") << mon << QStringList{"x", "200001", "200001", "9"}
-                                                       << false << 4;
-    QTest::newRow("skills from 100000") << skill << QStringList{"100002", "100000", "100001"} << false << 3;
+    const int item = int(GameTable::Item), mon = int(GameTable::Monster),
+              skill = int(GameTable::Skill);
+    QTest::newRow("items shuffled") << item << QStringList {"4", "0", "3", "1", "2"} << false << 5;
+    QTest::newRow("items reversed")
+        << item << QStringList {"5", "4", "3", "2", "1", "0"} << false << 6;
+    QTest::newRow("items in two rings") << item << QStringList {"1", "0", "3", "2"} << false << 4;
+    QTest::newRow("items with gaps and negatives")
+        << item << QStringList {"100", "-7", "7", "0"} << false << 4;
+    QTest::newRow("items in order, names wrong")
+        << item << QStringList {"0", "1", "2"} << false << 3;
+    QTest::newRow("items in order, names right")
+        << item << QStringList {"0", "1", "2"} << true << 0;
+    QTest::newRow("monsters from 200000")
+        << mon << QStringList {"3", "200001", "200000"} << false << 3;
+    QTest::newRow("monsters with text and duplicates")
+        << mon << QStringList {"x", "200001", "200001", "9"} << false << 4;
+    QTest::newRow("skills from 100000")
+        << skill << QStringList {"100002", "100000", "100001"} << false << 3;
 }
 
 void TestRenumber::anyOrderRenumbers()
@@ -114,12 +125,15 @@ void TestRenumber::anyOrderRenumbers()
 
     // Row order is the view's order (rowid order here); other columns stay.
     QCOMPARE(f.column(name, QStringLiteral("ClassID")), sequence(range.first, ids.size()));
-    QCOMPARE(f.column(name, QStringLiteral("ClassName")), sequence(range.first, ids.size(), range.prefix));
-    QCOMPARE(f.column(name, table == int(GameTable::Skill) ? QStringLiteral("SkillName") : QStringLiteral("Name")),
+    QCOMPARE(f.column(name, QStringLiteral("ClassName")),
+             sequence(range.first, ids.size(), range.prefix));
+    QCOMPARE(f.column(name, table == int(GameTable::Skill) ? QStringLiteral("SkillName")
+                                                           : QStringLiteral("Name")),
              sequence(0, ids.size(), QStringLiteral("n")));
     // The view shows what the table holds without being re-read.
     QCOMPARE(shownColumn(view, QStringLiteral("ClassID")), sequence(range.first, ids.size()));
-    QCOMPARE(shownColumn(view, QStringLiteral("ClassName")), sequence(range.first, ids.size(), range.prefix));
+    QCOMPARE(shownColumn(view, QStringLiteral("ClassName")),
+             sequence(range.first, ids.size(), range.prefix));
     QCOMPARE(view.recNo(), 0);
 }
 
@@ -127,7 +141,7 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
 {
     TablesFixture f;
     // StdMode 5 and 6 are weapons.
-    const QList<int> modes{5, 1, 6, 10, 5};
+    const QList<int> modes {5, 1, 6, 10, 5};
     for (int i = 0; i < modes.size(); ++i)
         f.exec(QStringLiteral("insert into item(ClassID, Name, StdMode) values(?, ?, ?)"),
                {10 - i, QStringLiteral("i%1").arg(i), modes[i]});
@@ -136,7 +150,8 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
     categories.Execute(QStringLiteral("武器"), f.items);
     QCOMPARE(f.items.recordCount(), 3);
 
-    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), !categories.expression().isEmpty());
+    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(),
+                  !categories.expression().isEmpty());
     QCOMPARE(f.column("item", "ClassID"), sequence(0, 5));
     QVERIFY(f.items.filtered());
     QCOMPARE(f.items.filter(), categories.expression());
@@ -174,7 +189,8 @@ void TestRenumber::otherFilterRestrictsTheRows()
     insertRows(f, "item", {"3", "4", "0", "1"});
     f.items.open();
     f.items.applyFilter(QStringLiteral("ClassID>=3"));
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
 }
 
 void TestRenumber::collisionChangesNothing()
@@ -192,7 +208,8 @@ void TestRenumber::collisionChangesNothing()
         RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("the collision was not refused");
     } catch (const AppError &e) {
-        QVERIFY2(e.text().contains(QStringLiteral("UNIQUE constraint failed: item.ClassID")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QStringLiteral("UNIQUE constraint failed: item.ClassID")),
+                 qPrintable(e.text()));
     }
     QCOMPARE(f.column("item", "ClassID"), idsBefore);
     QCOMPARE(f.column("item", "ClassName"), namesBefore);
@@ -213,7 +230,8 @@ void TestRenumber::refusalMidwayChangesNothing()
     f.openViews();
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
     QCOMPARE(f.column("item", "ClassID"), idsBefore);
     QCOMPARE(f.column("item", "ClassName"), namesBefore);
     QCOMPARE(shownColumn(f.items, "ClassID"), idsBefore);
@@ -221,7 +239,10 @@ void TestRenumber::refusalMidwayChangesNothing()
     // The backup holds the state before the run.
     GameDatabase copy;
     copy.open(f.tree.path("Mud2/DB/Back/" + f.backups().first() + "/DataTable_HeroDB.db"));
-    QCOMPARE(copy.scalar("select group_concat(ClassID) from (select ClassID from item order by rowid)").toString(), idsBefore.join(','));
+    QCOMPARE(
+        copy.scalar("select group_concat(ClassID) from (select ClassID from item order by rowid)")
+            .toString(),
+        idsBefore.join(','));
 }
 
 void TestRenumber::failedBackupStopsEverything()
@@ -243,7 +264,8 @@ void TestRenumber::emptyTableStillBacksUp()
 {
     TablesFixture f;
     f.openViews();
-    const RenumberResult r = RenumberTable(f.skills, renumberRange(GameTable::Skill), f.tree.root(), false);
+    const RenumberResult r =
+        RenumberTable(f.skills, renumberRange(GameTable::Skill), f.tree.root(), false);
     QCOMPARE(r.rows, 0);
     QCOMPARE(f.backups().size(), 1);
 }
@@ -267,10 +289,11 @@ void TestRenumber::progressIsReported()
            "insert into item(ClassID, Name) select 2999 - i, 'x' from k");
     f.openViews();
     QList<int> seen;
-    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false, [&](int done, int total) {
-        QCOMPARE(total, 3000);
-        seen << done;
-    });
+    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false,
+                  [&](int done, int total) {
+                      QCOMPARE(total, 3000);
+                      seen << done;
+                  });
     QVERIFY(seen.size() >= 2);
     QCOMPARE(seen.last(), 3000);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));

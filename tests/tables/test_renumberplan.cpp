@@ -17,10 +17,10 @@ using Steps = QList<RenumberStep>;
 Q_DECLARE_METATYPE(RenumberStep)
 
 namespace QTest {
-template <>
-char *toString(const RenumberStep &s)
+template <> char *toString(const RenumberStep &s)
 {
-    return qstrdup(QStringLiteral("%1%2→%3").arg(s.park ? "park " : "").arg(s.row).arg(s.number).toUtf8());
+    return qstrdup(
+        QStringLiteral("%1%2→%3").arg(s.park ? "park " : "").arg(s.row).arg(s.number).toUtf8());
 }
 }  // namespace QTest
 
@@ -41,48 +41,60 @@ std::vector<std::optional<qint64>> toIds(const Ids &ids)
     return out;
 }
 
-RenumberStep fin(int row, qint64 number) { return {row, number, false}; }
-RenumberStep park(int row, qint64 number) { return {row, number, true}; }
+RenumberStep fin(int row, qint64 number)
+{
+    return {row, number, false};
+}
+RenumberStep park(int row, qint64 number)
+{
+    return {row, number, true};
+}
 
 }  // namespace
 
 void TestRenumberPlan::plans_data()
 {
     QTest::addColumn<qint64>("first");
-    QTest::addColumn<Ids>("ids");          // the rows to renumber, in their new order
+    QTest::addColumn<Ids>("ids");  // the rows to renumber, in their new order
     QTest::addColumn<QList<bool>>("named");  // ClassName already right (default: no)
-    QTest::addColumn<Ids>("others");       // rows of the table that are not renumbered
-    QTest::addColumn<bool>("unique");      // whether the steps keep every number unique
-    QTest::addColumn<Steps>("expected");   // empty: only the invariants are checked
+    QTest::addColumn<Ids>("others");  // rows of the table that are not renumbered
+    QTest::addColumn<bool>("unique");  // whether the steps keep every number unique
+    QTest::addColumn<Steps>("expected");  // empty: only the invariants are checked
 
-    QTest::newRow("identity") << qint64(0) << Ids{0, 1, 2} << QList<bool>{true, true, true} << Ids{} << true
-                              << Steps{};
-    QTest::newRow("identity, names wrong") << qint64(0) << Ids{0, 1, 2} << QList<bool>{true, false, false}
-                                           << Ids{} << true << Steps{fin(1, 1), fin(2, 2)};
-    QTest::newRow("shift down") << qint64(0) << Ids{1, 2, 3} << QList<bool>{} << Ids{} << true
-                                << Steps{fin(0, 0), fin(1, 1), fin(2, 2)};
-    QTest::newRow("shift up waits for the row above") << qint64(1) << Ids{0, 1, 2} << QList<bool>{} << Ids{}
-                                                      << true << Steps{fin(2, 3), fin(1, 2), fin(0, 1)};
-    QTest::newRow("swap ring") << qint64(0) << Ids{1, 0} << QList<bool>{} << Ids{} << true
-                               << Steps{park(0, -1), fin(1, 1), fin(0, 0)};
-    QTest::newRow("long ring") << qint64(0) << Ids{1, 2, 3, 0} << QList<bool>{} << Ids{} << true
-                               << Steps{park(0, -1), fin(1, 1), fin(2, 2), fin(3, 3), fin(0, 0)};
-    QTest::newRow("two rings") << qint64(0) << Ids{1, 0, 3, 2} << QList<bool>{} << Ids{} << true
-                               << Steps{park(0, -1), fin(1, 1), fin(0, 0), park(2, -2), fin(3, 3), fin(2, 2)};
-    QTest::newRow("gaps") << qint64(0) << Ids{5, 10, 20} << QList<bool>{} << Ids{} << true
-                          << Steps{fin(0, 0), fin(1, 1), fin(2, 2)};
-    QTest::newRow("temporary numbers below negatives") << qint64(0) << Ids{1, 0} << QList<bool>{} << Ids{-7}
-                                                       << true << Steps{park(0, -8), fin(1, 1), fin(0, 0)};
-    QTest::newRow("monsters from 200000, reversed") << qint64(200000) << Ids{200003, 200002, 200001, 200000}
-                                                    << QList<bool>{} << Ids{} << true << Steps{};
-    QTest::newRow("rows without numbers") << qint64(0) << Ids{X, 0, X} << QList<bool>{} << Ids{} << true
-                                          << Steps{fin(1, 1), fin(2, 2), fin(0, 0)};
-    QTest::newRow("a number held outside is written last") << qint64(0) << Ids{1, 5} << QList<bool>{} << Ids{0}
-                                                           << false << Steps{park(0, -1), fin(1, 1), fin(0, 0)};
+    QTest::newRow("identity") << qint64(0) << Ids {0, 1, 2} << QList<bool> {true, true, true}
+                              << Ids {} << true << Steps {};
+    QTest::newRow("identity, names wrong")
+        << qint64(0) << Ids {0, 1, 2} << QList<bool> {true, false, false} << Ids {} << true
+        << Steps {fin(1, 1), fin(2, 2)};
+    QTest::newRow("shift down") << qint64(0) << Ids {1, 2, 3} << QList<bool> {} << Ids {} << true
+                                << Steps {fin(0, 0), fin(1, 1), fin(2, 2)};
+    QTest::newRow("shift up waits for the row above")
+        << qint64(1) << Ids {0, 1, 2} << QList<bool> {} << Ids {} << true
+        << Steps {fin(2, 3), fin(1, 2), fin(0, 1)};
+    QTest::newRow("swap ring") << qint64(0) << Ids {1, 0} << QList<bool> {} << Ids {} << true
+                               << Steps {park(0, -1), fin(1, 1), fin(0, 0)};
+    QTest::newRow("long ring") << qint64(0) << Ids {1, 2, 3, 0} << QList<bool> {} << Ids {} << true
+                               << Steps {park(0, -1), fin(1, 1), fin(2, 2), fin(3, 3), fin(0, 0)};
+    QTest::newRow("two rings") << qint64(0) << Ids {1, 0, 3, 2} << QList<bool> {} << Ids {} << true
+                               << Steps {park(0, -1), fin(1, 1), fin(0, 0),
+                                         park(2, -2), fin(3, 3), fin(2, 2)};
+    QTest::newRow("gaps") << qint64(0) << Ids {5, 10, 20} << QList<bool> {} << Ids {} << true
+                          << Steps {fin(0, 0), fin(1, 1), fin(2, 2)};
+    QTest::newRow("temporary numbers below negatives")
+        << qint64(0) << Ids {1, 0} << QList<bool> {} << Ids {-7} << true
+        << Steps {park(0, -8), fin(1, 1), fin(0, 0)};
+    QTest::newRow("monsters from 200000, reversed")
+        << qint64(200000) << Ids {200003, 200002, 200001, 200000} << QList<bool> {} << Ids {}
+        << true << Steps {};
+    QTest::newRow("rows without numbers") << qint64(0) << Ids {X, 0, X} << QList<bool> {} << Ids {}
+                                          << true << Steps {fin(1, 1), fin(2, 2), fin(0, 0)};
+    QTest::newRow("a number held outside is written last")
+        << qint64(0) << Ids {1, 5} << QList<bool> {} << Ids {0} << false
+        << Steps {park(0, -1), fin(1, 1), fin(0, 0)};
     // The second row keeps 1 (its name is written first); the first then takes 0.
-    QTest::newRow("a number held twice") << qint64(0) << Ids{1, 1} << QList<bool>{} << Ids{} << false
-                                         << Steps{fin(1, 1), fin(0, 0)};
-    QTest::newRow("empty") << qint64(0) << Ids{} << QList<bool>{} << Ids{7} << true << Steps{};
+    QTest::newRow("a number held twice") << qint64(0) << Ids {1, 1} << QList<bool> {} << Ids {}
+                                         << false << Steps {fin(1, 1), fin(0, 0)};
+    QTest::newRow("empty") << qint64(0) << Ids {} << QList<bool> {} << Ids {7} << true << Steps {};
 }
 
 void TestRenumberPlan::plans()
@@ -126,7 +138,8 @@ void TestRenumberPlan::plans()
         QVERIFY(s.row >= 0 && s.row < ids.size());
         if (unique) {
             const size_t own = now[s.row] == s.number ? 1 : 0;
-            QVERIFY2(held.count(s.number) == own, qPrintable(QStringLiteral("number %1 still held").arg(s.number)));
+            QVERIFY2(held.count(s.number) == own,
+                     qPrintable(QStringLiteral("number %1 still held").arg(s.number)));
         }
         if (s.park) {
             QVERIFY(s.number < lowestHeld);

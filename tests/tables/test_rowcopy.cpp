@@ -34,11 +34,19 @@ void TestRowCopy::copyNumbersAfterTheWholeTable_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("classId");
     QTest::addColumn<QString>("className");
-    QTest::newRow("items") << int(GameTable::Item) << 120 << "" << "120" << "Item_120";
-    QTest::newRow("57 monsters") << int(GameTable::Monster) << 57 << "" << "200057" << "mon_200057";
-    QTest::newRow("skills") << int(GameTable::Skill) << 4 << "" << "100004" << "Skill_100004";
+    QTest::newRow("items") << int(GameTable::Item) << 120 << ""
+                           << "120"
+                           << "Item_120";
+    QTest::newRow("57 monsters") << int(GameTable::Monster) << 57 << ""
+                                 << "200057"
+                                 << "mon_200057";
+    QTest::newRow("skills") << int(GameTable::Skill) << 4 << ""
+                            << "100004"
+                            << "Skill_100004";
     // The count is of the whole table, not of what the filter shows.
-    QTest::newRow("items under a filter") << int(GameTable::Item) << 500 << "ClassID<3" << "500" << "Item_500";
+    QTest::newRow("items under a filter") << int(GameTable::Item) << 500 << "ClassID<3"
+                                          << "500"
+                                          << "Item_500";
 }
 
 void TestRowCopy::copyNumbersAfterTheWholeTable()
@@ -52,18 +60,24 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
     ScopedScriptedMessages messages;
     const GameTable t = GameTable(table);
     const RowCopyRule rule = rowCopyRule(t);
-    const QString name = t == GameTable::Item ? "item" : t == GameTable::Monster ? "monster" : "skill";
+    const QString name = t == GameTable::Item      ? "item"
+                         : t == GameTable::Monster ? "monster"
+                                                   : "skill";
     const QString nameCol = t == GameTable::Skill ? "SkillName" : "Name";
     f.db.exec("begin");
     for (int i = 0; i < rows; ++i)
-        f.exec(QStringLiteral("insert into %1(ClassID, ClassName, %2) values(?, ?, ?)").arg(name, nameCol),
-               {rule.offset + i, rule.prefix + QString::number(rule.offset + i), QStringLiteral("n%1").arg(i)});
+        f.exec(QStringLiteral("insert into %1(ClassID, ClassName, %2) values(?, ?, ?)")
+                   .arg(name, nameCol),
+               {rule.offset + i, rule.prefix + QString::number(rule.offset + i),
+                QStringLiteral("n%1").arg(i)});
     f.exec(QStringLiteral("update %1 set ClassType = 'T' where rowid = 2").arg(name));
     if (t == GameTable::Monster)
         f.exec("update monster set Lvl = 3 where rowid = 2");
     f.db.exec("commit");
     f.openViews();
-    Dataset &view = t == GameTable::Item ? f.items : t == GameTable::Monster ? f.monsters : f.skills;
+    Dataset &view = t == GameTable::Item      ? f.items
+                    : t == GameTable::Monster ? f.monsters
+                                              : f.skills;
     if (!filter.isEmpty())
         view.applyFilter(filter);
     view.moveTo(1);
@@ -72,12 +86,12 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(f.count(name), rows + 1);
     const QString last = "where rowid = (select max(rowid) from " + name + ")";
-    QCOMPARE(f.column(name, "ClassID", last), QStringList{classId});
-    QCOMPARE(f.column(name, "ClassName", last), QStringList{className});
-    QCOMPARE(f.column(name, nameCol, last), QStringList{"n1*"});
-    QCOMPARE(f.column(name, "ClassType", last), QStringList{"T"});
+    QCOMPARE(f.column(name, "ClassID", last), QStringList {classId});
+    QCOMPARE(f.column(name, "ClassName", last), QStringList {className});
+    QCOMPARE(f.column(name, nameCol, last), QStringList {"n1*"});
+    QCOMPARE(f.column(name, "ClassType", last), QStringList {"T"});
     if (t == GameTable::Monster)
-        QCOMPARE(f.column(name, "Lvl", last), QStringList{"3"});
+        QCOMPARE(f.column(name, "Lvl", last), QStringList {"3"});
     // The view was re-read and stands on the copied row.
     QCOMPARE(view.recNo(), 1);
     QCOMPARE(view.text(view.columnIndex(nameCol)), QStringLiteral("n1"));
@@ -87,7 +101,8 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
 void TestRowCopy::copyKeepsQuotesAndNulls()
 {
     TablesFixture f;
-    f.exec("insert into item(ClassID, ClassName, Name, StdMode, IncExp, Crit) values(0, 'Item_0', ?, 5, 1.5, 9000000000)",
+    f.exec("insert into item(ClassID, ClassName, Name, StdMode, IncExp, Crit) values(0, 'Item_0', "
+           "?, 5, 1.5, 9000000000)",
            {QStringLiteral("O'Hara's ');drop table item;--")});
     f.openViews();
     QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
@@ -163,11 +178,12 @@ void TestRowCopy::fillRefusals_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QList<QPoint>>("cells");  // (row, column name index into {StdMode, Shape})
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("text column") << "Name" << QList<QPoint>{} << "该功能仅可修改数值";
-    QTest::newRow("one column block") << "StdMode" << QList<QPoint>{{0, 0}, {1, 0}, {2, 0}} << "";
-    QTest::newRow("two columns") << "StdMode" << QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}
+    QTest::newRow("text column") << "Name" << QList<QPoint> {} << "该功能仅可修改数值";
+    QTest::newRow("one column block") << "StdMode" << QList<QPoint> {{0, 0}, {1, 0}, {2, 0}} << "";
+    QTest::newRow("two columns") << "StdMode" << QList<QPoint> {{0, 0}, {0, 1}, {1, 0}, {1, 1}}
                                  << "该功能仅可修改单列数据(需框选单列1个以上数据)";
-    QTest::newRow("text column spanning two") << "Name" << QList<QPoint>{{0, 0}, {0, 1}} << "该功能仅可修改数值";
+    QTest::newRow("text column spanning two")
+        << "Name" << QList<QPoint> {{0, 0}, {0, 1}} << "该功能仅可修改数值";
 }
 
 void TestRowCopy::fillRefusals()
@@ -198,12 +214,13 @@ void TestRowCopy::fillValues_data()
     QTest::addColumn<qint64>("step");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("values");
-    QTest::newRow("base and step") << qint64(100) << qint64(5) << 4 << QStringList{"100", "105", "110", "115"};
-    QTest::newRow("step 0") << qint64(7) << qint64(0) << 3 << QStringList{"7", "7", "7"};
-    QTest::newRow("negative step") << qint64(2) << qint64(-3) << 3 << QStringList{"2", "-1", "-4"};
+    QTest::newRow("base and step")
+        << qint64(100) << qint64(5) << 4 << QStringList {"100", "105", "110", "115"};
+    QTest::newRow("step 0") << qint64(7) << qint64(0) << 3 << QStringList {"7", "7", "7"};
+    QTest::newRow("negative step") << qint64(2) << qint64(-3) << 3 << QStringList {"2", "-1", "-4"};
     QTest::newRow("extremes") << qint64(9999999999999) << qint64(9999999999999) << 2
-                              << QStringList{"9999999999999", "19999999999998"};
-    QTest::newRow("one cell") << qint64(-5) << qint64(1) << 1 << QStringList{"-5"};
+                              << QStringList {"9999999999999", "19999999999998"};
+    QTest::newRow("one cell") << qint64(-5) << qint64(1) << 1 << QStringList {"-5"};
 }
 
 void TestRowCopy::fillValues()
@@ -219,7 +236,8 @@ void TestRowCopy::fillWritesOnlyTheSelectedCells()
 {
     TablesFixture f;
     for (int i = 0; i < 6; ++i)
-        f.exec("insert into item(ClassID, Name, StdMode, Shape, IncExp) values(?, 'x', 1, 1, 0)", {i});
+        f.exec("insert into item(ClassID, Name, StdMode, Shape, IncExp) values(?, 'x', 1, 1, 0)",
+               {i});
     f.openViews();
     f.items.applyFilter("ClassID>=1");  // shown rows 0.. are ClassID 1..
     const int c = f.items.columnIndex("StdMode");
@@ -242,11 +260,13 @@ void TestRowCopy::fillRefusesValuesTheColumnCannotHold()
     for (int i = 0; i < 4; ++i)
         f.exec("insert into item(ClassID, Name, Shape, Weight) values(?, 'x', 9, 9)", {i});
     f.openViews();
-    const int shape = f.items.columnIndex("Shape");    // 0..255
+    const int shape = f.items.columnIndex("Shape");  // 0..255
     const int weight = f.items.columnIndex("Weight");  // -32768..32767
-    QVERIFY_THROWS_EXCEPTION(AppError, BatchFill(f.items, shape, {0, 1, 2, 3}, batchFillValues(200, 20, 4)));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             BatchFill(f.items, shape, {0, 1, 2, 3}, batchFillValues(200, 20, 4)));
     QCOMPARE(f.column("item", "Shape"), QStringList({"9", "9", "9", "9"}));
-    QVERIFY_THROWS_EXCEPTION(AppError, BatchFill(f.items, shape, {0, 1}, batchFillValues(1, -2, 2)));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             BatchFill(f.items, shape, {0, 1}, batchFillValues(1, -2, 2)));
     QCOMPARE(f.column("item", "Shape"), QStringList({"9", "9", "9", "9"}));
     try {
         BatchFill(f.items, weight, {0, 1}, batchFillValues(32767, 1, 2));

@@ -59,7 +59,10 @@ QStringList shownNames(Dataset &ds)
     return s;
 }
 
-void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
 
 // The line of the record view that shows a dataset column.
 int lineOf(const RecordModel &m, int column)
@@ -74,10 +77,12 @@ void selectCells(DataGrid *grid, const QList<QPoint> &cells)  // (row, column)
 {
     grid->selectionModel()->clearSelection();
     for (const QPoint &p : cells)
-        grid->selectionModel()->select(grid->model()->index(p.x(), p.y()), QItemSelectionModel::Select);
+        grid->selectionModel()->select(grid->model()->index(p.x(), p.y()),
+                                       QItemSelectionModel::Select);
     if (!cells.isEmpty())
-        grid->selectionModel()->setCurrentIndex(grid->model()->index(cells.first().x(), cells.first().y()),
-                                                QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->setCurrentIndex(
+            grid->model()->index(cells.first().x(), cells.first().y()),
+            QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace
@@ -97,7 +102,8 @@ void TestTableDialogs::sideBarShowsAndEditsTheCurrentItem()
     auto *view = s.find<RecordView>("DBVertGridEh1");
     QCOMPARE(view->columnWidth(0), 125);
     QCOMPARE(view->columnWidth(1), 125);
-    QAbstractItemModelTester tester(view->recordModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(view->recordModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     Dataset &v = s.dm->UniStdItems;
     RecordModel *m = view->recordModel();
@@ -107,7 +113,8 @@ void TestTableDialogs::sideBarShowsAndEditsTheCurrentItem()
     QCOMPARE(m->rowCount(), visible);
     const int nameLine = lineOf(*m, v.columnIndex("Name"));
     QVERIFY(nameLine >= 0);
-    QCOMPARE(m->index(nameLine, 0).data().toString(), v.column(v.columnIndex("Name")).displayLabel());
+    QCOMPARE(m->index(nameLine, 0).data().toString(),
+             v.column(v.columnIndex("Name")).displayLabel());
     QCOMPARE(m->index(nameLine, 1).data().toString(), QStringLiteral("铁剑"));
     v.next();
     QCOMPARE(m->index(nameLine, 1).data().toString(), QStringLiteral("木剑"));
@@ -138,7 +145,11 @@ void TestTableDialogs::sideBarShowsAndEditsTheCurrentItem()
 void TestTableDialogs::categoryBoxes()
 {
     TableTree t;
-    items(t, {{0, "food", 1, 0}, {1, "junk", 41, 0}, {2, "sword", 5, 0}, {3, "stone", 7, 2}, {4, "x", 7, 9}});
+    items(t, {{0, "food", 1, 0},
+              {1, "junk", 41, 0},
+              {2, "sword", 5, 0},
+              {3, "stone", 7, 2},
+              {4, "x", 7, 9}});
     Session s;
     auto *panel = s.find<SideBar>("RzSizePanel1");
     QCOMPARE(panel->FL1->findChildren<QCheckBox *>().size(), 20);
@@ -194,9 +205,11 @@ void TestTableDialogs::batchFill_data()
     QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("step");
     QTest::addColumn<QStringList>("stdModes");
-    QTest::newRow("base 100, step 5") << qint64(100) << qint64(5) << QStringList{"1", "100", "105", "110", "1"};
-    QTest::newRow("step 0") << qint64(7) << qint64(0) << QStringList{"1", "7", "7", "7", "1"};
-    QTest::newRow("negative step") << qint64(3) << qint64(-4) << QStringList{"1", "3", "-1", "-5", "1"};
+    QTest::newRow("base 100, step 5")
+        << qint64(100) << qint64(5) << QStringList {"1", "100", "105", "110", "1"};
+    QTest::newRow("step 0") << qint64(7) << qint64(0) << QStringList {"1", "7", "7", "7", "1"};
+    QTest::newRow("negative step")
+        << qint64(3) << qint64(-4) << QStringList {"1", "3", "-1", "-5", "1"};
 }
 
 void TestTableDialogs::batchFill()
@@ -231,7 +244,8 @@ void TestTableDialogs::batchFill()
     QCOMPARE(t.column("item", "Shape"), QStringList({"4", "4", "4", "4", "4"}));
     QCOMPARE(s.dm->UniStdItems.textAt(2, col), stdModes[2]);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's text"));
-    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-korvel-test"), QByteArray("other format"));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-korvel-test"),
+             QByteArray("other format"));
     QVERIFY(m_messages->shown.isEmpty());
     // The boxes keep their values for the next use.
     s.form->N8Click();
@@ -247,7 +261,8 @@ void TestTableDialogs::batchFillRefusals()
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     Dataset &v = s.dm->UniStdItems;
-    const int name = v.columnIndex("Name"), mode = v.columnIndex("StdMode"), shape = v.columnIndex("Shape");
+    const int name = v.columnIndex("Name"), mode = v.columnIndex("StdMode"),
+              shape = v.columnIndex("Shape");
     const int crit = v.columnIndex("Crit");
     selectCells(grid, {{0, name}, {1, name}});
     s.form->N8Click();
@@ -367,7 +382,8 @@ void TestTableDialogs::keywordReplaceOpensOnTablePagesOnly()
 void TestTableDialogs::keywordReplaceRuns()
 {
     TableTree t;
-    t.exec("insert into monster(ClassID, Name) values(200000, '鹿'), (200001, '狼'), (200002, '猪')");
+    t.exec(
+        "insert into monster(ClassID, Name) values(200000, '鹿'), (200001, '狼'), (200002, '猪')");
     t.tree.writeFile("Mir200/Envir/MonItems/鹿.txt", "deer");
     Session s;
     s.page(1);
@@ -387,7 +403,8 @@ void TestTableDialogs::keywordReplaceRuns()
     QVERIFY(!QFile::exists(t.tree.path("Mir200/Envir/MonItems/鹿.txt")));
     QCOMPARE(s.tab(1)->grid()->searchText(), QStringLiteral("猪"));
     QCOMPARE(s.dm->UniMonster.recordCount(), 1);
-    QCOMPARE(QDir(t.tree.path("Mud2/DB/Back")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    QCOMPARE(QDir(t.tree.path("Mud2/DB/Back")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+             1);
     form->reject();
 }
 

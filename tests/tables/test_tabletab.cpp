@@ -56,11 +56,15 @@ void selectRows(DataGrid *grid, const QList<int> &rows)
 {
     const int last = grid->model()->columnCount() - 1;
     for (int r : rows)
-        grid->selectionModel()->select(QItemSelection(grid->model()->index(r, 0), grid->model()->index(r, last)),
-                                       QItemSelectionModel::Select);
+        grid->selectionModel()->select(
+            QItemSelection(grid->model()->index(r, 0), grid->model()->index(r, last)),
+            QItemSelectionModel::Select);
 }
 
-void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
 
 }  // namespace
 
@@ -68,7 +72,8 @@ void TestTableTab::navigatorsSitOnTheTabs()
 {
     TableTree t;
     Session s;
-    const QStringList hints{"首行", "上一行", "下一行", "尾行", "插入/增加", "删除", "修改", "保存", "取消", "刷新"};
+    const QStringList hints {"首行", "上一行", "下一行", "尾行", "插入/增加",
+                             "删除", "修改",   "保存",   "取消", "刷新"};
     Dataset *views[] = {&s.dm->UniStdItems, &s.dm->UniMonster, &s.dm->UniMagic};
     for (int i = 0; i < 3; ++i) {
         auto *nav = s.find<TRzDBNavigatorEx>(QStringLiteral("RzDBNavigatorEx%1").arg(i + 1));
@@ -92,18 +97,19 @@ void TestTableTab::hostDelete_data()
     QTest::addColumn<bool>("batchDel");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("nothing selected: the current row") << QList<int>{} << QList<int>{} << true << true
-                                                        << QStringList{"0", "2", "3", "4", "5"};
-    QTest::newRow("three whole rows") << QList<int>{2, 3, 5} << QList<int>{} << true << true
-                                      << QStringList{"0", "1", "4"};
-    QTest::newRow("three rows with the current one") << QList<int>{1, 2, 4} << QList<int>{} << true << true
-                                                     << QStringList{"0", "3", "5"};
-    QTest::newRow("rows selected, BatchDel off") << QList<int>{2, 3} << QList<int>{} << false << true
-                                                 << QStringList{"0", "1", "2", "3", "4", "5"};
-    QTest::newRow("cells only: the current row") << QList<int>{} << QList<int>{3, 4} << true << true
-                                                 << QStringList{"0", "2", "3", "4", "5"};
-    QTest::newRow("declined") << QList<int>{2, 3} << QList<int>{} << true << false
-                              << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("nothing selected: the current row")
+        << QList<int> {} << QList<int> {} << true << true << QStringList {"0", "2", "3", "4", "5"};
+    QTest::newRow("three whole rows")
+        << QList<int> {2, 3, 5} << QList<int> {} << true << true << QStringList {"0", "1", "4"};
+    QTest::newRow("three rows with the current one")
+        << QList<int> {1, 2, 4} << QList<int> {} << true << true << QStringList {"0", "3", "5"};
+    QTest::newRow("rows selected, BatchDel off")
+        << QList<int> {2, 3} << QList<int> {} << false << true
+        << QStringList {"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("cells only: the current row") << QList<int> {} << QList<int> {3, 4} << true
+                                                 << true << QStringList {"0", "2", "3", "4", "5"};
+    QTest::newRow("declined") << QList<int> {2, 3} << QList<int> {} << true << false
+                              << QStringList {"0", "1", "2", "3", "4", "5"};
 }
 
 void TestTableTab::hostDelete()
@@ -143,7 +149,8 @@ void TestTableTab::hostInsertOnATableThatRefusesEmptyRows()
     click(nav->button(nbInsert));
     QCOMPARE(v.state(), Dataset::State::Insert);
     QCOMPARE(v.recNo(), 2);
-    QVERIFY2(s.status().contains(QStringLiteral("NOT NULL constraint failed: item.ClassID")), qPrintable(s.status()));
+    QVERIFY2(s.status().contains(QStringLiteral("NOT NULL constraint failed: item.ClassID")),
+             qPrintable(s.status()));
     QCOMPARE(t.column("item", "ClassID").size(), 2);
     QVERIFY(nav->button(nbPost)->isEnabled());
     v.setValue(QStringLiteral("ClassID"), 2);
@@ -155,8 +162,9 @@ void TestTableTab::hostInsertOnATableThatRefusesEmptyRows()
 
 void TestTableTab::hostInsertOnMonstersRefreshesTheDropRateList()
 {
-    TableTree t("drop table monster; create table monster(ClassID int, ClassName text, ClassType text, "
-                "Name text, Race int, HP int)");
+    TableTree t(
+        "drop table monster; create table monster(ClassID int, ClassName text, ClassType text, "
+        "Name text, Race int, HP int)");
     t.exec("insert into monster(ClassID, Name) values(200000, '鹿'), (200001, '狼')");
     Session s;
     QCOMPARE(s.dm->UniMonster1.recordCount(), 2);
@@ -175,7 +183,8 @@ void TestTableTab::hostInsertOnMonstersRefreshesTheDropRateList()
 void TestTableTab::savesOfTheNavigator()
 {
     TableTree t;
-    t.exec("insert into monster(ClassID, Name) values(200000, '鹿'), (200001, '狼'), (200002, '猪')");
+    t.exec(
+        "insert into monster(ClassID, Name) values(200000, '鹿'), (200001, '狼'), (200002, '猪')");
     Session s;
     s.page(1);
     Dataset &v = s.dm->UniMonster;
@@ -184,18 +193,21 @@ void TestTableTab::savesOfTheNavigator()
     v.setValue(QStringLiteral("Name"), QStringLiteral("梅花鹿"));
     click(nav->button(nbNext));
     QCOMPARE(t.column("monster", "Name"), QStringList({"梅花鹿", "狼", "猪"}));
-    QCOMPARE(s.dm->UniMonster1.textAt(0, s.dm->UniMonster1.columnIndex("Name")), QStringLiteral("梅花鹿"));
+    QCOMPARE(s.dm->UniMonster1.textAt(0, s.dm->UniMonster1.columnIndex("Name")),
+             QStringLiteral("梅花鹿"));
     // Post and Cancel.
     v.setValue(QStringLiteral("Name"), QStringLiteral("灰狼"));
     click(nav->button(nbPost));
     QCOMPARE(t.column("monster", "Name"), QStringList({"梅花鹿", "灰狼", "猪"}));
-    QCOMPARE(s.dm->UniMonster1.textAt(1, s.dm->UniMonster1.columnIndex("Name")), QStringLiteral("灰狼"));
+    QCOMPARE(s.dm->UniMonster1.textAt(1, s.dm->UniMonster1.columnIndex("Name")),
+             QStringLiteral("灰狼"));
     v.setValue(QStringLiteral("Name"), QStringLiteral("不要"));
     click(nav->button(nbCancel));
     QCOMPARE(t.column("monster", "Name"), QStringList({"梅花鹿", "灰狼", "猪"}));
     QCOMPARE(v.state(), Dataset::State::Browse);
     // A refused save stays pending and is shown.
-    t.exec("create trigger refuse before update on monster begin select raise(abort, 'locked by the server'); end");
+    t.exec("create trigger refuse before update on monster begin select raise(abort, 'locked by "
+           "the server'); end");
     v.setValue(QStringLiteral("Name"), QStringLiteral("野猪"));
     click(nav->button(nbPost));
     QCOMPARE(v.state(), Dataset::State::Edit);
@@ -208,11 +220,12 @@ void TestTableTab::sortButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("排序物品") << 0 << "Sort" << QStringList{"0", "1", "2"} << QStringList{"Item_0", "Item_1", "Item_2"};
-    QTest::newRow("排序怪物") << 1 << "Button11" << QStringList{"200000", "200001", "200002"}
-                          << QStringList{"mon_200000", "mon_200001", "mon_200002"};
-    QTest::newRow("排序技能") << 2 << "SortMagic" << QStringList{"100000", "100001", "100002"}
-                          << QStringList{"Skill_100000", "Skill_100001", "Skill_100002"};
+    QTest::newRow("排序物品") << 0 << "Sort" << QStringList {"0", "1", "2"}
+                              << QStringList {"Item_0", "Item_1", "Item_2"};
+    QTest::newRow("排序怪物") << 1 << "Button11" << QStringList {"200000", "200001", "200002"}
+                              << QStringList {"mon_200000", "mon_200001", "mon_200002"};
+    QTest::newRow("排序技能") << 2 << "SortMagic" << QStringList {"100000", "100001", "100002"}
+                              << QStringList {"Skill_100000", "Skill_100001", "Skill_100002"};
 }
 
 void TestTableTab::sortButtons()
@@ -235,12 +248,14 @@ void TestTableTab::sortButtons()
     QCOMPARE(t.column(table, "ClassID"), ids);
     QCOMPARE(t.column(table, "ClassName"), names);
     QCOMPARE(s.tab(tab)->grid()->searchText(), QStringLiteral("1"));
-    QCOMPARE(QDir(t.tree.path("Mud2/DB/Back")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    QCOMPARE(QDir(t.tree.path("Mud2/DB/Back")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+             1);
 
     // A refused run changes nothing and shows its error instead of the message.
     m_messages->clear();
     t.exec(QStringLiteral("update %1 set ClassName = 'x'").arg(table));
-    t.exec(QStringLiteral("create trigger refuse before update on %1 begin select raise(abort, 'kept by the server'); end")
+    t.exec(QStringLiteral("create trigger refuse before update on %1 begin select raise(abort, "
+                          "'kept by the server'); end")
                .arg(table));
     s.tab(tab)->view()->refresh();
     click(b);
@@ -254,7 +269,8 @@ void TestTableTab::duplicatesToggle()
 {
     TableTree t;
     for (const char *n : {"A", "B", "A", "O'Hara", "O'Hara", "C"})
-        t.exec("insert into item(ClassID, Name) values((select count(*) from item), ?)", {QString::fromUtf8(n)});
+        t.exec("insert into item(ClassID, Name) values((select count(*) from item), ?)",
+               {QString::fromUtf8(n)});
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     auto *button = s.tab(0)->findChild<QPushButton *>("DRStdItems");
@@ -284,7 +300,8 @@ void TestTableTab::duplicatesToggle()
 void TestTableTab::duplicatesNothingFound()
 {
     TableTree t;
-    t.exec("insert into skill(ClassID, SkillID, SkillType, SkillName) values(100000, 1, 'A', 'x'), (100001, 1, 'B', 'y')");
+    t.exec("insert into skill(ClassID, SkillID, SkillType, SkillName) values(100000, 1, 'A', 'x'), "
+           "(100001, 1, 'B', 'y')");
     Session s;
     s.page(2);
     auto *button = s.tab(2)->findChild<QPushButton *>("DRMagic");
@@ -302,7 +319,8 @@ void TestTableTab::duplicatesQueryFailure()
 {
     // An item table without a Name column: the check fails, the error shows and
     // the toggle is ready for the next click.
-    TableTree t("drop table item; create table item(ClassID int, ClassName text, ClassType text, Title text)");
+    TableTree t("drop table item; create table item(ClassID int, ClassName text, ClassType text, "
+                "Title text)");
     t.exec("insert into item(ClassID, Title) values(0, 'a'), (1, 'a')");
     Session s;
     auto *button = s.tab(0)->findChild<QPushButton *>("DRStdItems");
@@ -380,8 +398,9 @@ void TestTableTab::saveTriggers()
     QCOMPARE(t.column("item", "Name").first(), QStringLiteral("left"));
 
     edit("wheel");
-    QWheelEvent wheel(QPointF(20, 20), grid->view()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(20, 20), grid->view()->viewport()->mapToGlobal(QPointF(20, 20)),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(grid->view()->viewport(), &wheel);
     QTRY_COMPARE(v.state(), Dataset::State::Browse);
     QCOMPARE(t.column("item", "Name").first(), QStringLiteral("wheel"));
@@ -440,7 +459,8 @@ void TestTableTab::gridHalvesShowTheSameRows()
     for (int i = 0; i < 80; ++i)
         t.exec("insert into item(ClassID, ClassName, Name, StdMode) values(?, ?, ?, ?)",
                {i, QStringLiteral("Item_%1").arg(i),
-                i >= 40 && i < 44 ? QStringLiteral("铜矿") : QStringLiteral("i%1").arg(i), i % 2 ? 5 : 1});
+                i >= 40 && i < 44 ? QStringLiteral("铜矿") : QStringLiteral("i%1").arg(i),
+                i % 2 ? 5 : 1});
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     Dataset &v = s.dm->UniStdItems;
@@ -448,7 +468,7 @@ void TestTableTab::gridHalvesShowTheSameRows()
     auto *weapons = s.tab(0)->findChild<QCheckBox *>("CheckBox1");
     click(s.tab(0)->findChild<QCheckBox *>("CheckBox20"));  // the side bar with the categories
     // The steps an operator took, each followed by the check of both halves.
-    const QList<QPair<const char *, std::function<void()>>> steps{
+    const QList<QPair<const char *, std::function<void()>>> steps {
         {"last row", [&] { v.moveTo(79); }},
         {"row 60", [&] { v.moveTo(60); }},
         {"重复物品名字", [&] { click(button); }},
@@ -464,9 +484,13 @@ void TestTableTab::gridHalvesShowTheSameRows()
     for (const auto &[step, action] : steps) {
         action();
         const Halves h = halves(grid);
-        QVERIFY2(h.frozenTop == h.mainTop, qPrintable(QStringLiteral("%1: frozen from row %2, scrolling part from row %3")
-                                                          .arg(step).arg(h.frozenTop).arg(h.mainTop)));
-        QVERIFY2(h.currentInView, qPrintable(QStringLiteral("%1: row %2 out of view").arg(step).arg(v.recNo())));
+        QVERIFY2(h.frozenTop == h.mainTop,
+                 qPrintable(QStringLiteral("%1: frozen from row %2, scrolling part from row %3")
+                                .arg(step)
+                                .arg(h.frozenTop)
+                                .arg(h.mainTop)));
+        QVERIFY2(h.currentInView,
+                 qPrintable(QStringLiteral("%1: row %2 out of view").arg(step).arg(v.recNo())));
     }
 }
 

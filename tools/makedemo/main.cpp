@@ -4,8 +4,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,17 +32,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a demo game-server tree for the Korvel editor."));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a demo game-server tree for the Korvel editor."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("root"), QStringLiteral("folder of the demo server tree"));
-    const QCommandLineOption scaleOption(QStringLiteral("scale"),
-                                         QStringLiteral("multiplies the number of items, monsters, skills and suits"),
-                                         QStringLiteral("S"), QStringLiteral("1"));
-    const QCommandLineOption settingsOption(QStringLiteral("settings"),
-                                            QStringLiteral("settings file to write with the tree as server root"),
-                                            QStringLiteral("FILE"));
-    const QCommandLineOption settingsOnlyOption(QStringLiteral("settings-only"),
-                                                QStringLiteral("write only the settings file (the tree exists)"));
+    parser.addPositionalArgument(QStringLiteral("root"),
+                                 QStringLiteral("folder of the demo server tree"));
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"),
+        QStringLiteral("multiplies the number of items, monsters, skills and suits"),
+        QStringLiteral("S"), QStringLiteral("1"));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("settings file to write with the tree as server root"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption settingsOnlyOption(
+        QStringLiteral("settings-only"),
+        QStringLiteral("write only the settings file (the tree exists)"));
     parser.addOption(scaleOption);
     parser.addOption(settingsOption);
     parser.addOption(settingsOnlyOption);
@@ -73,8 +78,9 @@ int main(int argc, char *argv[])
             options.skills = scaled(options.skills, scale);
             options.suits = scaled(options.suits, scale);
             SampleTree::write(root, options);
-            std::printf("demo tree: %s (%d items, %d monsters, %d skills, %d suits)\n", qPrintable(root),
-                        options.items, options.monsters, options.skills, options.suits);
+            std::printf("demo tree: %s (%d items, %d monsters, %d skills, %d suits)\n",
+                        qPrintable(root), options.items, options.monsters, options.skills,
+                        options.suits);
         }
         if (parser.isSet(settingsOption)) {
             const QString file = QFileInfo(parser.value(settingsOption)).absoluteFilePath();
@@ -85,8 +91,10 @@ int main(int argc, char *argv[])
             // The store writes to the file KORVEL_SETTINGS names, exactly as the editor reads it.
             qputenv("KORVEL_SETTINGS", QFile::encodeName(file));
             SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
-            // The store skips a write it cannot do; read it back so a failure is not reported as success.
-            if (SettingsStore::RegReadString(SettingsStore::keyPath(), QStringLiteral("Path"), QString()) != root) {
+            // The store skips a write it cannot do; read it back so a failure is not reported as
+            // success.
+            if (SettingsStore::RegReadString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                             QString()) != root) {
                 fail(QStringLiteral("cannot write the server root into ") + file);
                 return 1;
             }

@@ -14,7 +14,7 @@ namespace SampleTree::detail {
 // tree on every platform and standard library, which std::uniform_* does not promise.
 class Random {
 public:
-    explicit Random(quint64 seed) : m_state(seed) {}
+    explicit Random(quint64 seed) : m_state(seed) { }
     quint64 next()
     {
         quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
@@ -30,8 +30,10 @@ public:
         return lo + int(next() % quint64(qint64(hi) - lo + 1));
     }
     bool chance(int percent) { return range(0, 99) < percent; }
-    template <typename T>
-    const T &pick(const std::vector<T> &list) { return list[size_t(range(0, int(list.size()) - 1))]; }
+    template <typename T> const T &pick(const std::vector<T> &list)
+    {
+        return list[size_t(range(0, int(list.size()) - 1))];
+    }
 
 private:
     quint64 m_state;
@@ -39,9 +41,33 @@ private:
 
 // What an item is for; decides its StdMode, its name list and its stats.
 enum class ItemKind {
-    Weapon, Clothes, Helmet, Hat, Medal, Necklace, Bracelet, Ring, Charm, Belt, Boots, Gem,
-    Drum, Horse, Fashion, BloodStone, Title, Inlay, PotionNormal, PotionQuick, Food,
-    Trigger, Scroll, Book, Bundle, Chest, Misc,
+    Weapon,
+    Clothes,
+    Helmet,
+    Hat,
+    Medal,
+    Necklace,
+    Bracelet,
+    Ring,
+    Charm,
+    Belt,
+    Boots,
+    Gem,
+    Drum,
+    Horse,
+    Fashion,
+    BloodStone,
+    Title,
+    Inlay,
+    PotionNormal,
+    PotionQuick,
+    Food,
+    Trigger,
+    Scroll,
+    Book,
+    Bundle,
+    Chest,
+    Misc,
     Count
 };
 
@@ -101,7 +127,8 @@ enum class Encoding { Gbk, Utf8Bom, Utf16LeBom };
 QByteArray encode(const QString &text, Encoding encoding);
 void writeBytes(const QString &path, const QByteArray &bytes);
 // Lines joined with CR LF (and one after the last when finalBreak), encoded, written.
-void writeLines(const QString &path, const QStringList &lines, Encoding encoding, bool finalBreak = true);
+void writeLines(const QString &path, const QStringList &lines, Encoding encoding,
+                bool finalBreak = true);
 // root + relative, relative written with backslashes as the server names it.
 QString underRoot(const QString &root, const QString &relative);
 

@@ -15,7 +15,8 @@ void write(const QString &root, const SampleTreeOptions &options)
     if (!QDir().mkpath(root))
         throw std::runtime_error("sample tree: cannot create " + root.toStdString());
     const detail::Model model = detail::generate(options);
-    detail::writeDatabase(detail::underRoot(root, QStringLiteral("Mud2\\DB\\DataTable_HeroDB.db")), model);
+    detail::writeDatabase(detail::underRoot(root, QStringLiteral("Mud2\\DB\\DataTable_HeroDB.db")),
+                          model);
     detail::writeTextFiles(root, model, options);
 }
 

@@ -11,10 +11,10 @@ struct SampleTreeOptions {
     int monsters = 200;
     int skills = 80;
     int suits = 30;
-    int dropLinesMin = 5;    // rate lines per drop-rate file
+    int dropLinesMin = 5;  // rate lines per drop-rate file
     int dropLinesMax = 25;
     bool mixedEncodings = true;  // some UTF-8 BOM and UTF-16 LE files among the GBK ones
-    bool includes = true;        // some "#CALL" includes
+    bool includes = true;  // some "#CALL" includes
     unsigned seed = 20261215;
 };
 
@@ -25,4 +25,4 @@ QString schemaSql();
 void createDatabase(const QString &file);
 // Writes the whole tree under root (created if missing). Throws std::runtime_error on failure.
 void write(const QString &root, const SampleTreeOptions &options = {});
-}
+}  // namespace SampleTree
