@@ -1,11 +1,9 @@
 #include "backup.h"
 
 #include "clock.h"
-#include "datamodule.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "serverpaths.h"
-#include "setup.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,8 +100,3 @@ QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
     return QDir::toNativeSeparators(target);
 }
 
-QString BackupDB(int reason)
-{
-    TDataModule1 *dm = DataModule1();
-    return BackupDB(dm ? &dm->UniConnection1 : nullptr, Setup().Path, reason);
-}

@@ -22,7 +22,7 @@ QString BackupPrefix(int reason);  // empty outside 0..8
 QString BackupFolderName(int reason);  // prefix + stamp
 
 // Copies the database the connection holds (through the online backup API, then
-// PRAGMA quick_check) into a new backup folder under the server root Setup().Path;
+// PRAGMA quick_check) into a new backup folder under the server root serverRoot;
 // with no open connection, the server root's database file is copied the same way.
 // A second backup in the same second gets a folder with "_2", "_3" … appended so
 // no earlier backup is lost. Returns the backup file, or throws AppError with a
@@ -30,5 +30,4 @@ QString BackupFolderName(int reason);  // prefix + stamp
 // callers then do not run their bulk change (an empty server root with an open
 // connection is such a failure: there is no backup area). When there is no
 // database at all (no connection, no file under the root) it returns an empty text.
-QString BackupDB(int reason);
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason);

@@ -2,7 +2,6 @@
 #include "clock.h"
 #include "datamodule.h"
 #include "dbtestutil.h"
-#include "setup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +43,7 @@ private slots:
     void sameSecondGetsNumberedFolders();
     void trailingSeparatorLandsInTheSameFolder();
     void failedCopyThrowsAndLeavesNoFolder();
-    void oneArgumentUsesTheDataModuleAndPath();
+    void dataModuleConnectionAndRootFile();
 };
 
 void TestBackup::folderNames_data()
@@ -169,19 +168,17 @@ void TestBackup::failedCopyThrowsAndLeavesNoFolder()
             }).startsWith(QStringLiteral("备份数据库失败：")));
 }
 
-void TestBackup::oneArgumentUsesTheDataModuleAndPath()
+void TestBackup::dataModuleConnectionAndRootFile()
 {
     FixedClock clock;
-    TestSettings settings;
     ItemDb fx;
-    Setup().Path = fx.tree.root();
-    QCOMPARE(BackupDB(BackupSql).isEmpty(), false);  // no data module: the root's file
+    QCOMPARE(BackupDB(nullptr, fx.tree.root(), BackupSql).isEmpty(), false);  // no connection: the root's file
     {
         TDataModule1 dm;
         setDataModule1(&dm);
         dm.openDatabase(fx.file);
         dm.UniConnection1.exec(QStringLiteral("delete from item"));
-        const QString copy = BackupDB(BackupSql);
+        const QString copy = BackupDB(&dm.UniConnection1, fx.tree.root(), BackupSql);
         QCOMPARE(itemCount(copy), 0);
     }
     QCOMPARE(DataModule1(), nullptr);
