@@ -3,6 +3,7 @@
 #include "datamodule.h"
 #include "errors.h"
 #include "guard.h"
+#include "memotext.h"
 #include "messages.h"
 #include "setup.h"
 
@@ -249,7 +250,7 @@ void TForm3::Button1Click()
         }
     } finish {this};
     const ImportResult result =
-        ImportTable(*m_dm, table, Memo1->toPlainText(), options,
+        ImportTable(*m_dm, table, MemoText(Memo1), options,
                     [this](int position, int maximum) { onProgress(position, maximum); });
     for (const QString &text : result.messages)
         Messages::instance().information(text);

@@ -64,6 +64,7 @@ private slots:
     void importTargetsAndDataType();
     void importCtrlASelectsAll();
     void importThroughTheDialog();
+    void importKeepsNoBreakSpaces();
     void importDialogShowsDbcRefusalAndRowErrors();
     void importCannotBeClosedOrDisturbedMidway();
     void consolePresetList();
@@ -306,6 +307,21 @@ void TestDialogs::importThroughTheDialog()
     QCOMPARE(child<QProgressBar>(&f, "ProgressBar1")->value(), 2999);
     QVERIFY(child<QPushButton>(&f, "Button1")->isEnabled());
     QVERIFY(f.closeGuard());
+}
+
+void TestDialogs::importKeepsNoBreakSpaces()
+{
+    TForm3 f(s->dm.get());
+    f.chooseTableForPage(0);
+    f.show();
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    // A no-break space is part of the value: it neither splits it nor becomes a blank.
+    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("item;屠龙\u00A0刀;5"));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));
+    const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].mid(2, 3), (QStringList {"item", QStringLiteral("屠龙\u00A0刀"), "5"}));
 }
 
 void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()
