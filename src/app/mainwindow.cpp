@@ -197,7 +197,8 @@ void TForm1::buildTabs()
     dropRateTab = dropRates;
     dropRateTab->setObjectName(QStringLiteral("TabSheet4"));
     // Its monster list follows every change of the monster table.
-    connect(monsterTab, &TableTab::monsterTableChanged, dropRates, &DropRateTab::tabEntered);
+    connect(monsterTab, &TableTab::monsterTableChanged, dropRates,
+            &DropRateTab::monsterTableChanged);
     PageControl1->addTab(dropRateTab, QStringLiteral("爆率设置"));
     suitTab = new SuitTab(m_dm, PageControl1);
     suitTab->setObjectName(QStringLiteral("TabSheet5"));

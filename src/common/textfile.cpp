@@ -237,6 +237,11 @@ void TextFile::write(const QString &path) const
     writeAtomically(path, toBytes());
 }
 
+void TextFile::writeBytes(const QString &path, const QByteArray &bytes)
+{
+    writeAtomically(path, bytes);
+}
+
 QString TextFile::text() const
 {
     return lines.join(kCrLf);

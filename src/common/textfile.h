@@ -26,6 +26,8 @@ public:
     // Writes atomically; throws AppError (file unchanged) on an unencodable
     // character or a write failure.
     void write(const QString &path) const;
+    // Writes bytes already encoded (toBytes()) the same atomic way; throws AppError.
+    static void writeBytes(const QString &path, const QByteArray &bytes);
 
     QString text() const;  // lines joined with "\r\n"
 

@@ -4,9 +4,11 @@
 #include "errors.h"
 #include "filestamp.h"
 #include "helpers.h"
+#include "runjournal.h"
 #include "serverpaths.h"
 #include "textfile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
@@ -207,10 +209,25 @@ bool isSameFile(const QString &a, const QString &b)
     return fa.isFile() && fa == QFileInfo(b);
 }
 
+// A path as the journal names it: relative to the drop-rate folder, one
+// spelling per file ("[\\common.txt]" and "[common.txt]" name the same one).
+QString journalName(const QString &root, const QString &path)
+{
+    const QString folder = ServerPaths::monItemsFolder(root);
+    QString rel = QDir::cleanPath(
+        QDir::fromNativeSeparators(path.startsWith(folder) ? path.mid(folder.size()) : path));
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    return rel;
+}
+
 // The shared body of ChangeRate (root given: includes are followed) and
-// ChangeCallRate (root null: include lines stay as they are).
+// ChangeCallRate (root null: include lines stay as they are). With a slot, each
+// write is journaled; the journal's own failure ends the run (it is not a
+// failure of the file).
 void adjustFile(const QString *root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result)
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot,
+                const QString *journalRoot)
 {
     if (path.isEmpty())
         return;
@@ -250,9 +267,15 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
                     // Followed, it would be adjusted twice: once here and once
                     // more by the rewrite of this very file below.
                     report(int(i + 1), line, QStringLiteral("行 Call引用自身，未调整  "));
-                else if (DropFile::isInsideDropFolder(*root, resolved))
-                    ChangeCallRate(DropFile::includeCaption(inc), resolved, adj, result);
-                else if (!inc.isEmpty())
+                else if (DropFile::isInsideDropFolder(*root, resolved)) {
+                    if (slot && !slot->doneIncludes.isEmpty() &&
+                        slot->doneIncludes.front() == journalName(*root, resolved))
+                        // Written before the run was interrupted.
+                        slot->doneIncludes.removeFirst();
+                    else
+                        adjustFile(nullptr, DropFile::includeCaption(inc), resolved, adj, result,
+                                   slot, root);
+                } else if (!inc.isEmpty())
                     report(int(i + 1), line, QStringLiteral("行 Call路径超出爆率目录  "));
             }
             continue;
@@ -271,16 +294,38 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
         ++result.filesFailed;
         return;
     }
+    QByteArray bytes;
     try {
-        file.write(path);
-        ++result.filesWritten;
+        bytes = file.toBytes();
     } catch (const AppError &e) {
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;
+        return;
+    }
+    // The main file is written last: its write ends the entry in the journal,
+    // with every report line of the entry.
+    const bool entryFile = root != nullptr;
+    if (slot && slot->journal)
+        slot->journal->beginWrite(slot->unit, journalName(*journalRoot, path), bytes, entryFile,
+                                  entryFile ? result.errors.mid(slot->errorsFrom) : QStringList());
+    QStringList failure;
+    try {
+        TextFile::writeBytes(path, bytes);
+        ++result.filesWritten;
+    } catch (const AppError &e) {
+        failure.append(fileFailure(label, path, e.text()));
+        result.errors += failure;
+        ++result.filesFailed;
+    }
+    if (slot && slot->journal) {
+        slot->journal->endWrite(failure.isEmpty(), failure);
+        slot->ended = entryFile;
     }
 }
 
-void checkRun(const QString &root, const RateAdjustment &adj)
+}  // namespace
+
+void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj)
 {
     if (!(adj.operand > 0) || !std::isfinite(adj.operand))
         throw AppError(QStringLiteral("调整爆率为0，无法进行调整"));
@@ -288,8 +333,6 @@ void checkRun(const QString &root, const RateAdjustment &adj)
     if (!QFileInfo(folder).isDir())
         throw AppError(QStringLiteral("爆率目录不存在：") + folder);
 }
-
-}  // namespace
 
 RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
 {
@@ -352,21 +395,21 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
 }
 
 void ChangeRate(const QString &root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result)
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
 {
-    adjustFile(&root, label, path, adj, result);
+    adjustFile(&root, label, path, adj, result, slot, &root);
 }
 
 void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
                     AdjustResult &result)
 {
-    adjustFile(nullptr, label, path, adj, result);
+    adjustFile(nullptr, label, path, adj, result, nullptr, nullptr);
 }
 
 AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,
                              const RateAdjustment &adj, const AdjustProgress &progress)
 {
-    checkRun(root, adj);
+    CheckAdjustmentRun(root, adj);
     AdjustResult result;
     const int total = int(monsterNames.size());
     for (int i = 0; i < total; ++i) {
@@ -388,7 +431,7 @@ AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterName
 AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
                             const AdjustProgress &progress)
 {
-    checkRun(root, adj);
+    CheckAdjustmentRun(root, adj);
     const QString folder = ServerPaths::monItemsFolder(root);
     QStringList names;
     ListFileNames(names, folder, QStringLiteral("*.txt"), 1);

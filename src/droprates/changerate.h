@@ -40,18 +40,36 @@ struct AdjustResult {
     int filesFailed = 0;  // files that could not be read, decoded or written
 };
 
+class RunJournal;
+
+// A main file's place in a journaled run: the journal that records each write,
+// the file's index in the run's list, and the included files (relative to the
+// drop-rate folder, in order) an interrupted run already wrote for it, which
+// are not adjusted again.
+struct JournalSlot {
+    RunJournal *journal = nullptr;
+    int unit = -1;
+    QStringList doneIncludes;
+    qsizetype errorsFrom = 0;  // the file's report lines start here in the result
+    bool ended = false;  // set when the main file's write ended the entry in the journal
+};
+
 // Adjusts one main drop file: label names it in error lines, path is its full
 // path. Include lines are followed at once when adj.includeCalls is set. A
 // missing file is skipped silently; a file that cannot be read or written is
 // left as it was and reported in result.errors.
 void ChangeRate(const QString &root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result);
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot = nullptr);
 // The same for an included file: include lines in it are never followed.
 void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
                     AdjustResult &result);
 
 // Called after every main file: (files done, files in the run).
 using AdjustProgress = std::function<void(int done, int total)>;
+
+// Throws AppError when a run cannot start: the operand is not above 0, or the
+// drop-rate folder does not exist.
+void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj);
 
 // "调整当前"/"调整全部" without the window: adjusts the main drop file of every
 // monster named. Throws AppError when the operand is not above 0 or the

@@ -6,7 +6,9 @@
 #include "guard.h"
 #include "maintenancepane.h"
 #include "monsterlistpane.h"
+#include "paneutil.h"
 #include "rateadjustpane.h"
+#include "resumeoffer.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -56,6 +58,12 @@ DropRateTab::DropRateTab(TDataModule1 *dm, QWidget *parent) : QWidget(parent)
             guarded([this] { m_editor->reloadEditor(); }));
     connect(m_maintenance, &DropMaintenancePane::filesDeleted, m_editor,
             guarded([this] { m_editor->forgetDeletedFile(); }));
+    // A database opened with another server root may have a run to finish;
+    // asked here only when the operator sees this tab (else on entering it).
+    connect(&dm->UniConnection1, &GameDatabase::opened, this, guarded([this] {
+        if (isVisible())
+            checkUnfinishedRuns();
+    }));
 }
 
 DropRateTab::~DropRateTab() = default;
@@ -78,9 +86,25 @@ RateAdjustment DropRateTab::currentAdjustment() const
 void DropRateTab::tabEntered()
 {
     m_list->refreshList();
+    checkUnfinishedRuns();
 }
 
 void DropRateTab::monsterTableChanged()
 {
     m_list->refreshList();
+}
+
+void DropRateTab::checkUnfinishedRuns()
+{
+    // The question is modal: what happens while it is shown must not ask again.
+    if (m_checking)
+        return;
+    DropRatePanes::FlagScope scope(m_checking);
+    const QString root = DropRatePanes::serverRoot();
+    if (root.isEmpty())
+        return;
+    bool rewritten = m_adjust->offerToFinish(root);
+    rewritten = ResumeOffer::offerBatchAdd(root) || rewritten;
+    if (rewritten)
+        m_editor->reloadEditor();
 }

@@ -39,10 +39,15 @@ public slots:
     // The main window connects the monster table's changes here: the list
     // follows at once.
     void monsterTableChanged();
+    // A bulk run over this server root's drop files that did not finish is
+    // told to the operator, who may finish it (on entering the tab, and when a
+    // database opens while the tab is shown).
+    void checkUnfinishedRuns();
 
 private:
     MonsterListPane *m_list = nullptr;
     DropRateEditorPane *m_editor = nullptr;
     RateAdjustPane *m_adjust = nullptr;
     DropMaintenancePane *m_maintenance = nullptr;
+    bool m_checking = false;
 };

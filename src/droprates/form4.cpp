@@ -7,6 +7,7 @@
 #include "memotext.h"
 #include "messages.h"
 #include "monsterlist.h"
+#include "resumeoffer.h"
 #include "serverpaths.h"
 #include "setup.h"
 #include "shell.h"
@@ -156,6 +157,10 @@ void TForm4::Button1Click()
         Messages::instance().information(QStringLiteral("怪物名字为空"));
         return;
     }
+    // A batch add that was interrupted is dealt with before another starts:
+    // its journal would otherwise be replaced. (The tab reloads its editor
+    // when the dialog closes.)
+    ResumeOffer::offerBatchAdd(Setup().Path);
     const BatchAddMode m = mode();
     const QString caption = m == BatchAddMode::Overwrite    ? QStringLiteral("覆盖")
                             : m == BatchAddMode::CreateOnly ? QStringLiteral("新增")
@@ -165,15 +170,9 @@ void TForm4::Button1Click()
                                           QStringLiteral("操作，是否继续执行?"),
                                       Messages::Ok | Messages::Cancel) != Messages::Ok)
         return;
-    const BatchAddResult r =
-        BatchAddDropLines(Setup().Path, MemoLines(MemoText(Memo1)), MemoLines(MemoText(Memo2)), m);
-    if (!r.report.isEmpty())
-        Shell::instance().openInEditor(WriteDropReport(
-            ServerPaths::reportFolder(), QString::fromUtf16(kBatchAddErrorReport), r.report));
-    Messages::instance().information(QStringLiteral("完成！修改总数:%1 修改成功数:%2 失败数：%3")
-                                         .arg(r.total)
-                                         .arg(r.successes)
-                                         .arg(r.failures));
+    ResumeOffer::showBatchAddResult(BatchAddJournaled(Setup().Path, MemoLines(MemoText(Memo1)),
+                                                      MemoLines(MemoText(Memo2)), m,
+                                                      ServerPaths::reportFolder()));
 }
 
 void TForm4::addName(const QString &name)

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "filestamp.h"
 #include "helpers.h"
+#include "runjournal.h"
 #include "serverpaths.h"
 
 #include <QDir>
@@ -172,60 +173,77 @@ TextFile::Encoding SniffEncoding(const QString &path)
     return TextFile::Encoding::CodePage;
 }
 
+bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
+                      BatchAddMode mode, BatchAddResult &result, RunJournal *journal, int unit)
+{
+    if (line.trimmed().isEmpty())
+        return false;
+    const QString path = DropFile::mainFilePath(root, line);
+    const bool exists = isFile(path);
+    if (mode == BatchAddMode::CreateOnly && (exists || QFileInfo::exists(path)))
+        return false;
+    auto reportLine = [&](const QString &failure) {
+        switch (mode) {
+        case BatchAddMode::Append:
+            return QStringLiteral("追加数据：") + DropFile::visibleName(line) +
+                   QStringLiteral("   失败！！") + DropFile::visibleName(path) +
+                   failureText(failure);
+        case BatchAddMode::Overwrite:
+            return QStringLiteral("覆盖数据：") + DropFile::visibleName(line) +
+                   QStringLiteral("   失败！！") + failureText(failure);
+        case BatchAddMode::CreateOnly: break;
+        }
+        return QStringLiteral("新增数据：") + DropFile::visibleName(line) +
+               QStringLiteral("   失败！！") + failureText(failure);
+    };
+    QByteArray bytes;
+    try {
+        if (DropFile::hasControlCharacter(line))
+            throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
+        TextFile file;
+        FileStamp before;
+        if (mode == BatchAddMode::Append && exists) {
+            before = FileStamp::quick(path);
+            file = TextFile::read(path);
+            file.lines += content;
+        } else {
+            file.encoding = (mode == BatchAddMode::Overwrite && exists)
+                                ? SniffEncoding(path)
+                                : TextFile::Encoding::CodePage;
+            file.lines = content;
+        }
+        file.finalLineBreak = !file.lines.isEmpty();
+        // An append must not write over what another program wrote since the read.
+        if (before.exists && !before.sameAs(FileStamp::quick(path)))
+            throw AppError(QStringLiteral("文件在添加期间被其他程序修改，未写入"));
+        bytes = file.toBytes();
+    } catch (const AppError &e) {
+        result.report.append(reportLine(e.text()));
+        return false;
+    }
+    // The journal's own failure ends the run: it is not this file's.
+    if (journal)
+        journal->beginWrite(unit, DropFile::mainFileName(line), bytes, true);
+    QStringList failure;
+    try {
+        TextFile::writeBytes(path, bytes);
+        ++result.successes;
+    } catch (const AppError &e) {
+        failure.append(reportLine(e.text()));
+        result.report += failure;
+    }
+    if (journal)
+        journal->endWrite(failure.isEmpty(), failure);
+    return true;
+}
+
 BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
                                  const QStringList &nameLines, BatchAddMode mode)
 {
     BatchAddResult result;
     result.total = int(nameLines.size());
-    for (const QString &line : nameLines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QString path = DropFile::mainFilePath(root, line);
-        const bool exists = isFile(path);
-        if (mode == BatchAddMode::CreateOnly && (exists || QFileInfo::exists(path)))
-            continue;
-        QString failure;
-        try {
-            if (DropFile::hasControlCharacter(line))
-                throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
-            TextFile file;
-            FileStamp before;
-            if (mode == BatchAddMode::Append && exists) {
-                before = FileStamp::quick(path);
-                file = TextFile::read(path);
-                file.lines += content;
-            } else {
-                file.encoding = (mode == BatchAddMode::Overwrite && exists)
-                                    ? SniffEncoding(path)
-                                    : TextFile::Encoding::CodePage;
-                file.lines = content;
-            }
-            file.finalLineBreak = !file.lines.isEmpty();
-            // An append must not write over what another program wrote since the read.
-            if (before.exists && !before.sameAs(FileStamp::quick(path)))
-                throw AppError(QStringLiteral("文件在添加期间被其他程序修改，未写入"));
-            file.write(path);
-            ++result.successes;
-            continue;
-        } catch (const AppError &e) {
-            failure = e.text();
-        }
-        switch (mode) {
-        case BatchAddMode::Append:
-            result.report.append(QStringLiteral("追加数据：") + DropFile::visibleName(line) +
-                                 QStringLiteral("   失败！！") + DropFile::visibleName(path) +
-                                 failureText(failure));
-            break;
-        case BatchAddMode::Overwrite:
-            result.report.append(QStringLiteral("覆盖数据：") + DropFile::visibleName(line) +
-                                 QStringLiteral("   失败！！") + failureText(failure));
-            break;
-        case BatchAddMode::CreateOnly:
-            result.report.append(QStringLiteral("新增数据：") + DropFile::visibleName(line) +
-                                 QStringLiteral("   失败！！") + failureText(failure));
-            break;
-        }
-    }
+    for (const QString &line : nameLines)
+        BatchAddDropLine(root, content, line, mode, result);
     result.failures = ClampInt(result.total - result.successes, 0, 999999999);
     return result;
 }

@@ -52,6 +52,15 @@ struct BatchAddResult {
 BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
                                  const QStringList &nameLines, BatchAddMode mode);
 
+class RunJournal;
+
+// One name line of the batch add: counts a success or adds its report line.
+// With a journal, the write is recorded there as entry unit of the run; true
+// when a write was begun (its end then ended the entry in the journal).
+bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
+                      BatchAddMode mode, BatchAddResult &result, RunJournal *journal = nullptr,
+                      int unit = -1);
+
 // The lines of a memo's text the way the list of lines counts them: a final
 // line break does not start another line, and an empty text has no lines.
 QStringList MemoLines(const QString &text);

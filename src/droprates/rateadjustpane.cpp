@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "monsterlistpane.h"
 #include "paneutil.h"
+#include "resumeoffer.h"
 #include "serverpaths.h"
 #include "shell.h"
 
@@ -95,6 +96,9 @@ void RateAdjustPane::runAdjustment(bool all)
         Messages::instance().information(QStringLiteral("调整爆率为0，无法进行调整"));
         return;
     }
+    // An interrupted run is dealt with before another starts: its journal
+    // would otherwise be replaced.
+    offerToFinish(DropRatePanes::serverRoot());
     const QString question = all ? QStringLiteral("是否开始调整全部怪物的爆率？")
                                  : QStringLiteral("是否开始调整当前选择的怪物爆率？");
     if (Messages::instance().question(QStringLiteral("爆率调整提示"), question,
@@ -105,17 +109,39 @@ void RateAdjustPane::runAdjustment(bool all)
     // "调整全部" works on every row the list shows; the list's checks are cleared
     // afterwards, whatever they were.
     const QStringList names = all ? m_list->shownNames() : m_list->checkedNames();
+    const QString root = DropRatePanes::serverRoot();
+    const RateAdjustment adj = currentAdjustment();
     AdjustResult result;
     try {
-        result = adjustWithProgress(DropRatePanes::serverRoot(), names, currentAdjustment());
+        result = withProgress(names.size(), [&](const AdjustProgress &progress) {
+            return AdjustDropFilesJournaled(root, names, adj, all, ServerPaths::reportFolder(),
+                                            progress);
+        });
     } catch (...) {
         if (all)
             m_list->clearChecks();
         throw;
     }
-    emit filesRewritten();
     if (all)
         m_list->clearChecks();
+    runEnded(result);
+}
+
+bool RateAdjustPane::offerToFinish(const QString &root)
+{
+    const UnfinishedRun found =
+        FindUnfinishedRun(ServerPaths::reportFolder(), JournalKind::Adjust, root);
+    if (!ResumeOffer::ask(found))
+        return false;
+    runEnded(withProgress(found.remaining.size(), [&](const AdjustProgress &progress) {
+        return FinishAdjustment(found, progress);
+    }));
+    return true;
+}
+
+void RateAdjustPane::runEnded(const AdjustResult &result)
+{
+    emit filesRewritten();
     Messages::instance().information(QStringLiteral("调整爆率完成!"));
     if (!result.errors.isEmpty())
         Shell::instance().openInEditor(WriteDropReport(
@@ -126,15 +152,16 @@ void RateAdjustPane::runAdjustment(bool all)
                               .arg(QString::fromUtf16(kRateErrorReport)));
 }
 
-AdjustResult RateAdjustPane::adjustWithProgress(const QString &root, const QStringList &names,
-                                                const RateAdjustment &adj)
+AdjustResult
+RateAdjustPane::withProgress(qsizetype count,
+                             const std::function<AdjustResult(const AdjustProgress &)> &run)
 {
-    if (names.size() < kProgressFrom)
-        return AdjustDropFiles(root, names, adj);
+    if (count < kProgressFrom)
+        return run({});
 
     // The files are rewritten on this thread; the window is kept painted
     // between files, and the modal progress window keeps the user's clicks away.
-    QProgressDialog progress(QStringLiteral("正在调整爆率文件…"), QString(), 0, int(names.size()),
+    QProgressDialog progress(QStringLiteral("正在调整爆率文件…"), QString(), 0, int(count),
                              window());
     progress.setObjectName(QStringLiteral("AdjustProgress"));
     progress.setWindowTitle(QStringLiteral("爆率调整"));
@@ -144,7 +171,7 @@ AdjustResult RateAdjustPane::adjustWithProgress(const QString &root, const QStri
     progress.setValue(0);
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    return AdjustDropFiles(root, names, adj, [&](int done, int total) {
+    return run([&](int done, int total) {
         if (done != total && sinceUpdate.elapsed() < 50)
             return;
         sinceUpdate.restart();

@@ -25,14 +25,21 @@ public:
     void Button5Click() { runAdjustment(false); }
     void Button10Click() { runAdjustment(true); }
 
+    // Looks for an adjustment of root that was interrupted, tells the operator
+    // and, on their word, finishes it. True when files were rewritten.
+    bool offerToFinish(const QString &root);
+
 signals:
     // A run rewrote drop files: the editor reads its file again.
     void filesRewritten();
 
 private:
     void runAdjustment(bool all);
-    AdjustResult adjustWithProgress(const QString &root, const QStringList &names,
-                                    const RateAdjustment &adj);
+    // Runs run with a progress window when count files make it worth one.
+    AdjustResult withProgress(qsizetype count,
+                              const std::function<AdjustResult(const AdjustProgress &)> &run);
+    // What every run does at its end: the editor follows, the message, the report.
+    void runEnded(const AdjustResult &result);
 
     MonsterListPane *m_list;
     QDoubleSpinBox *RzSpinEdit1 = nullptr;
