@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -113,7 +114,13 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     // half's position is the one both show.
     for (QTableView *v : {m_frozen, m_main})
         connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { alignHalves(); });
-    connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this] { applyFrozen(); });
+    // Hiding columns one by one resizes their sections: the frozen half's width
+    // is set once the columns are sorted out, never from a half-done state (a
+    // fixed width of every column together would widen the whole window for good).
+    connect(m_frozenHeader, &QHeaderView::sectionResized, this, [this] {
+        if (!m_syncingColumns)
+            applyFrozen();
+    });
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         runGuarded([&] {
@@ -241,21 +248,24 @@ void DataGrid::syncColumns()
 {
     if (!m_ds || !m_model)
         return;
-    const int n = m_ds->columnCount();
-    int frozenSeen = 0;
-    for (int c = 0; c < n; ++c) {
-        const bool visible = m_ds->column(c).visible && !m_gridHidden.contains(c);
-        const bool frozen = visible && frozenSeen < m_frozenCols;
-        if (frozen)
-            ++frozenSeen;
-        m_frozen->setColumnHidden(c, !frozen);
-        m_main->setColumnHidden(c, !visible || frozen);
-    }
-    // Two-level titles need a taller header; the views size it from the minimum height.
-    for (TwoLevelHeader *h : {m_mainHeader, m_frozenHeader}) {
-        h->setMinimumHeight(h->sizeHint().height());
-        h->setMaximumHeight(h->sizeHint().height());
-        h->viewport()->update();
+    {
+        const QScopedValueRollback<bool> syncing(m_syncingColumns, true);
+        const int n = m_ds->columnCount();
+        int frozenSeen = 0;
+        for (int c = 0; c < n; ++c) {
+            const bool visible = m_ds->column(c).visible && !m_gridHidden.contains(c);
+            const bool frozen = visible && frozenSeen < m_frozenCols;
+            if (frozen)
+                ++frozenSeen;
+            m_frozen->setColumnHidden(c, !frozen);
+            m_main->setColumnHidden(c, !visible || frozen);
+        }
+        // Two-level titles need a taller header; the views size it from the minimum height.
+        for (TwoLevelHeader *h : {m_mainHeader, m_frozenHeader}) {
+            h->setMinimumHeight(h->sizeHint().height());
+            h->setMaximumHeight(h->sizeHint().height());
+            h->viewport()->update();
+        }
     }
     applyFrozen();
 }

@@ -122,6 +122,7 @@ private:
     QLabel *m_summary = nullptr;
     QWidget *m_searchPanel = nullptr;
     int m_frozenCols = 0;
+    bool m_syncingColumns = false;
     QSet<int> m_gridHidden;
     bool m_syncing = false;
     int m_updateDepth = 0;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 DatasetColumn col(const QString &name, FieldType type)
@@ -58,6 +59,7 @@ private slots:
     void selectionAndCurrentRowFollowEachOther();
     void editingACellPutsTheRowInEditState();
     void modelPassesTheTester();
+    void frozenHalfNeverWidensTheWindow();
 };
 
 void TestDataGrid::searchBoxFiltersTheDataset()
@@ -197,6 +199,37 @@ void TestDataGrid::modelPassesTheTester()
     ds.deleteRow();
     ds.close();
     ds.open();
+}
+
+// Hiding the columns after the frozen ones, one by one, must not size the frozen
+// half for every column on the way: its width is a minimum the window keeps
+// (a suit grid of sixty columns once made the main window 5,000 pixels wide).
+void TestDataGrid::frozenHalfNeverWidensTheWindow()
+{
+    QList<DatasetColumn> columns;
+    for (int c = 0; c < 60; ++c)
+        columns << col(QStringLiteral("C%1").arg(c), FieldType::Int32);
+    Dataset ds(QStringLiteral("wide"));
+    ds.setMemoryColumns(columns);
+    ds.open();
+    ds.append();
+    ds.setValue(0, 1);
+    ds.post();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *g = new DataGrid;
+    layout->addWidget(g);
+    g->setFrozenCols(1);
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    g->setDataset(&ds);
+    for (int c = 0; c < 60; ++c)
+        g->setColumnWidth(c, 90);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), 600);
+    QVERIFY(g->frozenView()->width() < 300);
 }
 
 QTEST_MAIN(TestDataGrid)
