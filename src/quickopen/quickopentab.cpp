@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +52,16 @@ void VersionList::mouseDoubleClickEvent(QMouseEvent *ev)
 QuickOpenTab::QuickOpenTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet6"));
-    auto *outer = new QHBoxLayout(this);
+    // The frames side by side need more width than a small screen offers: they
+    // scroll inside the tab instead of making the whole window wider.
+    auto *content = new QWidget;
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(scroll);
+    auto *outer = new QHBoxLayout(content);
     auto *left = new QVBoxLayout;
     auto *topRow = new QHBoxLayout;
     topRow->addWidget(buildTargetFrame(QStringLiteral("目录"), QStringLiteral("目录"), DirFrame, 7),
@@ -65,6 +75,7 @@ QuickOpenTab::QuickOpenTab(QWidget *parent) : QWidget(parent)
     left->addWidget(buildDropButtons(), 1);
     outer->addLayout(left, 1);
     outer->addWidget(buildVersionChooser());
+    scroll->setWidget(content);
 }
 
 QGroupBox *QuickOpenTab::buildTargetFrame(const QString &name, const QString &caption, int kind,

@@ -61,9 +61,13 @@ void selectRows(DataGrid *grid, const QList<int> &rows)
             QItemSelectionModel::Select);
 }
 
+// A check box takes a click on its box or its text, not on the room beside
+// them that a wide layout gives it: click on the box.
 void click(QWidget *w)
 {
-    QTest::mouseClick(w, Qt::LeftButton);
+    const QPoint at = qobject_cast<QCheckBox *>(w) ? QPoint(w->height() / 2, w->height() / 2)
+                                                   : w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
 }
 
 }  // namespace
