@@ -3,6 +3,7 @@
 
 #include "changerate.h"
 #include "errors.h"
+#include "runjournal.h"
 #include "serverpaths.h"
 
 #include <QDirIterator>
@@ -39,10 +40,11 @@ BenchOperation adjustOperation(BenchContext &ctx)
     op.prepareKorvel = restore;
     op.runKorvel = [st, &ctx] {
         // "乘" 2 over all monsters of the list, as the button runs it.
+        // With its journal, as the button runs it.
         RateAdjustment adj;
         adj.op = RateOp::Multiply;
         adj.operand = 2;
-        st->last = AdjustDropFiles(ctx.root, st->names, adj);
+        st->last = AdjustDropFilesJournaled(ctx.root, st->names, adj, true, ctx.work + u'/');
     };
     op.prepareBaseline = restore;
     op.runBaseline = [st, &ctx] {

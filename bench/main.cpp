@@ -211,12 +211,23 @@ int main(int argc, char **argv)
             memory = measureMemory(ctx.database);
 
         line(QString());
-        for (const BenchResult &r : results)
-            line(QStringLiteral("%1: korvel %2 ms, baseline %3 ms, ratio %4")
+        for (const BenchResult &r : results) {
+            // The adjustment's target is on processor time too: it follows on
+            // the same line, after the figures every line has.
+            QString cpu;
+            const double kc = median(r.korvelCpuMs), bc = median(r.baselineCpuMs);
+            if (r.name == QLatin1String("adjust") && kc > 0 && bc > 0)
+                cpu = QStringLiteral(", cpu korvel %1 ms, baseline %2 ms, ratio %3")
+                          .arg(kc, 0, 'f', 1)
+                          .arg(bc, 0, 'f', 1)
+                          .arg(kc / bc, 0, 'f', 2);
+            line(QStringLiteral("%1: korvel %2 ms, baseline %3 ms, ratio %4%5")
                      .arg(r.name)
                      .arg(r.korvelMedian(), 0, 'f', 1)
                      .arg(r.baselineMedian(), 0, 'f', 1)
-                     .arg(r.ratio(), 0, 'f', 2));
+                     .arg(r.ratio(), 0, 'f', 2)
+                     .arg(cpu));
+        }
         if (only.isEmpty() || only.contains(QLatin1String("memory")))
             line(QStringLiteral("memory: peak %1 MB, database %2 MB")
                      .arg(megabytes(memory.peak), megabytes(dbBytes)));

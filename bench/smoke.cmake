@@ -11,7 +11,8 @@ foreach(op load filter renumber import export adjust replace fill)
   if(out MATCHES "\n${op}: not built")
     continue()  # a tree without the table tools
   endif()
-  if(NOT out MATCHES "\n${op}: korvel ${number} ms, baseline ${number} ms, ratio ${number}\n")
+  # adjust adds its processor times after the ratio
+  if(NOT out MATCHES "\n${op}: korvel ${number} ms, baseline ${number} ms, ratio ${number}(, cpu korvel ${number} ms, baseline ${number} ms, ratio ${number})?\n")
     message(FATAL_ERROR "no table line for ${op}")
   endif()
 endforeach()

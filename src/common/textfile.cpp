@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -38,20 +39,25 @@ QStringConverter::Encoding unicodeEncoding(TextFile::Encoding e)
 }
 
 // A mark inside the text (after the file's own mark) is content and must survive.
-QStringDecoder makeDecoder(TextFile::Encoding e)
+// Stateless: a sequence cut off at the end of the bytes is an error, not state
+// kept for a next call.
+constexpr auto kFlags =
+    QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless;
+
+// Made in place and never moved: a moved code page converter loses its error
+// flag (the ICU callback keeps the address of the old state).
+std::unique_ptr<QStringDecoder> newDecoder(TextFile::Encoding e)
 {
     if (e == TextFile::Encoding::CodePage)
-        return QStringDecoder(TextFile::codePageName().constData(),
-                              QStringConverter::Flag::ConvertInitialBom);
-    return QStringDecoder(unicodeEncoding(e), QStringConverter::Flag::ConvertInitialBom);
+        return std::make_unique<QStringDecoder>(TextFile::codePageName().constData(), kFlags);
+    return std::make_unique<QStringDecoder>(unicodeEncoding(e), kFlags);
 }
 
-QStringEncoder makeEncoder(TextFile::Encoding e)
+std::unique_ptr<QStringEncoder> newEncoder(TextFile::Encoding e)
 {
     if (e == TextFile::Encoding::CodePage)
-        return QStringEncoder(TextFile::codePageName().constData(),
-                              QStringConverter::Flag::ConvertInitialBom);
-    return QStringEncoder(unicodeEncoding(e), QStringConverter::Flag::ConvertInitialBom);
+        return std::make_unique<QStringEncoder>(TextFile::codePageName().constData(), kFlags);
+    return std::make_unique<QStringEncoder>(unicodeEncoding(e), kFlags);
 }
 
 void requireValid(const QStringConverter &c, TextFile::Encoding e)
@@ -60,30 +66,136 @@ void requireValid(const QStringConverter &c, TextFile::Encoding e)
         throw AppError(QStringLiteral("不支持的编码：%1").arg(encodingLabel(e)));
 }
 
-// Lossless means: no decoding error, and encoding the text again gives the
-// very same bytes (this also catches a sequence cut off at the end of the file).
-bool decodeLossless(const QByteArray &bytes, TextFile::Encoding e, QString &text)
+// The converters of this thread, made once and reused for every file: making
+// one (the code page's above all) costs more than converting a small file.
+// After an error one is made anew, since the code page converters keep their
+// error flag through resetState().
+struct Converters {
+    QByteArray codePage;  // the name the code page converters were made for
+    std::unique_ptr<QStringDecoder> decoders[4];
+    std::unique_ptr<QStringEncoder> encoders[4];
+    int clean = -1;  // the code page's quick check holds (1) or not (0); -1: not probed
+};
+
+Converters &converters()
 {
-    QStringDecoder decoder = makeDecoder(e);
-    requireValid(decoder, e);
-    text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
-    QStringEncoder encoder = makeEncoder(e);
-    const QByteArray back = encoder.encode(text);
-    return !encoder.hasError() && back == bytes;
+    thread_local Converters c;
+    const QByteArray name = TextFile::codePageName();
+    if (c.codePage != name) {
+        for (auto &d : c.decoders)
+            d.reset();
+        for (auto &e : c.encoders)
+            e.reset();
+        c.clean = -1;
+        c.codePage = name;
+    }
+    return c;
 }
 
+QStringDecoder &decoderFor(TextFile::Encoding e)
+{
+    auto &slot = converters().decoders[int(e)];
+    if (!slot)
+        slot = newDecoder(e);
+    requireValid(*slot, e);
+    return *slot;
+}
+
+QStringEncoder &encoderFor(TextFile::Encoding e)
+{
+    auto &slot = converters().encoders[int(e)];
+    if (!slot)
+        slot = newEncoder(e);
+    requireValid(*slot, e);
+    return *slot;
+}
+
+// Some byte sequences decode without the error flag into a replacement
+// character (GBK "81 07" gives U+FFFD and U+0007), and U+001A is what some code
+// pages put in place of a byte they do not know. The quick check below
+// therefore only trusts the flag for a code page in which every one- and
+// two-byte sequence that decodes without the flag and without those two
+// characters encodes back to the same bytes, and whose characters all take at
+// most two bytes (GB18030 takes four for some). Probed once per code page.
+bool codePageQuickCheckHolds()
+{
+    Converters &c = converters();
+    if (c.clean >= 0)
+        return c.clean == 1;
+    c.clean = 0;
+    auto dec = newDecoder(TextFile::Encoding::CodePage);
+    auto enc = newEncoder(TextFile::Encoding::CodePage);
+    if (!dec->isValid() || !enc->isValid())
+        return false;
+    for (char32_t u :
+         {U'\u0080', U'\u00A5', U'\u20AC', U'\uE000', U'\uFFFF', U'\U00010000', U'\U00020000'}) {
+        const QByteArray b = enc->encode(QString::fromUcs4(&u, 1));
+        if (!enc->hasError() && b.size() > 2)
+            return false;
+        if (enc->hasError())
+            enc = newEncoder(TextFile::Encoding::CodePage);
+    }
+    char buf[2];
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = -1; trail < 256; ++trail) {
+            if (trail >= 0 && lead < 0x80)
+                break;  // single bytes below 0x80 are never lead bytes
+            buf[0] = char(lead);
+            buf[1] = char(trail);
+            const QByteArrayView bytes(buf, trail < 0 ? 1 : 2);
+            const QString text = dec->decode(bytes);
+            if (dec->hasError()) {
+                dec = newDecoder(TextFile::Encoding::CodePage);
+                continue;
+            }
+            if (text.contains(QChar(0xFFFD)) || text.contains(QChar(0x1A)))
+                continue;
+            const QByteArray back = enc->encode(text);
+            if (enc->hasError() || back != bytes)
+                return false;
+        }
+    }
+    c.clean = 1;
+    return true;
+}
+
+// Lossless means: no decoding error, and encoding the text again gives the
+// very same bytes (this also catches a sequence cut off at the end of the
+// file). One decode with the reused converter settles it for almost every
+// file; only a text with a replacement character in it, or a code page the
+// quick check cannot vouch for, is encoded back and compared.
+bool decodeLossless(QByteArrayView bytes, TextFile::Encoding e, QString &text)
+{
+    QStringDecoder &decoder = decoderFor(e);
+    text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        converters().decoders[int(e)].reset();
+        return false;
+    }
+    const bool utf16 = e == TextFile::Encoding::Utf16LE || e == TextFile::Encoding::Utf16BE;
+    if (utf16 && bytes.size() % 2 != 0)
+        return false;
+    bool quick = !text.contains(QChar(0xFFFD));
+    if (quick && e == TextFile::Encoding::CodePage)
+        quick = !text.contains(QChar(0x1A)) && codePageQuickCheckHolds();
+    if (quick)
+        return true;
+    const auto encoder = newEncoder(e);
+    const QByteArray back = encoder->encode(text);
+    return !encoder->hasError() && back == bytes;
+}
+
+// The encoders raise their error flag for every character they cannot hold,
+// lone surrogates included (UTF-16 writes those back as they came).
 bool encodeLossless(const QString &text, TextFile::Encoding e, QByteArray &bytes)
 {
-    QStringEncoder encoder = makeEncoder(e);
-    requireValid(encoder, e);
+    QStringEncoder &encoder = encoderFor(e);
     bytes = encoder.encode(text);
-    if (encoder.hasError())
+    if (encoder.hasError()) {
+        converters().encoders[int(e)].reset();
         return false;
-    QStringDecoder decoder = makeDecoder(e);
-    const QString back = decoder.decode(bytes);
-    return !decoder.hasError() && back == text;
+    }
+    return true;
 }
 
 // Names the first character that the encoding cannot hold, with its line, so the
@@ -181,16 +293,16 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 TextFile decodeFile(const QByteArray &bytes, const QString &path)
 {
     TextFile file;
-    QByteArray body = bytes;
+    QByteArrayView body = bytes;
     if (bytes.startsWith(kUtf8Bom)) {
         file.encoding = TextFile::Encoding::Utf8Bom;
-        body = bytes.mid(kUtf8Bom.size());
+        body = body.sliced(kUtf8Bom.size());
     } else if (bytes.startsWith(kUtf16LEBom)) {
         file.encoding = TextFile::Encoding::Utf16LE;
-        body = bytes.mid(kUtf16LEBom.size());
+        body = body.sliced(kUtf16LEBom.size());
     } else if (bytes.startsWith(kUtf16BEBom)) {
         file.encoding = TextFile::Encoding::Utf16BE;
-        body = bytes.mid(kUtf16BEBom.size());
+        body = body.sliced(kUtf16BEBom.size());
     }
     QString text;
     if (!decodeLossless(body, file.encoding, text)) {
@@ -215,9 +327,9 @@ TextFile TextFile::read(const QString &path)
     return decodeFile(file.readAll(), path);
 }
 
-TextFile TextFile::fromBytes(const QByteArray &bytes)
+TextFile TextFile::fromBytes(const QByteArray &bytes, const QString &path)
 {
-    return decodeFile(bytes, QString());
+    return decodeFile(bytes, path);
 }
 
 QByteArray TextFile::toBytes() const

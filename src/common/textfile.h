@@ -19,8 +19,9 @@ public:
     // Throws AppError when the file cannot be opened or its bytes do not decode
     // without loss in the detected encoding.
     static TextFile read(const QString &path);
-    // Same rules, from bytes already in memory.
-    static TextFile fromBytes(const QByteArray &bytes);
+    // Same rules, from bytes already in memory (path, if given, names the
+    // file in the error).
+    static TextFile fromBytes(const QByteArray &bytes, const QString &path = QString());
 
     QByteArray toBytes() const;  // throws AppError if a character cannot be encoded
     // Writes atomically; throws AppError (file unchanged) on an unencodable

@@ -9,6 +9,7 @@
 #include "textfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
@@ -234,14 +235,29 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     TextFile file;
     // Another program (the game server's tools, a text editor) may write the
     // file while the run reads and rewrites it: its change is not written over.
-    const FileStamp before = FileStamp::quick(path);
+    // The stamp is the open file's own, and its size is what is read: a file
+    // that grows or shrinks meanwhile no longer matches the stamp.
+    FileStamp before;
     try {
-        file = TextFile::read(path);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            // Asked only now: a monster without a file is the exception.
+            if (!isFile(path))
+                return;
+            throw AppError(QStringLiteral("无法打开文件：%1（%2）")
+                               .arg(QDir::toNativeSeparators(path), in.errorString()));
+        }
+        before = FileStamp::fromStat(Platform::statOpenFile(in));
+        if (!before.exists)
+            return;  // a folder
+        QByteArray bytes(before.size, Qt::Uninitialized);
+        const qint64 got = in.read(bytes.data(), before.size);
+        if (got < 0)
+            throw AppError(QStringLiteral("无法读取文件：%1（%2）")
+                               .arg(QDir::toNativeSeparators(path), in.errorString()));
+        bytes.truncate(got);
+        file = TextFile::fromBytes(bytes, path);
     } catch (const AppError &e) {
-        // Asked only now: a monster without a file is the exception, and one
-        // look at the disk per file is all the plain rewrite costs too.
-        if (!isFile(path))
-            return;
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;
         return;

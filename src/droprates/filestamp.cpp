@@ -4,16 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
-FileStamp FileStamp::quick(const QString &path)
+FileStamp FileStamp::fromStat(const Platform::FileStat &st)
 {
     FileStamp s;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    if (!st.isFile)
         return s;
     s.exists = true;
-    s.size = info.size();
-    s.modified = info.lastModified();
+    s.size = st.size;
+    s.modifiedNs = st.modifiedNs;
+    s.modified = QDateTime::fromMSecsSinceEpoch(st.modifiedNs / 1000000, Qt::UTC);
     return s;
+}
+
+FileStamp FileStamp::quick(const QString &path)
+{
+    return fromStat(Platform::statFile(path));
 }
 
 FileStamp FileStamp::of(const QString &path)
@@ -44,5 +49,7 @@ bool FileStamp::sameAs(const FileStamp &now) const
         return false;
     if (!hash.isEmpty() && !now.hash.isEmpty())
         return hash == now.hash;
+    if (modifiedNs != 0 && now.modifiedNs != 0)
+        return modifiedNs == now.modifiedNs;
     return modified.isValid() && modified == now.modified;
 }

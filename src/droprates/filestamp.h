@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platformfile.h"
+
 struct FileStamp {
     bool exists = false;
     qint64 size = -1;
     QDateTime modified;
+    qint64 modifiedNs = 0;  // the same time to the nanosecond, where the system keeps it
     QByteArray hash;  // of the whole content; empty in a quick stamp
 
     // Size, modification time and a hash of the content (the editor's files
@@ -19,6 +22,9 @@ struct FileStamp {
     // Size and modification time only: for the short span between reading and
     // rewriting a file in a bulk run.
     static FileStamp quick(const QString &path);
+
+    // A quick stamp from what the system said of a file (Platform::statFile).
+    static FileStamp fromStat(const Platform::FileStat &st);
 
     // Whether the file still holds what this stamp saw. With hashes on both
     // sides, the content decides (a file saved again unchanged, or only

@@ -69,9 +69,17 @@ QString normalRoot(const QString &root)
     return r;
 }
 
+// Tells the bytes announced for a file from the ones it held before: its size
+// and a 64-bit FNV-1a of the content (computed here, so it never changes with
+// a library's version between the run and the one that reads its journal).
 QByteArray hashOf(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (char c : bytes) {
+        h ^= quint8(c);
+        h *= 0x100000001b3ULL;
+    }
+    return QByteArray::number(bytes.size()) + '-' + QByteArray::number(h, 16);
 }
 
 QByteArray kindName(JournalKind kind)

@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("UTF-8 second mark is text")
             << kUtf8Bom + kUtf8Bom + "x\r\n"
             << E::Utf8Bom << QStringList {QString(QChar(0xFEFF)) + "x"} << true;
+        QTest::newRow("UTF-8 replacement character is text")
+            << kUtf8Bom + "a\xEF\xBF\xBD\r\n"
+            << E::Utf8Bom << QStringList {QString("a") + QChar(0xFFFD)} << true;
         QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + utf16("甲\r\nb\r\n", true)
                                    << E::Utf16LE << QStringList {"甲", "b"} << true;
         QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + utf16("甲\r\n😀", false) << E::Utf16BE
@@ -162,6 +165,8 @@ private slots:
         QTest::newRow("invalid UTF-8") << kUtf8Bom + "a\xFF";
         QTest::newRow("UTF-8 cut at the end") << kUtf8Bom + "a\xC3";
         QTest::newRow("UTF-16 odd length") << QByteArray("\xFF\xFE\x41", 3);
+        // The converter replaces this pair without raising its error flag.
+        QTest::newRow("GBK pair replaced silently") << QByteArray("ok\r\n\x81\x07");
     }
     void undecodableRefused()
     {
@@ -170,6 +175,9 @@ private slots:
         QTemporaryDir dir;
         writeAll(dir.filePath("m.txt"), bytes);
         QVERIFY_THROWS_EXCEPTION(AppError, TextFile::read(dir.filePath("m.txt")));
+        // The converters are reused: an error leaves nothing behind.
+        QCOMPARE(TextFile::fromBytes("\xC4\xE3\r\n").lines, QStringList {"你"});
+        QCOMPARE(TextFile::fromBytes(kUtf8Bom + "\xC3\xA9").lines, QStringList {"é"});
     }
 
     void fileErrors()
