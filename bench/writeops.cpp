@@ -41,7 +41,7 @@ BenchOperation importOperation(BenchContext &ctx)
             db.open(probe);
             before =
                 db.scalar(QStringLiteral("select coalesce(max(rowid), 0) from item")).toLongLong();
-            ImportLines(db, GameTable::Item, splitImportText(st->text), ImportOptions {});
+            ImportText(db, GameTable::Item, st->text, ImportOptions {});
         }
         const QString inserts = ctx.scratch(QStringLiteral("import-inserts.sql"));
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-cmd"),
@@ -60,8 +60,7 @@ BenchOperation importOperation(BenchContext &ctx)
         st->db->open(st->work);
     };
     op.runKorvel = [st] {
-        st->last =
-            ImportLines(*st->db, GameTable::Item, splitImportText(st->text), ImportOptions {});
+        st->last = ImportText(*st->db, GameTable::Item, st->text, ImportOptions {});
     };
     op.prepareBaseline = [st, &ctx] {
         st->db.reset();

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         total += t.size();
     FUZZ_CHECK(total <= line.size());
 
-    (void)IsHeadingTokens(tokens);
+    (void)IsHeadingLine(line, delimiter);
     CheckingSink sink;
     (void)BDEStrToStdItemsDB(1, line, sink);
     (void)BDEStrToMonsterDB(1, line, sink);

@@ -107,7 +107,7 @@ private:
     std::vector<int> m_list;
 };
 
-bool isBlankLine(const QString &line)
+bool isBlankLine(QStringView line)
 {
     for (QChar c : line)
         if (c.unicode() > 32)
@@ -153,8 +153,12 @@ QStringList splitImportText(const QString &text)
     return lines;
 }
 
-ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &lines,
-                         const ImportOptions &options, const ImportProgress &progress)
+namespace {
+
+// Fills `result` as it goes, so that a caller still has what was done when a
+// row fails.
+void importText(GameDatabase &db, GameTable table, const QString &text,
+                const ImportOptions &options, const ImportProgress &progress, ImportResult &result)
 {
     const GameTableFacts &facts = gameTable(table);
     const QString &tableName = facts.name;
@@ -171,12 +175,11 @@ ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &l
             }
 
     const bool dbc = options.dataType == ImportDataType::DbcText;
-    const QChar delimiter = ImportDelimiter(lines);
+    const QChar delimiter = ImportDelimiter(text);
     const QString &prefix = facts.sqliteTextPrefix;
     const int interval = options.progressInterval > 0 ? options.progressInterval : 1;
-    const int total = int(lines.size());
+    const int total = importLineCount(text);
 
-    ImportResult result;
     Transaction tx(db);
     if (options.clearFirst) {
         db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName)));
@@ -193,32 +196,53 @@ ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &l
     // serves them all.
     StatementWriter writer(db, tableName, columnNames);
     InsertRow row(columns);
+    // DBC rows are always split at ';'; the text's delimiter then only serves the
+    // heading test.
+    RecordReader reader(text, dbc ? QChar(u';') : delimiter);
+    TextRecord record;
+    QList<RefusedValue> refused;
+    int reportedBlocks = 0;
+    const auto report = [&](qint64 classId, int line) {
+        for (const RefusedValue &v : refused)
+            result.refusedValues.append(
+                {line + 1, classId, v.column, columnNames.value(v.column), v.text, v.reason});
+        refused.clear();
+    };
     try {
-        for (int i = 0; i < total; ++i) {
-            const QString &line = lines[i];
-            if (!isBlankLine(line)) {
-                const QStringList tokens = SplitTokens(line, delimiter);
-                if (!IsHeadingTokens(tokens)) {
+        while (reader.next(record)) {
+            const QStringView recordText =
+                QStringView(text).mid(record.begin, record.end - record.begin);
+            if (!isBlankLine(recordText)) {
+                const bool heading = dbc && delimiter != u';' ? IsHeadingLine(recordText, delimiter)
+                                                              : record.heading;
+                if (!heading) {
                     row.clear();
                     if (dbc) {
-                        const QStringList dbcTokens =
-                            delimiter == u';' ? tokens : SplitTokens(line, u';');
-                        if (!buildDbcRow(table, number, dbcTokens, row))
-                            result.dbcErrorLines.append(i);
+                        RefusedValue v;
+                        if (!buildDbcRow(table, number, record.tokens, row, &v)) {
+                            result.dbcErrorLines.append(record.firstLine);
+                            if (v.column >= 0)
+                                refused.append(v);
+                        }
                     } else {
-                        fillSQLiteRow(number, prefix, tokens, int(columns.size()), skillTypeColumn,
-                                      row);
+                        fillSQLiteRow(number, prefix, record.tokens, int(columns.size()),
+                                      skillTypeColumn, row, &refused);
                     }
+                    report(number, record.firstLine);
                     ++number;
                     writer.insert(row.touched(), row.values());
                     ++result.rows;
                 }
             }
-            if (progress && ((i + 1) % interval == 0 || i + 1 == total))
-                progress(i, total);
+            const int blocks = (record.lastLine + 1) / interval;
+            if (progress && (blocks > reportedBlocks || reader.atEnd())) {
+                reportedBlocks = blocks;
+                progress(record.lastLine, total);
+            }
         }
     } catch (...) {
         // Keep the rows stored before the failing one; the error goes on to the caller.
+        result.nextNumber = number;
         try {
             tx.commit();
         } catch (...) {
@@ -227,17 +251,72 @@ ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &l
     }
     tx.commit();
     result.nextNumber = number;
+}
+
+QString visibleText(QStringView text, int maxChars)
+{
+    QString out;
+    const bool cut = text.size() > maxChars;
+    for (const QChar c : text.left(maxChars)) {
+        switch (c.unicode()) {
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 32)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    if (cut)
+        out += u'…';
+    return out;
+}
+
+}  // namespace
+
+QString refusedValuesMessage(const QList<ImportRefusal> &refused, int maxListed)
+{
+    if (refused.isEmpty())
+        return QString();
+    QString message =
+        QStringLiteral("以下 %1 个值未能存入，所在列保留新行的值：").arg(refused.size());
+    const int listed = std::min<int>(int(refused.size()), std::max(maxListed, 0));
+    for (int i = 0; i < listed; ++i) {
+        const ImportRefusal &r = refused[i];
+        message += QStringLiteral("\n第 %1 行（ClassID %2）%3：“%4”（%5）")
+                       .arg(r.line)
+                       .arg(r.classId)
+                       .arg(r.columnName.isEmpty() ? QString::number(r.column) : r.columnName,
+                            visibleText(r.text, 40), visibleText(r.reason, 200));
+    }
+    if (refused.size() > listed)
+        message += QStringLiteral("\n……另有 %1 个未列出").arg(refused.size() - listed);
+    return message;
+}
+
+ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
+                        const ImportOptions &options, const ImportProgress &progress)
+{
+    ImportResult result;
+    importText(db, table, text, options, progress, result);
     return result;
 }
 
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress)
 {
-    const QStringList lines = splitImportText(text);
     ImportResult result;
     if (options.dataType == ImportDataType::DbcText) {
+        // The first record: the first line, or more when a quoted value spans lines.
+        RecordReader reader(text, u';');
+        TextRecord first;
+        QStringView firstText;
+        if (reader.next(first))
+            firstText = QStringView(text).mid(first.begin, first.end - first.begin);
         QString refusal;
-        if (!CheckBDEStr(lines.value(0), &table, &refusal)) {
+        if (!CheckBDEStr(firstText.toString(), &table, &refusal)) {
             result.refused = true;
             result.messages << refusal;
             return result;
@@ -266,7 +345,16 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     };
 
     try {
-        result = ImportLines(dm.UniConnection1, table, lines, options, progress);
+        importText(dm.UniConnection1, table, text, options, progress, result);
+    } catch (const AppError &e) {
+        try {
+            restoreView();
+        } catch (...) {
+        }
+        // The values refused before the failing row are part of what happened.
+        if (result.refusedValues.isEmpty())
+            throw;
+        throw AppError(e.text() + u'\n' + refusedValuesMessage(result.refusedValues));
     } catch (...) {
         try {
             restoreView();
@@ -279,6 +367,8 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     const QString rowError = dbcRowErrorMessage(table);
     for (int i = 0; i < result.dbcErrorLines.size(); ++i)
         result.messages << rowError;
+    if (!result.refusedValues.isEmpty())
+        result.messages << refusedValuesMessage(result.refusedValues);
     result.messages << QStringLiteral("导入完成！");
     return result;
 }

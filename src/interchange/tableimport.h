@@ -28,6 +28,16 @@ struct ImportOptions {
 // index of the line just done and the number of lines.
 using ImportProgress = std::function<void(int position, int maximum)>;
 
+// A value a column refused: the row keeps the new row's value in that column.
+struct ImportRefusal {
+    int line = 0;  // 1-based line of the text where the row starts
+    qint64 classId = 0;  // the number the row was given
+    int column = -1;
+    QString columnName;
+    QString text;  // the value as read
+    QString reason;  // the refusal's own words
+};
+
 struct ImportResult {
     bool refused = false;  // the DBC first-line test refused the text: nothing changed
     QStringList messages;  // what the window shows afterwards, in order
@@ -35,23 +45,33 @@ struct ImportResult {
     qint64 firstNumber = 0;  // ClassID of the first row stored
     qint64 nextNumber = 0;  // the number the next row would have taken
     QList<int> dbcErrorLines;  // 0-based lines whose DBC row could not be completed
+    QList<ImportRefusal> refusedValues;  // every value a column refused, in order
 };
+
+// The window's report of the refused values: a heading and one line per value
+// (line, number, column, text and why; long texts cut with "…", control
+// characters shown as escapes), at most `maxListed` of them and then how many
+// more there are. Empty when nothing was refused.
+QString refusedValuesMessage(const QList<ImportRefusal> &refused, int maxListed = 20);
 
 // Splits pasted text at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitImportText(const QString &text);
 
 // The import without any view or message: empties the table when asked,
 // continues from the ClassID of the table's last row (+1) or the table's first
-// number, skips blank and heading lines. Throws AppError (engine's text) when a
-// row cannot be stored; the rows before it remain.
-ImportResult ImportLines(GameDatabase &db, GameTable table, const QStringList &lines,
-                         const ImportOptions &options, const ImportProgress &progress = {});
+// number, reads the text record by record (a quoted value may span lines),
+// skips blank and heading records. Progress counts the text's lines. Throws
+// AppError (engine's text) when a row cannot be stored; the rows before it remain.
+ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
+                        const ImportOptions &options, const ImportProgress &progress = {});
 
 // The import as the dialog runs it: the DBC first-line test (refused: its
 // message, and nothing changes), the backup "导入_" under options.serverRoot (a
 // failed backup throws and nothing changes), the view lifted from its filters,
-// ImportLines, the view restored (the item view gets options.categoryFilter
+// ImportText, the view restored (the item view gets options.categoryFilter
 // back) and re-read. The messages for the window: one per DBC line that could
-// not be completed, then "导入完成！". Shows nothing itself.
+// not be completed, the report of refused values, then "导入完成！". When a row
+// cannot be stored the error goes on with the report of the values refused
+// before it. Shows nothing itself.
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress = {});

@@ -8,6 +8,7 @@
 // builders. Pure logic: nothing here shows a box; a refusal comes back as text.
 #include "gametables.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,18 +25,52 @@ QString dbcRowErrorMessage(GameTable table);
 
 // Splits a line into tokens: blanks and control characters (codes 1..32) around
 // tokens are skipped; a token starting with '"' runs to the next single '"' ("" inside
-// stands for one '"'); any other token runs to the delimiter or the next character
-// with a code of 32 or less. Two delimiters in a row give an empty token, a
-// delimiter that is the line's last character gives a final empty token, an empty
-// line gives none. A NUL character ends the line.
+// stands for one '"'; a quote that is never closed runs to the end of the line);
+// any other token runs to the delimiter or the next character with a code of 32
+// or less. Two delimiters in a row give an empty token, a delimiter that is the
+// line's last character gives a final empty token, an empty line gives none. A
+// NUL character outside a quoted value ends the line. Line breaks count as blanks.
 QStringList SplitTokens(QStringView line, QChar delimiter);
 
-// A line is a heading when one of its tokens is "ClassID" in any letter case.
-bool IsHeadingTokens(const QStringList &tokens);
+// A line is a heading when one of its unquoted tokens is "ClassID" in any letter
+// case. The export quotes a value that reads "ClassID", so its row is no heading.
+bool IsHeadingLine(QStringView line, QChar delimiter);
 
-// The delimiter of pasted SQLite text: ',' when the text (lines joined by CR LF)
-// has a ',' among its first 29 characters, otherwise ';'.
-QChar ImportDelimiter(const QStringList &lines);
+// One record of pasted table text: normally one line, but a quoted value may
+// hold line breaks, and then the record goes on over the following lines. A
+// quote that is never closed ends its value at the end of its line.
+struct TextRecord {
+    QStringList tokens;  // as SplitTokens gives them
+    bool heading = false;  // an unquoted token reads "ClassID" (any case)
+    qsizetype begin = 0;  // the record's text in the whole text, without its line break
+    qsizetype end = 0;
+    int firstLine = 0;  // 0-based lines of the text the record starts and ends on
+    int lastLine = 0;
+};
+
+// Reads the records of a text one after another; a final line break adds no
+// empty record, blank lines are records of their own.
+class RecordReader {
+public:
+    RecordReader(QStringView text, QChar delimiter);
+    bool next(TextRecord &record);
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+private:
+    QStringView m_text;
+    QChar m_delimiter;
+    qsizetype m_lastOddQuoteRun;
+    qsizetype m_pos = 0;
+    int m_line = 0;
+};
+
+// The lines of a text: line breaks CR LF, CR or LF; a final one adds no line.
+int importLineCount(QStringView text);
+
+// The delimiter of pasted SQLite text: ',' when the text (lines counted as
+// joined by CR LF) has a ',' outside quoted values among its first 29
+// characters, otherwise ';'.
+QChar ImportDelimiter(QStringView text);
 
 // The text itself, or a text of the one character with code 0 when it is empty
 // (what SkillType holds for "no type").
@@ -55,6 +90,14 @@ bool isDbcFirstLine(const QString &Str, GameTable table);
 // -1 for the fixed text "0".
 const std::vector<int> &dbcExportLayout(GameTable kind);
 
+// Appends one value at the end of `out` (the text written so far) so that the
+// import reads it back as it is. A plain value goes as it stands; one holding a
+// blank or control character (a TAB, a line break), the separator or a quote, or
+// one that reads "ClassID", is quoted, with each inner quote doubled. So is a
+// value whose ',' would fall within the text's first 29 characters of a ';' file
+// (the import would then split the whole text at commas).
+void appendExportValue(QString &out, QStringView value, QStringView sep);
+
 // The line builders take `cell`, any callable giving the text form of a column
 // of the row being written ("" for null). They are templates so that the export
 // of a large table calls the cell reader directly, not through a std::function.
@@ -66,7 +109,7 @@ void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const
     for (int c = 2; c < columnCount; ++c) {
         if (c > 2)
             out += sep;
-        out += cell(c);
+        appendExportValue(out, cell(c), sep);
     }
 }
 // Appends head + name + tail; nameColumn < 0 writes an empty name.
@@ -87,7 +130,7 @@ void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QSt
         if (column < 0)
             out += u'0';
         else
-            out += cell(column);
+            appendExportValue(out, cell(column), sep);
         out += sep;
     }
 }
@@ -109,18 +152,29 @@ public:
     virtual void setText(int column, const QString &text) = 0;
 };
 
+// A value a column of the new row refused: the column, the text and the
+// refusal's own words.
+struct RefusedValue {
+    int column = -1;
+    QString text;
+    QString reason;
+};
+
 // Fill the new row from a DBC line with row number Idx. Each stops at the first
 // column it cannot store (too few tokens, a refused value) and returns false;
-// the columns stored before it keep their values.
+// the columns stored before it keep their values. A refused value goes to
+// `refused` when given.
 bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
 // The same on tokens already split at ';'.
-bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery);
+bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery,
+                 RefusedValue *refused = nullptr);
 
 // Fill the new row from SQLite-text tokens: column 0 the number, column 1 the
 // prefix + number, column j >= 2 token j-2 while there are tokens. A token a
-// column refuses is dropped (the column keeps its value, the next column still
-// takes the next token). skillTypeColumn (>= 0 for skill) receives NullData(token).
+// column refuses is not stored (the column keeps its value, the next column still
+// takes the next token) and goes to `refused` when given. skillTypeColumn (>= 0
+// for skill) receives NullData(token).
 void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
-                   int skillTypeColumn, RowSink &IntoQuery);
+                   int skillTypeColumn, RowSink &IntoQuery, QList<RefusedValue> *refused = nullptr);

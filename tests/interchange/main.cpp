@@ -5,6 +5,7 @@
 int runTextFormsTests(int argc, char **argv);
 int runExportTests(int argc, char **argv);
 int runImportTests(int argc, char **argv);
+int runRoundTripTests(int argc, char **argv);
 int runSqlConsoleTests(int argc, char **argv);
 
 int main(int argc, char **argv)
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     failed += runTextFormsTests(argc, argv) != 0;
     failed += runExportTests(argc, argv) != 0;
     failed += runImportTests(argc, argv) != 0;
+    failed += runRoundTripTests(argc, argv) != 0;
     failed += runSqlConsoleTests(argc, argv) != 0;
     return failed;
 }

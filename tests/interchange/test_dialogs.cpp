@@ -322,6 +322,14 @@ void TestDialogs::importKeepsNoBreakSpaces()
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].mid(2, 3), (QStringList {"item", QStringLiteral("屠龙\u00A0刀"), "5"}));
+
+    // A quoted value with a line break is one value; the memo holds lines, so the
+    // break comes back as LF whatever it was in the pasted text.
+    child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("item;\"屠龙\r\n刀\";6"));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));
+    QCOMPARE(s->rows(QStringLiteral("item")).value(1).mid(2, 3),
+             (QStringList {"item", QStringLiteral("屠龙\n刀"), "6"}));
 }
 
 void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()

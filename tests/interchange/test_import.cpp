@@ -387,7 +387,7 @@ void TestImport::progressReachesTheLastLine()
     o.progressInterval = 64;
     QList<int> positions;
     ImportResult r =
-        ImportLines(s->db(), GameTable::Item, lines, o, [&](int position, int maximum) {
+        ImportText(s->db(), GameTable::Item, lines.join(u'\n'), o, [&](int position, int maximum) {
             QCOMPARE(maximum, 1000);
             positions << position;
         });

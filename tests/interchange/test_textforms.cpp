@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "layouts.h"
 #include "messages.h"
+#include "tableimport.h"
 #include "textforms.h"
 
 #include <QMap>
@@ -53,6 +54,8 @@ class TestTextForms : public QObject {
 private slots:
     void tokens_data();
     void tokens();
+    void records_data();
+    void records();
     void heading_data();
     void heading();
     void delimiter_data();
@@ -64,6 +67,8 @@ private slots:
     void dbcLayout_data();
     void dbcLayout();
     void sqliteAndNameLines();
+    void exportValues_data();
+    void exportValues();
     void itemRowBuilder();
     void monsterRowBuilderStoresPairs();
     void skillRowBuilderFixedValues();
@@ -130,6 +135,46 @@ void TestTextForms::tokens()
     QCOMPARE(SplitTokens(line, delimiter.at(0)), expected);
 }
 
+void TestTextForms::records_data()
+{
+    // Each record as "first line-last line:" and its tokens joined by "|".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    const QChar nul(0);
+    QTest::newRow("lines") << "a;b\r\nc" << QStringList {"0-0:a|b", "1-1:c"};
+    QTest::newRow("final break adds nothing") << "a\n" << QStringList {"0-0:a"};
+    QTest::newRow("blank lines are records")
+        << "a\n\r\nb" << QStringList {"0-0:a", "1-1:", "2-2:b"};
+    QTest::newRow("quoted CR LF") << "x;\"a\r\nb\";y\r\nz"
+                                  << QStringList {"0-1:x|a\r\nb|y", "2-2:z"};
+    QTest::newRow("quoted LF and CR")
+        << "\"a\nb\rc\";d\re" << QStringList {"0-2:a\nb\rc|d", "3-3:e"};
+    QTest::newRow("quoted blank line") << "\"a\n\nb\"" << QStringList {"0-2:a\n\nb"};
+    QTest::newRow("never closed: ends at the line end")
+        << "\"a;b\nc;d" << QStringList {"0-0:a;b", "1-1:c|d"};
+    QTest::newRow("only a quote, doubled") << "\"\"\"\"\n;" << QStringList {"0-0:\"", "1-1:|"};
+    QTest::newRow("quoted NUL is kept")
+        << QString("\"a") + nul + "b\";c" << QStringList {QString("0-0:a") + nul + "b|c"};
+    QTest::newRow("NUL ends the line, not the record")
+        << QString("a;b") + nul + "\"x\ny\";c" << QStringList {"0-0:a|b", "1-1:y\"|c"};
+}
+
+void TestTextForms::records()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    RecordReader reader(text, u';');
+    TextRecord r;
+    QStringList got;
+    while (reader.next(r)) {
+        got << QStringLiteral("%1-%2:").arg(r.firstLine).arg(r.lastLine) + r.tokens.join(u'|');
+        // A record's text read alone gives the same tokens.
+        QCOMPARE(SplitTokens(QStringView(text).mid(r.begin, r.end - r.begin), u';'), r.tokens);
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(importLineCount(text), splitImportText(text).size());
+}
+
 void TestTextForms::heading_data()
 {
     QTest::addColumn<QString>("line");
@@ -137,7 +182,9 @@ void TestTextForms::heading_data()
     QTest::newRow("exact") << "ClassID;ClassName;ClassType" << true;
     QTest::newRow("lower case, later token") << "Name;classid" << true;
     QTest::newRow("upper case") << "CLASSID" << true;
-    QTest::newRow("quoted") << "\"ClassId\";x" << true;
+    // A quoted "ClassID" is a value: the export quotes a Name that reads so.
+    QTest::newRow("quoted") << "\"ClassId\";x" << false;
+    QTest::newRow("quoted and plain") << "\"ClassId\";classid" << true;
     QTest::newRow("longer word") << "ClassIDs;x" << false;
     QTest::newRow("part of a token") << "MyClassID;x" << false;
     QTest::newRow("data") << "item;木剑;5" << false;
@@ -147,7 +194,7 @@ void TestTextForms::heading()
 {
     QFETCH(QString, line);
     QFETCH(bool, heading);
-    QCOMPARE(IsHeadingTokens(SplitTokens(line, u';')), heading);
+    QCOMPARE(IsHeadingLine(line, u';'), heading);
 }
 
 void TestTextForms::delimiter_data()
@@ -165,13 +212,20 @@ void TestTextForms::delimiter_data()
     QTest::newRow("comma on line 2 at 30") << QStringList {QString(27, u'x'), ","} << ";";
     QTest::newRow("late comma in a long first line")
         << QStringList {QString(40, u'x') + ",", ",,,"} << ";";
+    // A quoted value's commas belong to it; the characters still count.
+    QTest::newRow("comma in a quoted value") << QStringList {"item;\"a,b\";c"} << ";";
+    QTest::newRow("comma after a quoted value") << QStringList {"\"a;b\",c"} << ",";
+    QTest::newRow("quote inside a value opens nothing") << QStringList {"item;a\"b,c"} << ",";
+    QTest::newRow("quoted line break counts two")
+        << QStringList {"\"" + QString(25, u'x'), "\",c"} << ";";
+    QTest::newRow("never closed: ends at the line end") << QStringList {"\"a", ",b"} << ",";
 }
 
 void TestTextForms::delimiter()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, expected);
-    QCOMPARE(ImportDelimiter(lines), expected.at(0));
+    QCOMPARE(ImportDelimiter(lines.join(QStringLiteral("\r\n"))), expected.at(0));
 }
 
 void TestTextForms::firstLine_data()
@@ -283,6 +337,85 @@ void TestTextForms::sqliteAndNameLines()
     QString names;
     appendNameLine(names, 3, cell, QStringLiteral("/"), QStringLiteral("\\"));
     QCOMPARE(names, QStringLiteral("/v3\\"));
+}
+
+void TestTextForms::exportValues_data()
+{
+    QTest::addColumn<QString>("before");  // what the text holds before the value
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("sep");
+    QTest::addColumn<QString>("written");
+    const QString far(40, u'x');
+    QTest::newRow("plain") << far << "木剑"
+                           << ";"
+                           << "木剑";
+    QTest::newRow("empty") << far << ""
+                           << ";"
+                           << "";
+    QTest::newRow("no-break space") << far << "a\u00A0b"
+                                    << ";"
+                                    << "a\u00A0b";
+    QTest::newRow("quote inside, not first") << far << "a\"b"
+                                             << ";"
+                                             << "\"a\"\"b\"";
+    QTest::newRow("blank") << far << "屠龙 刀"
+                           << ";"
+                           << "\"屠龙 刀\"";
+    QTest::newRow("leading blank") << far << " a"
+                                   << ";"
+                                   << "\" a\"";
+    QTest::newRow("tab") << far << "a\tb"
+                         << ";"
+                         << "\"a\tb\"";
+    QTest::newRow("CR LF") << far << "a\r\nb"
+                           << ";"
+                           << "\"a\r\nb\"";
+    QTest::newRow("separator") << far << "a;b"
+                               << ";"
+                               << "\"a;b\"";
+    QTest::newRow("comma in a CSV") << far << "a,b"
+                                    << ","
+                                    << "\"a,b\"";
+    QTest::newRow("semicolon in a CSV") << far << "a;b"
+                                        << ","
+                                        << "a;b";
+    QTest::newRow("only a quote") << far << "\""
+                                  << ";"
+                                  << "\"\"\"\"";
+    QTest::newRow("ClassID") << far << "classID"
+                             << ";"
+                             << "\"classID\"";
+    QTest::newRow("longer word") << far << "ClassIDs"
+                                 << ";"
+                                 << "ClassIDs";
+    // A comma that would make the import split a ';' text at commas.
+    QTest::newRow("early comma") << "item;"
+                                 << "a,b"
+                                 << ";"
+                                 << "\"a,b\"";
+    QTest::newRow("comma at 29") << QString(26, u'x') << "ab,"
+                                 << ";"
+                                 << "\"ab,\"";
+    QTest::newRow("comma at 30") << QString(27, u'x') << "ab,"
+                                 << ";"
+                                 << "ab,";
+}
+
+void TestTextForms::exportValues()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, value);
+    QFETCH(QString, sep);
+    QFETCH(QString, written);
+    QString out = before;
+    appendExportValue(out, value, sep);
+    QCOMPARE(out.mid(before.size()), written);
+    // Read back as it was, and the text's delimiter stays the separator.
+    out += sep + QStringLiteral("z");
+    QCOMPARE(SplitTokens(QStringView(out).mid(before.size()), sep.at(0)),
+             (QStringList {value, QStringLiteral("z")}));
+    if (before.size() < 29)
+        QCOMPARE(ImportDelimiter(out), sep.at(0));
 }
 
 void TestTextForms::itemRowBuilder()
