@@ -290,30 +290,48 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-TextFile decodeFile(const QByteArray &bytes, const QString &path)
+QString decodeWhole(const QByteArray &bytes, const QString &path, TextFile::Encoding &encoding)
 {
-    TextFile file;
+    encoding = TextFile::Encoding::CodePage;
     QByteArrayView body = bytes;
     if (bytes.startsWith(kUtf8Bom)) {
-        file.encoding = TextFile::Encoding::Utf8Bom;
+        encoding = TextFile::Encoding::Utf8Bom;
         body = body.sliced(kUtf8Bom.size());
     } else if (bytes.startsWith(kUtf16LEBom)) {
-        file.encoding = TextFile::Encoding::Utf16LE;
+        encoding = TextFile::Encoding::Utf16LE;
         body = body.sliced(kUtf16LEBom.size());
     } else if (bytes.startsWith(kUtf16BEBom)) {
-        file.encoding = TextFile::Encoding::Utf16BE;
+        encoding = TextFile::Encoding::Utf16BE;
         body = body.sliced(kUtf16BEBom.size());
     }
     QString text;
-    if (!decodeLossless(body, file.encoding, text)) {
+    if (!decodeLossless(body, encoding, text)) {
         const QString what = path.isEmpty()
                                  ? QStringLiteral("文本")
                                  : QStringLiteral("文件 %1").arg(QDir::toNativeSeparators(path));
-        throw AppError(QStringLiteral("%1 含有无法按%2编码读取的字节")
-                           .arg(what, encodingLabel(file.encoding)));
+        throw AppError(
+            QStringLiteral("%1 含有无法按%2编码读取的字节").arg(what, encodingLabel(encoding)));
     }
+    return text;
+}
+
+TextFile decodeFile(const QByteArray &bytes, const QString &path)
+{
+    TextFile file;
+    const QString text = decodeWhole(bytes, path, file.encoding);
     file.lines = splitLines(text, file.finalLineBreak);
     return file;
+}
+
+QByteArray withMark(const QByteArray &body, TextFile::Encoding encoding)
+{
+    switch (encoding) {
+    case TextFile::Encoding::Utf8Bom: return kUtf8Bom + body;
+    case TextFile::Encoding::Utf16LE: return kUtf16LEBom + body;
+    case TextFile::Encoding::Utf16BE: return kUtf16BEBom + body;
+    case TextFile::Encoding::CodePage: break;
+    }
+    return body;
 }
 
 }  // namespace
@@ -334,14 +352,17 @@ TextFile TextFile::fromBytes(const QByteArray &bytes, const QString &path)
 
 QByteArray TextFile::toBytes() const
 {
-    const QByteArray body = encodeOrThrow(joinLines(lines, finalLineBreak), encoding);
-    switch (encoding) {
-    case Encoding::Utf8Bom: return kUtf8Bom + body;
-    case Encoding::Utf16LE: return kUtf16LEBom + body;
-    case Encoding::Utf16BE: return kUtf16BEBom + body;
-    case Encoding::CodePage: break;
-    }
-    return body;
+    return withMark(encodeOrThrow(joinLines(lines, finalLineBreak), encoding), encoding);
+}
+
+QString TextFile::decodeText(const QByteArray &bytes, Encoding &encoding, const QString &path)
+{
+    return decodeWhole(bytes, path, encoding);
+}
+
+QByteArray TextFile::encodeText(const QString &text, Encoding encoding)
+{
+    return withMark(encodeOrThrow(text, encoding), encoding);
 }
 
 void TextFile::write(const QString &path) const

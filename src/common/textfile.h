@@ -23,6 +23,14 @@ public:
     // file in the error).
     static TextFile fromBytes(const QByteArray &bytes, const QString &path = QString());
 
+    // The whole text of a file's bytes (its mark removed, lines not split) and
+    // the encoding found, with the checks of read(); and the way back: text,
+    // lines already joined, encoded with the encoding's mark (throws AppError
+    // like toBytes()). For runs over many files that rewrite lines in place.
+    static QString decodeText(const QByteArray &bytes, Encoding &encoding,
+                              const QString &path = QString());
+    static QByteArray encodeText(const QString &text, Encoding encoding);
+
     QByteArray toBytes() const;  // throws AppError if a character cannot be encoded
     // Writes atomically; throws AppError (file unchanged) on an unencodable
     // character or a write failure.

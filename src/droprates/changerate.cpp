@@ -210,6 +210,8 @@ bool isSameFile(const QString &a, const QString &b)
     return fa.isFile() && fa == QFileInfo(b);
 }
 
+RateLineOutcome appendRateLine(QStringView line, const RateAdjustment &adj, QString &dest);
+
 // A path as the journal names it: relative to the drop-rate folder, one
 // spelling per file ("[\\common.txt]" and "[common.txt]" name the same one).
 QString journalName(const QString &root, const QString &path)
@@ -232,7 +234,8 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
 {
     if (path.isEmpty())
         return;
-    TextFile file;
+    QString text;
+    TextFile::Encoding encoding = TextFile::Encoding::CodePage;
     // Another program (the game server's tools, a text editor) may write the
     // file while the run reads and rewrites it: its change is not written over.
     // The stamp is the open file's own, and its size is what is read: a file
@@ -256,7 +259,7 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
             throw AppError(QStringLiteral("无法读取文件：%1（%2）")
                                .arg(QDir::toNativeSeparators(path), in.errorString()));
         bytes.truncate(got);
-        file = TextFile::fromBytes(bytes, path);
+        text = TextFile::decodeText(bytes, encoding, path);
     } catch (const AppError &e) {
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;
@@ -264,25 +267,38 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     }
     const QString kind =
         root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
-    auto report = [&](int lineNo, const QString &line, const QString &what) {
+    auto report = [&](int lineNo, QStringView line, const QString &what) {
         result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
-                             reportedLine(line) + QStringLiteral("  所在路径：") + path);
+                             reportedLine(line.toString()) + QStringLiteral("  所在路径：") + path);
     };
 
-    QString rewritten;
-    for (qsizetype i = 0; i < file.lines.size(); ++i) {
-        const QString &line = file.lines.at(i);
-        const Span text = spanOf(line);
-        if (isBlank(text) || *text.b == u';')
-            continue;
-        if (*text.b == u'#' && DropFile::isIncludeLine(line)) {
+    // The lines as the text files split them (at CR LF, CR or LF), each
+    // written back with CR LF, the last one too; the new text is built as the
+    // lines are walked, without a list of lines.
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 16);
+    const qsizetype n = text.size();
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
+    int lineNo = 0;
+    for (qsizetype pos = 0; pos < n;) {
+        qsizetype end = pos;
+        while (end < n && chars[end] != u'\r' && chars[end] != u'\n')
+            ++end;
+        const QStringView line(chars + pos, end - pos);
+        pos = end + ((end + 1 < n && chars[end] == u'\r' && chars[end + 1] == u'\n') ? 2 : 1);
+        ++lineNo;
+        const Span span = spanOf(line);
+        bool kept = true;
+        if (isBlank(span) || *span.b == u';') {
+        } else if (*span.b == u'#' && DropFile::isIncludeLine(line)) {
             if (root && adj.includeCalls) {
-                const QString inc = DropFile::includePath(line);
+                const QString whole = line.toString();
+                const QString inc = DropFile::includePath(whole);
                 const QString resolved = DropFile::resolveInclude(*root, inc);
                 if (!inc.isEmpty() && isSameFile(resolved, path))
                     // Followed, it would be adjusted twice: once here and once
                     // more by the rewrite of this very file below.
-                    report(int(i + 1), line, QStringLiteral("行 Call引用自身，未调整  "));
+                    report(lineNo, line, QStringLiteral("行 Call引用自身，未调整  "));
                 else if (DropFile::isInsideDropFolder(*root, resolved)) {
                     if (slot && !slot->doneIncludes.isEmpty() &&
                         slot->doneIncludes.front() == journalName(*root, resolved))
@@ -292,19 +308,23 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
                         adjustFile(nullptr, DropFile::includeCaption(inc), resolved, adj, result,
                                    slot, root);
                 } else if (!inc.isEmpty())
-                    report(int(i + 1), line, QStringLiteral("行 Call路径超出爆率目录  "));
+                    report(lineNo, line, QStringLiteral("行 Call路径超出爆率目录  "));
             }
-            continue;
+        } else {
+            const qsizetype at = out.size();
+            switch (appendRateLine(line, adj, out)) {
+            case RateLineOutcome::Rewritten: kept = false; break;
+            case RateLineOutcome::Kept: break;
+            case RateLineOutcome::Error: report(lineNo, line, kind); break;
+            }
+            if (kept)
+                out.truncate(at);
         }
-        switch (AdjustRateLine(line, adj, rewritten)) {
-        case RateLineOutcome::Rewritten: file.lines[i] = std::move(rewritten); break;
-        case RateLineOutcome::Kept: break;
-        case RateLineOutcome::Error: report(int(i + 1), line, kind); break;
-        }
+        if (kept)
+            out.append(line);
+        out.append(u"\r\n");
     }
 
-    // Every line ends with CR LF afterwards, the last one too.
-    file.finalLineBreak = !file.lines.isEmpty();
     if (!before.sameAs(FileStamp::quick(path))) {
         result.errors.append(fileFailure(label, path, QString::fromUtf16(kChangedDuringRun)));
         ++result.filesFailed;
@@ -312,7 +332,7 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     }
     QByteArray bytes;
     try {
-        bytes = file.toBytes();
+        bytes = TextFile::encodeText(out, encoding);
     } catch (const AppError &e) {
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;
@@ -350,7 +370,11 @@ void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj)
         throw AppError(QStringLiteral("爆率目录不存在：") + folder);
 }
 
-RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
+namespace {
+
+// AdjustRateLine's work, with the rewritten line appended to dest (a whole
+// file's text is built in one string).
+RateLineOutcome appendRateLine(QStringView line, const RateAdjustment &adj, QString &dest)
 {
     Span numerator, rest, d, itemPart;
     splitFirst(spanOf(line), numerator, rest);
@@ -399,8 +423,9 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
     } while (magnitude);
     if (newRate < 0)
         digits[n++] = u'-';
-    out = QString(2 + n + 1 + itemPart.size(), Qt::Uninitialized);
-    QChar *p = out.data();
+    const qsizetype at = dest.size();
+    dest.resize(at + 2 + n + 1 + itemPart.size());
+    QChar *p = dest.data() + at;
     *p++ = u'1';
     *p++ = u'/';
     while (n)
@@ -408,6 +433,14 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
     *p++ = u'\t';
     std::copy(itemPart.b, itemPart.e, reinterpret_cast<char16_t *>(p));
     return RateLineOutcome::Rewritten;
+}
+
+}  // namespace
+
+RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
+{
+    out.clear();
+    return appendRateLine(line, adj, out);
 }
 
 void ChangeRate(const QString &root, const QString &label, const QString &path,
