@@ -1,6 +1,8 @@
 // The import tokenizer and row builders: splitting a line never invents text
-// (every token's characters come from the line, in order), and building a row
-// of each table from the tokens never crashes, whatever the line holds.
+// (every token's characters come from the line, in order), the tokens written
+// back as the export writes values read back as the same tokens in one record,
+// and building a row of each table from the tokens never crashes, whatever the
+// line holds.
 #include "errors.h"
 #include "fuzzsupport.h"
 #include "textforms.h"
@@ -38,6 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &t : tokens)
         total += t.size();
     FUZZ_CHECK(total <= line.size());
+
+    // One token that is empty is written as nothing, which reads as no token.
+    if ((delimiter == u';' || delimiter == u',') && !(tokens.size() == 1 && tokens[0].isEmpty())) {
+        const QString sep(delimiter);
+        QString written;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            if (i > 0)
+                written += sep;
+            appendExportValue(written, tokens[i], sep);
+        }
+        RecordReader reader(written, delimiter);
+        TextRecord record;
+        if (tokens.isEmpty()) {
+            FUZZ_CHECK(!reader.next(record));
+        } else {
+            FUZZ_CHECK(reader.next(record));
+            FUZZ_CHECK(record.tokens == tokens);
+            FUZZ_CHECK(!record.heading);
+            FUZZ_CHECK(reader.atEnd());
+            if (delimiter == u';')
+                FUZZ_CHECK(ImportDelimiter(written) == u';');
+        }
+    }
 
     (void)IsHeadingLine(line, delimiter);
     CheckingSink sink;
