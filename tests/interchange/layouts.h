@@ -2,6 +2,11 @@
 // The DBC layouts as the file format writes them down, for checking the
 // export position by position: (first position, last position, first column),
 // column -1 meaning the fixed text "0".
+#include "gametables.h"
+#include "textforms.h"
+
+#include <QMap>
+#include <QStringList>
 #include <QVector>
 
 struct DbcSpan {
@@ -28,5 +33,31 @@ inline QVector<int> expandDbcSpans(const QVector<DbcSpan> &spans)
                 return {};
             out << (s.column < 0 ? -1 : s.column + (p - s.first));
         }
+    return out;
+}
+
+// The columns of a DBC line that come back through the import, and what each
+// holds then (a stored NULL is written as an empty value).
+inline QMap<int, QString> dbcCarried(GameTable table, const QStringList &before)
+{
+    const QVector<DbcSpan> &spans = table == GameTable::Item      ? kItemDbcSpans
+                                    : table == GameTable::Monster ? kMonsterDbcSpans
+                                                                  : kSkillDbcSpans;
+    QMap<int, QString> out;
+    for (int c : expandDbcSpans(spans)) {
+        if (c <= 0)
+            continue;  // the fixed "0" texts, and the item's ClassID (never read back)
+        const QString v = before[c] == QLatin1String("<null>") ? QString() : before[c];
+        const bool raw = c == 3 || (table == GameTable::Item && c == 55);
+        if (raw)
+            out[c] = v;
+        else if (table == GameTable::Skill && c == 4)
+            out[c] = NullData(v);
+        else
+            out[c] = v.isEmpty() ? QStringLiteral("0") : v;
+    }
+    if (table == GameTable::Monster)  // written once, stored twice
+        for (int c : {13, 15, 19, 21})
+            out[c] = out[c - 1];
     return out;
 }

@@ -24,32 +24,6 @@ QString cellText(const QString &stored)
     return stored == QLatin1String("<null>") ? QString() : stored;
 }
 
-// The columns a DBC line carries back, and what each holds after the import.
-QMap<int, QString> dbcCarried(GameTable table, const QStringList &before)
-{
-    const QVector<DbcSpan> &spans = table == GameTable::Item      ? kItemDbcSpans
-                                    : table == GameTable::Monster ? kMonsterDbcSpans
-                                                                  : kSkillDbcSpans;
-    QMap<int, QString> out;
-    const QVector<int> layout = expandDbcSpans(spans);
-    for (int p = 0; p < layout.size(); ++p) {
-        const int c = layout[p];
-        if (c <= 0)
-            continue;  // the fixed "0" texts, and the item's ClassID (never read back)
-        const QString v = cellText(before[c]);
-        const bool raw = c == 3 || (table == GameTable::Item && c == 55);
-        if (raw)
-            out[c] = v;
-        else if (table == GameTable::Skill && c == 4)
-            out[c] = NullData(v);
-        else
-            out[c] = v.isEmpty() ? QStringLiteral("0") : v;
-    }
-    if (table == GameTable::Monster)  // written once, stored twice
-        for (int c : {13, 15, 19, 21})
-            out[c] = out[c - 1];
-    return out;
-}
 }  // namespace
 
 class TestImport : public QObject {

@@ -35,31 +35,6 @@ QString afterRoundTrip(const QString &stored, bool textColumn)
     return stored == QLatin1String("<null>") && textColumn ? QString() : stored;
 }
 
-// The columns of a DBC line that come back, and what each holds then.
-QMap<int, QString> dbcCarried(GameTable table, const QStringList &before)
-{
-    const QVector<DbcSpan> &spans = table == GameTable::Item      ? kItemDbcSpans
-                                    : table == GameTable::Monster ? kMonsterDbcSpans
-                                                                  : kSkillDbcSpans;
-    QMap<int, QString> out;
-    for (int c : expandDbcSpans(spans)) {
-        if (c <= 0)
-            continue;
-        const QString v = before[c] == QLatin1String("<null>") ? QString() : before[c];
-        const bool raw = c == 3 || (table == GameTable::Item && c == 55);
-        if (raw)
-            out[c] = v;
-        else if (table == GameTable::Skill && c == 4)
-            out[c] = NullData(v);
-        else
-            out[c] = v.isEmpty() ? QStringLiteral("0") : v;
-    }
-    if (table == GameTable::Monster)  // written once, stored twice
-        for (int c : {13, 15, 19, 21})
-            out[c] = out[c - 1];
-    return out;
-}
-
 }  // namespace
 
 class TestRoundTrip : public QObject {
