@@ -53,16 +53,24 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
     b->setObjectName(name);
     return b;
 }
+}  // namespace
 
-// After every open of the game database: widths, class columns, drop-down editors.
-void layoutTableGrids(const TForm1 &form)
+// After every open of the game database: widths, class columns, drop-down
+// editors (a view read on demand has its columns already).
+void TForm1::layoutTableGrids()
 {
     const TSetup &s = Setup();
-    ApplyColumnLayout(
-        {form.tableTab(0)->grid(), form.tableTab(1)->grid(), form.tableTab(2)->grid()},
-        {s.ItemClass, s.MonClass, s.SkillClass});
+    ApplyColumnLayout({tableTab(0)->grid(), tableTab(1)->grid(), tableTab(2)->grid()},
+                      {s.ItemClass, s.MonClass, s.SkillClass});
 }
-}  // namespace
+
+void TForm1::tableViewRead(int index)
+{
+    if (m_captionsOnRead[index]) {
+        m_captionsOnRead[index] = false;
+        tableTab(index)->startCaptions();
+    }
+}
 
 TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
@@ -82,6 +90,12 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     buildMenu();
     buildTabs();
     layout->addWidget(PageControl1, 1);
+    for (int i = 0; i < 3; ++i)
+        connect(tableTab(i)->grid()->dataset(), &Dataset::activeChanged, this,
+                [this, i](bool active) {
+                    if (active)
+                        runGuarded([this, i] { tableViewRead(i); });
+                });
     buildPopupMenu();
 
     m_statusText = new StatusLine(this);
@@ -298,12 +312,15 @@ void TForm1::OpenGameDB()
     s.Path = root;
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
     m_dm->openGameDatabase(file);
-    layoutTableGrids(*this);
+    layoutTableGrids();
     suitTab->loadAfterOpen();
     const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
-    for (int i = 0; i < 3; ++i)
-        if (flags[i])
+    for (int i = 0; i < 3; ++i) {
+        // The captions read the view: one not read yet gets them when it is.
+        m_captionsOnRead[i] = flags[i] && tableTab(i)->grid()->dataset()->openPending();
+        if (flags[i] && !m_captionsOnRead[i])
             tableTab(i)->startCaptions();
+    }
 }
 
 void TForm1::resetTableFilters()
@@ -328,7 +345,7 @@ void TForm1::OpenDialog()
         return;
     resetTableFilters();
     m_dm->openGameDatabase(chosen);
-    layoutTableGrids(*this);
+    layoutTableGrids();
 }
 
 void TForm1::JvDirectoryEdit1Change()

@@ -78,9 +78,14 @@ private:
     void buildMenu();
     void buildTabs();
     void buildPopupMenu();
+    void layoutTableGrids();
+    // The first read of a table tab's view opened on demand: its captions,
+    // which waited for it.
+    void tableViewRead(int index);
 
     TDataModule1 *m_dm;
     bool m_shown = false;
+    bool m_captionsOnRead[3] = {false, false, false};
 
     QGroupBox *GroupBox16 = nullptr;
     QLabel *Label1 = nullptr;

@@ -387,6 +387,8 @@ void DataGrid::setCurrentCell(int row, int column)
 {
     if (!m_model)
         return;
+    if (m_ds)
+        m_ds->openIfPending();  // a row asked for by number: the view is read first
     const QModelIndex i = m_model->index(row, column);
     if (!i.isValid())
         return;
@@ -432,6 +434,13 @@ void DataGrid::resizeEvent(QResizeEvent *ev)
 {
     QWidget::resizeEvent(ev);
     updateEmptyText();
+}
+
+void DataGrid::showEvent(QShowEvent *ev)
+{
+    QWidget::showEvent(ev);
+    if (m_ds)
+        m_ds->openIfPending();
 }
 
 void DataGrid::syncCurrentFromDataset(bool rowsChanged)

@@ -96,6 +96,8 @@ signals:
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void resizeEvent(QResizeEvent *ev) override;
+    // A view that opens on demand is read when its grid first comes on screen.
+    void showEvent(QShowEvent *ev) override;
 
 private:
     void applyFrozen();

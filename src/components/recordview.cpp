@@ -38,7 +38,7 @@ void RecordModel::setDataset(Dataset *ds)
 void RecordModel::rebuild()
 {
     QVector<int> cols;
-    if (m_ds && m_ds->isActive())
+    if (m_ds && !m_ds->openPending() && m_ds->isActive())
         for (int c = 0; c < m_ds->columnCount(); ++c)
             if (m_ds->column(c).visible)
                 cols << c;

@@ -137,5 +137,12 @@ void TDataModule1::openDatabase(const QString &file)
 void TDataModule1::openGameDatabase(const QString &file)
 {
     openDatabase(file);
-    openMainViews();
+    // Reading the monster and skill tables (the monster one twice) took most of
+    // the start-up; the window shows only the items then.
+    for (Dataset *ds : mainViews()) {
+        if (ds == &UniStdItems)
+            ds->open();
+        else
+            ds->openOnDemand();
+    }
 }

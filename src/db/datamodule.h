@@ -68,7 +68,9 @@ public:
     void openDatabase(const QString &file);
     // The program's one way to open a game database: every view on the
     // connection closed, the connection opened on the file, then the main views
-    // opened on it. Throws AppError.
+    // opened on it: the item view at once (the window shows it first), the
+    // others on demand (Dataset::openOnDemand: read by their first use, or when
+    // a grid showing them comes on screen). Throws AppError.
     void openGameDatabase(const QString &file);
 };
 

@@ -38,7 +38,11 @@ void Dataset::setTable(GameDatabase *db, const QString &table)
     m_selectSql = QStringLiteral("select rowid, * from ") + quoteIdentifier(table);
     m_writable = true;
     if (db)
-        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] { dropStatements(); });
+        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
+            if (m_openPending)
+                close();
+            dropStatements();
+        });
 }
 
 void Dataset::setQuery(GameDatabase *db, const QString &selectSql)
@@ -60,7 +64,11 @@ void Dataset::setQuery(GameDatabase *db, const QString &selectSql)
     m_selectSql = selectSql;
     m_writable = false;
     if (db)
-        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] { dropStatements(); });
+        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
+            if (m_openPending)
+                close();
+            dropStatements();
+        });
 }
 
 void Dataset::setMemoryColumns(const QVector<DatasetColumn> &columns)
@@ -157,8 +165,47 @@ void Dataset::recompileAfterLoad()
     }
 }
 
+void Dataset::openOnDemand()
+{
+    if (isMemory()) {
+        open();
+        return;
+    }
+    close();
+    if (!m_db || !m_db->isOpen())
+        throw AppError(QStringLiteral("数据库未打开"));
+    // What open() would refuse (a missing table, a bad statement) is refused now,
+    // and the columns come with the statement.
+    SqlStatement st(m_db->handle(), m_selectSql);
+    const int first = m_table.isEmpty() ? 0 : 1;
+    m_columns.resize(st.columnCount() - first);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        DatasetColumn &col = m_columns[c];
+        col.name = st.columnName(c + first);
+        col.declaredType = st.columnDeclType(c + first);
+        col.type = fieldTypeFromDeclared(col.declaredType);
+    }
+    m_openPending = true;
+    notifyColumns();  // grids lay their columns out; the rows come with the read
+}
+
+void Dataset::openPendingNow() const
+{
+    // The view counts as open already: the first reader fills it, through a
+    // const accessor as well, so it is the one place where rows are read late.
+    auto *self = const_cast<Dataset *>(this);
+    try {
+        self->open();
+    } catch (const AppError &e) {
+        ErrorHook::report(QStringLiteral("“%1”打开失败：%2").arg(objectName(), e.text()));
+    }
+}
+
 void Dataset::open()
 {
+    // Titles and visibility given while the view waited to be read stay.
+    const QVector<DatasetColumn> waited = m_openPending ? m_columns : QVector<DatasetColumn>();
+    m_openPending = false;
     if (isActive())
         close();
     if (isMemory()) {
@@ -170,6 +217,13 @@ void Dataset::open()
         m_shown.clear();
     } else {
         Loaded l = load();
+        for (const DatasetColumn &before : waited)
+            for (DatasetColumn &col : l.columns)
+                if (col.name == before.name) {
+                    col.title = before.title;
+                    col.visible = before.visible;
+                    break;
+                }
         adopt(l);
         m_bookmarks.reserve(m_rowIds.size());
         for (size_t p = 0; p < m_rowIds.size(); ++p)
@@ -192,6 +246,11 @@ void Dataset::open()
 
 void Dataset::close()
 {
+    if (m_openPending) {
+        m_openPending = false;
+        m_columns.clear();
+        return;
+    }
     if (!isActive())
         return;
     m_buffer.clear();
@@ -213,6 +272,8 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
+    if (m_openPending)
+        return;  // nothing read yet: the first use reads the table as it is then
     if (!isActive()) {
         open();
         return;
@@ -335,6 +396,7 @@ void Dataset::setCurrent(int row)
 
 void Dataset::first()
 {
+    openIfPending();
     requireActive();
     checkBrowseMode();
     m_bof = true;
@@ -344,6 +406,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    openIfPending();
     requireActive();
     checkBrowseMode();
     m_eof = true;
@@ -353,6 +416,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    openIfPending();
     requireActive();
     checkBrowseMode();
     if (m_cur >= 0 && m_cur + 1 < recordCount()) {
@@ -365,6 +429,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    openIfPending();
     requireActive();
     checkBrowseMode();
     if (m_cur > 0) {
@@ -377,6 +442,7 @@ void Dataset::prior()
 
 void Dataset::moveTo(int row)
 {
+    openIfPending();
     requireActive();
     if (m_shown.empty())
         return;
@@ -395,6 +461,7 @@ Dataset::Bookmark Dataset::bookmark() const
 
 Dataset::Bookmark Dataset::bookmarkAt(int row) const
 {
+    openIfPending();
     if (row < 0 || row >= recordCount())
         return -1;
     return m_bookmarks[size_t(m_shown[size_t(row)])];
@@ -402,6 +469,7 @@ Dataset::Bookmark Dataset::bookmarkAt(int row) const
 
 bool Dataset::gotoBookmark(Bookmark b)
 {
+    openIfPending();
     if (!isActive())
         return false;
     auto it = std::find(m_bookmarks.begin(), m_bookmarks.end(), b);
@@ -420,6 +488,7 @@ bool Dataset::gotoBookmark(Bookmark b)
 
 bool Dataset::bookmarkValid(Bookmark b) const
 {
+    openIfPending();
     return b > 0 && std::find(m_bookmarks.begin(), m_bookmarks.end(), b) != m_bookmarks.end();
 }
 
@@ -427,6 +496,7 @@ bool Dataset::bookmarkValid(Bookmark b) const
 
 QVariant Dataset::value(int c) const
 {
+    openIfPending();
     requireColumn(c);
     if ((m_state == State::Edit || m_state == State::Insert) && c < m_buffer.size())
         return m_buffer[c];
@@ -450,6 +520,7 @@ QString Dataset::text(int c) const
 
 QVariant Dataset::valueAt(int row, int c) const
 {
+    openIfPending();
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return QVariant();
@@ -458,6 +529,7 @@ QVariant Dataset::valueAt(int row, int c) const
 
 QString Dataset::textAt(int row, int c) const
 {
+    openIfPending();
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return QString();
@@ -466,6 +538,7 @@ QString Dataset::textAt(int row, int c) const
 
 bool Dataset::isNullAt(int row, int c) const
 {
+    openIfPending();
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return true;

@@ -62,14 +62,37 @@ public:
 
     // ---- open / close -------------------------------------------------------
     void open();  // throws AppError; fetches every row
-    void close();  // cancels a pending edit
+    // Opens the view when it is first used: the statement is checked and the
+    // columns are known now (throws AppError as open() would), the rows are read
+    // by the first call of anything below that reads rows or state (isActive()
+    // included), or by openIfPending() when a grid comes on screen. Until then no
+    // row is read and no signal is sent; titles and visibility set meanwhile are
+    // kept. A failure of that later read is reported through the error hook and
+    // leaves the view closed.
+    void openOnDemand();
+    bool openPending() const { return m_openPending; }  // reads nothing
+    void openIfPending() const
+    {
+        if (m_openPending)
+            openPendingNow();
+    }
+    void close();  // cancels a pending edit (and an open on demand)
     // Re-reads the rows, keeping filters and, where it still exists, the current row.
     void refresh();
-    bool isActive() const { return m_state != State::Inactive; }
-    State state() const { return m_state; }
+    bool isActive() const
+    {
+        openIfPending();
+        return m_state != State::Inactive;
+    }
+    State state() const
+    {
+        openIfPending();
+        return m_state;
+    }
     bool canModify() const;
 
     // ---- columns ------------------------------------------------------------
+    // A view opened on demand has its columns before its rows: these do not read it.
     int columnCount() const { return int(m_columns.size()); }
     const DatasetColumn &column(int c) const { return m_columns[c]; }
     // Index of a column by name without regard to case; -1 when missing.
@@ -78,10 +101,26 @@ public:
     void setColumnVisible(int c, bool visible);
 
     // ---- shown rows and the cursor ------------------------------------------
-    int recordCount() const { return int(m_shown.size()); }
-    int recNo() const { return m_cur; }  // -1 when no row is shown
-    bool bof() const { return m_bof; }
-    bool eof() const { return m_eof; }
+    int recordCount() const
+    {
+        openIfPending();
+        return int(m_shown.size());
+    }
+    int recNo() const  // -1 when no row is shown
+    {
+        openIfPending();
+        return m_cur;
+    }
+    bool bof() const
+    {
+        openIfPending();
+        return m_bof;
+    }
+    bool eof() const
+    {
+        openIfPending();
+        return m_eof;
+    }
     void first();
     void last();
     void next();
@@ -117,21 +156,37 @@ public:
     // Deletes the current row (database: DELETE at once).
     void deleteRow();
     // Whether the edit buffer differs from the stored row.
-    bool modified() const { return m_modified; }
+    bool modified() const
+    {
+        openIfPending();
+        return m_modified;
+    }
 
     // ---- filters ------------------------------------------------------------
     // Stores the text; parses it now when filtering is on (throws AppError on a bad expression).
     void setFilter(const QString &expression);
-    QString filter() const { return m_filterText; }
+    QString filter() const
+    {
+        openIfPending();
+        return m_filterText;
+    }
     void setFiltered(bool on);  // throws AppError on a bad expression
-    bool filtered() const { return m_filtered; }
+    bool filtered() const
+    {
+        openIfPending();
+        return m_filtered;
+    }
     // Set the expression and switch filtering on; clearFilter: off and empty.
     void applyFilter(const QString &expression);
     void clearFilter();
     // The grid's search text: a row is shown when any visible column's text contains
     // it, without regard to case. Empty: no search filter.
     void setSearchText(const QString &text);
-    QString searchText() const { return m_search; }
+    QString searchText() const
+    {
+        openIfPending();
+        return m_search;
+    }
 
     // ---- controls -----------------------------------------------------------
     // While disabled (nesting counts), no change signals are sent; enabling sends one reset.
@@ -140,9 +195,21 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // ---- bulk access (operations that write many rows in one transaction) ----
-    int physicalCount() const { return int(m_rowIds.size()); }
-    int physicalRow(int row) const { return m_shown[row]; }
-    qint64 rowId(int physical) const { return m_rowIds[physical]; }
+    int physicalCount() const
+    {
+        openIfPending();
+        return int(m_rowIds.size());
+    }
+    int physicalRow(int row) const
+    {
+        openIfPending();
+        return m_shown[row];
+    }
+    qint64 rowId(int physical) const
+    {
+        openIfPending();
+        return m_rowIds[physical];
+    }
     QVariant storedValue(int physical, int c) const;
     // Puts a value into the stored row without writing it anywhere (the caller
     // has written it to the database itself). Does not re-filter.
@@ -166,6 +233,7 @@ private:
     struct Search;
     struct Loaded;
 
+    void openPendingNow() const;
     Loaded load();
     void adopt(Loaded &loaded);
     void clearData();
@@ -206,6 +274,7 @@ private:
     GameDatabase *m_db = nullptr;
     QMetaObject::Connection m_dbClosing;
     bool m_writable = false;
+    bool m_openPending = false;
     QVector<DatasetColumn> m_columns;
     std::vector<std::unique_ptr<ColumnStore>> m_store;
     std::vector<qint64> m_rowIds;  // database rowid (or a counter in memory)

@@ -42,6 +42,7 @@ void Dataset::dropStatements()
 
 void Dataset::edit()
 {
+    openIfPending();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     requireModifiable();
@@ -60,6 +61,7 @@ void Dataset::edit()
 
 void Dataset::append()
 {
+    openIfPending();
     requireModifiable();
     checkBrowseMode();
     m_beforeInsertCur = m_cur;
@@ -78,6 +80,7 @@ void Dataset::append()
 
 void Dataset::setValue(int c, const QVariant &v)
 {
+    openIfPending();
     requireColumn(c);
     if (m_state == State::Browse)
         edit();
@@ -104,6 +107,7 @@ void Dataset::setValue(const QString &name, const QVariant &v)
 
 void Dataset::post()
 {
+    // The state is read as it is: a view not read yet has nothing to post and stays unread.
     if (m_state == State::Edit)
         postEdit();
     else if (m_state == State::Insert)
@@ -217,6 +221,7 @@ void Dataset::cancel()
 
 void Dataset::deleteRow()
 {
+    openIfPending();
     requireModifiable();
     if (m_state == State::Insert) {
         cancel();

@@ -126,6 +126,7 @@ void Dataset::rebuildShown(bool keepCurrent)
 
 void Dataset::setFilter(const QString &expression)
 {
+    openIfPending();
     if (m_filtered && isActive()) {
         checkBrowseMode();
         auto parsed = parseFilter(expression);
@@ -139,6 +140,7 @@ void Dataset::setFilter(const QString &expression)
 
 void Dataset::setFiltered(bool on)
 {
+    openIfPending();
     if (on == m_filtered)
         return;
     if (!isActive()) {
@@ -158,6 +160,7 @@ void Dataset::setFiltered(bool on)
 
 void Dataset::applyFilter(const QString &expression)
 {
+    openIfPending();
     if (!isActive()) {
         m_filterText = expression;
         m_filtered = true;
@@ -173,6 +176,7 @@ void Dataset::applyFilter(const QString &expression)
 
 void Dataset::clearFilter()
 {
+    openIfPending();
     if (isActive())
         checkBrowseMode();
     m_filtered = false;
@@ -184,6 +188,7 @@ void Dataset::clearFilter()
 
 void Dataset::setSearchText(const QString &text)
 {
+    openIfPending();
     if (text == m_search)
         return;
     if (isActive())
@@ -195,6 +200,7 @@ void Dataset::setSearchText(const QString &text)
 
 void Dataset::refilter()
 {
+    openIfPending();
     if (!isActive())
         return;
     checkBrowseMode();

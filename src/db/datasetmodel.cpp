@@ -5,9 +5,17 @@
 
 #include <algorithm>
 
+namespace {
+// A view not read yet shows its columns without rows: asking for its rows would read it.
+int shownRows(const Dataset *ds)
+{
+    return ds->openPending() ? 0 : ds->recordCount();
+}
+}  // namespace
+
 DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
 {
-    m_rows = ds->recordCount();
+    m_rows = shownRows(ds);
     m_cols = ds->columnCount();
 
     // The model keeps its own row and column counts and changes them only
@@ -15,14 +23,14 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     // changes without telling anyone, and the view must not see that half-way.
     auto reset = [this] {
         beginResetModel();
-        m_rows = m_ds->recordCount();
+        m_rows = shownRows(m_ds);
         m_cols = m_ds->columnCount();
         endResetModel();
     };
     connect(ds, &Dataset::rowsReset, this, reset);
     connect(ds, &Dataset::activeChanged, this, reset);
     connect(ds, &Dataset::columnsChanged, this, [this, reset] {
-        if (m_ds->columnCount() != m_cols || m_ds->recordCount() != m_rows) {
+        if (m_ds->columnCount() != m_cols || shownRows(m_ds) != m_rows) {
             reset();
             return;
         }

@@ -79,6 +79,7 @@ int Dataset::shownIndexOf(int physical) const
 
 QVariant Dataset::storedValue(int physical, int c) const
 {
+    openIfPending();
     if (physical < 0 || physical >= physicalCount())
         return QVariant();
     requireColumn(c);
@@ -87,6 +88,7 @@ QVariant Dataset::storedValue(int physical, int c) const
 
 void Dataset::setStoredValue(int physical, int c, const QVariant &v)
 {
+    openIfPending();
     if (physical < 0 || physical >= physicalCount())
         throw AppError(QStringLiteral("记录序号 %1 超出范围").arg(physical));
     requireColumn(c);

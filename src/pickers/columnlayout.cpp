@@ -15,7 +15,7 @@ constexpr int kRaceColumn = 4;
 int columnCount(const DataGrid *grid)
 {
     const Dataset *ds = grid ? grid->dataset() : nullptr;
-    return ds && ds->isActive() ? ds->columnCount() : 0;
+    return ds && (ds->openPending() || ds->isActive()) ? ds->columnCount() : 0;
 }
 }  // namespace
 

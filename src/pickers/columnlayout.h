@@ -3,7 +3,8 @@
 // has been opened: widths (70, the name column 140), centred titles, the class
 // columns hidden while their tab's flag is on, and the two drop-down editors
 // bound (the trigger editor on the item grid's AniCount column, the humanoid
-// opener on the monster grid's fifth column).
+// opener on the monster grid's fifth column). A grid whose view is not read
+// yet (opened on demand) is laid out on its columns alone.
 class DataGrid;
 
 struct TableGrids {
