@@ -3,14 +3,41 @@
 #include "gamedatabase.h"
 
 #include <QLocale>
+#include <QStringDecoder>
+#include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
+// Every empty text shares this one (not a null string: NULL is the bit).
 const QString &sharedEmptyText()
 {
     static const QString empty = QStringLiteral("");
     return empty;
+}
+
+QString textOf(QStringView text)
+{
+    return text.isEmpty() ? sharedEmptyText() : text.toString();
+}
+
+void writeInteger(unsigned char *at, int width, qint64 x)
+{
+    switch (width) {
+    case 1: *at = static_cast<unsigned char>(qint8(x)); break;
+    case 2: {
+        const auto w = qint16(x);
+        std::memcpy(at, &w, 2);
+        break;
+    }
+    case 4: {
+        const auto w = qint32(x);
+        std::memcpy(at, &w, 4);
+        break;
+    }
+    default: std::memcpy(at, &x, 8); break;
+    }
 }
 
 bool isReal(const QVariant &v)
@@ -68,22 +95,112 @@ ColumnStore::ColumnStore(FieldType type)
 
 void ColumnStore::reserve(int n)
 {
+    m_reserved = n;
     m_null.reserve(size_t(n));
     switch (m_kind) {
-    case Kind::I32: m_i32.reserve(size_t(n)); break;
-    case Kind::I64: m_i64.reserve(size_t(n)); break;
+    case Kind::I32:
+    case Kind::I64: m_ints.reserve(size_t(n) * size_t(m_width)); break;
     case Kind::Real: m_real.reserve(size_t(n)); break;
     case Kind::Text: m_text.reserve(size_t(n)); break;
     }
 }
 
+// ---- integer cells ------------------------------------------------------------
+
+bool ColumnStore::fitsKind(qint64 x) const
+{
+    return m_kind == Kind::I64 || fitsInt32(x);
+}
+
+void ColumnStore::widenFor(qint64 x)
+{
+    int need = 8;
+    if (x >= std::numeric_limits<qint8>::min() && x <= std::numeric_limits<qint8>::max())
+        need = 1;
+    else if (x >= std::numeric_limits<qint16>::min() && x <= std::numeric_limits<qint16>::max())
+        need = 2;
+    else if (fitsInt32(x))
+        need = 4;
+    if (need <= m_width)
+        return;
+    const size_t n = m_ints.size() / size_t(m_width);
+    std::vector<unsigned char> wider;
+    wider.reserve(std::max(n, size_t(m_reserved)) * size_t(need));
+    wider.resize(n * size_t(need));
+    for (size_t p = 0; p < n; ++p)
+        writeInteger(wider.data() + p * size_t(need), need, integerAt(int(p)));
+    m_width = need;
+    m_ints.swap(wider);
+}
+
+void ColumnStore::storeInteger(size_t p, qint64 x)
+{
+    widenFor(x);
+    writeInteger(m_ints.data() + p * size_t(m_width), m_width, x);
+}
+
+void ColumnStore::pushInteger(qint64 x)
+{
+    widenFor(x);
+    m_ints.resize(m_ints.size() + size_t(m_width));
+    storeInteger(m_ints.size() / size_t(m_width) - 1, x);
+}
+
+// ---- text cells ---------------------------------------------------------------
+
+bool ColumnStore::putText(size_t p, QStringView text)
+{
+    TextCell &cell = m_text[p];
+    if (size_t(text.size()) <= cell.length) {
+        // Fits where the old text was: written over it.
+        std::copy(text.utf16(), text.utf16() + text.size(), m_chars.begin() + cell.start);
+        m_garbage += cell.length - size_t(text.size());
+        cell.length = quint32(text.size());
+        return true;
+    }
+    if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
+        return false;
+    m_garbage += cell.length;
+    cell.start = quint32(m_chars.size());
+    cell.length = quint32(text.size());
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    if (m_garbage > (1u << 20) && m_garbage > m_chars.size() / 2)
+        compactText();
+    return true;
+}
+
+bool ColumnStore::pushText(QStringView text)
+{
+    if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
+        return false;
+    m_text.push_back({quint32(m_chars.size()), quint32(text.size())});
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    return true;
+}
+
+void ColumnStore::compactText()
+{
+    std::vector<char16_t> pool;
+    pool.reserve(m_chars.size() - m_garbage);
+    for (TextCell &cell : m_text) {
+        const quint32 start = quint32(pool.size());
+        pool.insert(pool.end(), m_chars.begin() + cell.start,
+                    m_chars.begin() + cell.start + cell.length);
+        cell.start = start;
+    }
+    m_chars.swap(pool);
+    m_garbage = 0;
+}
+
+// ---- rows ---------------------------------------------------------------------
+
 void ColumnStore::pushDefault(bool isNull)
 {
     switch (m_kind) {
-    case Kind::I32: m_i32.push_back(0); break;
-    case Kind::I64: m_i64.push_back(0); break;
+    case Kind::I32:
+    case Kind::I64: m_ints.resize(m_ints.size() + size_t(m_width)); break;
     case Kind::Real: m_real.push_back(0); break;
-    case Kind::Text: m_text.emplace_back(); break;
+    case Kind::Text: m_text.push_back({quint32(m_chars.size()), 0}); break;
     }
     m_null.push_back(isNull);
 }
@@ -91,10 +208,10 @@ void ColumnStore::pushDefault(bool isNull)
 void ColumnStore::setDefault(int p, bool isNull)
 {
     switch (m_kind) {
-    case Kind::I32: m_i32[size_t(p)] = 0; break;
-    case Kind::I64: m_i64[size_t(p)] = 0; break;
+    case Kind::I32:
+    case Kind::I64: storeInteger(size_t(p), 0); break;
     case Kind::Real: m_real[size_t(p)] = 0; break;
-    case Kind::Text: m_text[size_t(p)] = QString(); break;
+    case Kind::Text: putText(size_t(p), QStringView()); break;
     }
     m_null[size_t(p)] = isNull;
 }
@@ -110,13 +227,8 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
     switch (st.columnKind(column)) {
     case SqlStatement::Integer: {
         const qint64 x = st.int64(column);
-        if (m_kind == Kind::I32 && fitsInt32(x)) {
-            m_i32.push_back(qint32(x));
-            m_null.push_back(false);
-            return;
-        }
-        if (m_kind == Kind::I64) {
-            m_i64.push_back(x);
+        if ((m_kind == Kind::I32 || m_kind == Kind::I64) && fitsKind(x)) {
+            pushInteger(x);
             m_null.push_back(false);
             return;
         }
@@ -135,9 +247,24 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
         return;
     case SqlStatement::Text:
         if (m_kind == Kind::Text) {
-            QString s = st.text(column);
-            m_text.push_back(s.isEmpty() ? sharedEmptyText() : std::move(s));
-            m_null.push_back(false);
+            // Decoded straight into the pool, as QString::fromUtf8 decodes.
+            sqlite3_stmt *h = st.handle();
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(h, column));
+            const QByteArrayView utf8(bytes, sqlite3_column_bytes(h, column));
+            thread_local std::vector<char16_t> buffer;
+            buffer.resize(size_t(utf8.size()) + 1);
+            thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                                QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
+            const QChar *end =
+                decoder.appendToBuffer(reinterpret_cast<QChar *>(buffer.data()), utf8);
+            const QStringView text(buffer.data(), end - reinterpret_cast<QChar *>(buffer.data()));
+            if (pushText(text)) {
+                m_null.push_back(false);
+                return;
+            }
+            pushDefault(false);
+            m_odd.emplace(p, QVariant(text.toString()));
             return;
         }
         pushDefault(false);
@@ -155,10 +282,15 @@ void ColumnStore::erase(int p)
 {
     const auto at = qsizetype(p);
     switch (m_kind) {
-    case Kind::I32: m_i32.erase(m_i32.begin() + at); break;
-    case Kind::I64: m_i64.erase(m_i64.begin() + at); break;
+    case Kind::I32:
+    case Kind::I64:
+        m_ints.erase(m_ints.begin() + at * m_width, m_ints.begin() + (at + 1) * m_width);
+        break;
     case Kind::Real: m_real.erase(m_real.begin() + at); break;
-    case Kind::Text: m_text.erase(m_text.begin() + at); break;
+    case Kind::Text:
+        m_garbage += m_text[size_t(p)].length;
+        m_text.erase(m_text.begin() + at);
+        break;
     }
     m_null.erase(m_null.begin() + at);
     if (m_odd.empty())
@@ -180,10 +312,10 @@ QVariant ColumnStore::get(int p) const
     if (const QVariant *o = oddCell(p))
         return *o;
     switch (m_kind) {
-    case Kind::I32: return QVariant(qint64(m_i32[size_t(p)]));
-    case Kind::I64: return QVariant(m_i64[size_t(p)]);
+    case Kind::I32:
+    case Kind::I64: return QVariant(integerAt(p));
     case Kind::Real: return QVariant(m_real[size_t(p)]);
-    case Kind::Text: return QVariant(m_text[size_t(p)]);
+    case Kind::Text: return QVariant(textOf(textAt(p)));
     }
     return QVariant();
 }
@@ -199,15 +331,9 @@ void ColumnStore::set(int p, const QVariant &v)
     const auto at = size_t(p);
     switch (m_kind) {
     case Kind::I32:
-        if (isIntegralVariant(v) && fitsInt32(v.toLongLong())) {
-            m_i32[at] = qint32(v.toLongLong());
-            m_null[at] = false;
-            return;
-        }
-        break;
     case Kind::I64:
-        if (isIntegralVariant(v)) {
-            m_i64[at] = v.toLongLong();
+        if (isIntegralVariant(v) && fitsKind(v.toLongLong())) {
+            storeInteger(at, v.toLongLong());
             m_null[at] = false;
             return;
         }
@@ -220,9 +346,7 @@ void ColumnStore::set(int p, const QVariant &v)
         }
         break;
     case Kind::Text:
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString();
-            m_text[at] = s.isEmpty() ? sharedEmptyText() : s;
+        if (v.typeId() == QMetaType::QString && putText(at, v.toString())) {
             m_null[at] = false;
             return;
         }
@@ -239,10 +363,10 @@ QString ColumnStore::display(int p) const
     if (const QVariant *o = oddCell(p))
         return datasetDisplayText(*o);
     switch (m_kind) {
-    case Kind::I32: return QString::number(m_i32[size_t(p)]);
-    case Kind::I64: return QString::number(m_i64[size_t(p)]);
+    case Kind::I32:
+    case Kind::I64: return QString::number(integerAt(p));
     case Kind::Real: return datasetFormatReal(m_real[size_t(p)]);
-    case Kind::Text: return m_text[size_t(p)];
+    case Kind::Text: return textOf(textAt(p));
     }
     return QString();
 }
@@ -269,10 +393,10 @@ double ColumnStore::number(int p) const
         return v;
     }
     switch (m_kind) {
-    case Kind::I32: return m_i32[size_t(p)];
-    case Kind::I64: return double(m_i64[size_t(p)]);
+    case Kind::I32:
+    case Kind::I64: return double(integerAt(p));
     case Kind::Real: return m_real[size_t(p)];
-    case Kind::Text: return m_text[size_t(p)].toDouble();
+    case Kind::Text: return textAt(p).toDouble();
     }
     return 0;
 }

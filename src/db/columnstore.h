@@ -1,15 +1,19 @@
 #pragma once
 // ColumnStore: one column of a table held compactly, typed by the column's
-// field type. Integers up to 32 bits take 4 bytes a cell, 64-bit ones 8, reals
-// 8 and texts one QString (every empty text shares one empty string); NULL is a
-// bit. A cell whose value does not fit the column's kind (text in an integer
-// column, a blob, a real in an integer column, an integer beyond 32 bits in a
-// 32-bit column) is kept exactly as given in a side map, so writing another
-// column of the row never changes it.
+// field type. Integers take the fewest bytes that hold every value of the
+// column so far (1, 2 or 4; 8 for 64-bit columns), widened when a larger value
+// comes; reals take 8 bytes; texts are kept in one UTF-16 pool per column with
+// a start and a length per cell (no allocation per cell); NULL is a bit. A cell
+// whose value does not fit the column's kind (text in an integer column, a
+// blob, a real in an integer column, an integer beyond 32 bits in a 32-bit
+// column) is kept exactly as given in a side map, so writing another column of
+// the row never changes it.
 #include "fieldtype.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -48,10 +52,20 @@ public:
     // NULL nor odd, of the matching kind (integerAt: I32 and I64).
     qint64 integerAt(int p) const
     {
-        return m_kind == Kind::I32 ? qint64(m_i32[size_t(p)]) : m_i64[size_t(p)];
+        const unsigned char *at = m_ints.data() + size_t(p) * size_t(m_width);
+        switch (m_width) {
+        case 1: return qint8(*at);
+        case 2: return load<qint16>(at);
+        case 4: return load<qint32>(at);
+        default: return load<qint64>(at);
+        }
     }
     double realAt(int p) const { return m_real[size_t(p)]; }
-    const QString &textAt(int p) const { return m_text[size_t(p)]; }
+    QStringView textAt(int p) const
+    {
+        const TextCell &t = m_text[size_t(p)];
+        return QStringView(m_chars.data() + t.start, qsizetype(t.length));
+    }
 
     // The cell as the filter expression compares it: whether it is no number
     // (NULL, or an odd cell of a number column that reads as none), and its
@@ -60,14 +74,36 @@ public:
     double number(int p) const;
 
 private:
+    struct TextCell {
+        quint32 start = 0;
+        quint32 length = 0;
+    };
+    template <typename T> static qint64 load(const unsigned char *at)
+    {
+        T v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
     void pushDefault(bool isNull);
     void setDefault(int p, bool isNull);
+    // Integer cells: whether x fits the kind at all, and storing it (widening first).
+    bool fitsKind(qint64 x) const;
+    void widenFor(qint64 x);
+    void storeInteger(size_t p, qint64 x);
+    void pushInteger(qint64 x);
+    // Text cells: false when the pool cannot take the text (it then goes to the side map).
+    bool putText(size_t p, QStringView text);
+    bool pushText(QStringView text);
+    void compactText();
 
     Kind m_kind;
-    std::vector<qint32> m_i32;
-    std::vector<qint64> m_i64;
+    int m_width = 1;  // bytes per integer cell
+    int m_reserved = 0;
+    std::vector<unsigned char> m_ints;
     std::vector<double> m_real;
-    std::vector<QString> m_text;
+    std::vector<TextCell> m_text;
+    std::vector<char16_t> m_chars;  // the text pool
+    size_t m_garbage = 0;  // pool units no cell refers to any more
     std::vector<bool> m_null;
     std::unordered_map<int, QVariant> m_odd;
 };

@@ -97,8 +97,14 @@ Dataset::Loaded Dataset::load()
 {
     if (!m_db || !m_db->isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
-    SqlStatement st(m_db->handle(), m_selectSql);
     const bool withRowId = !m_table.isEmpty();
+    // The row count first, so that every column takes its memory once instead
+    // of growing (and copying) all the way up.
+    qint64 expected = 0;
+    if (withRowId)
+        expected = m_db->scalar(QStringLiteral("select count(*) from ") + quoteIdentifier(m_table))
+                       .toLongLong();
+    SqlStatement st(m_db->handle(), m_selectSql);
     const int first = withRowId ? 1 : 0;
     const int n = st.columnCount() - first;
     bool hasRow = st.step();
@@ -119,7 +125,9 @@ Dataset::Loaded Dataset::load()
                                                      : FieldType::Text;
         }
         l.store.push_back(std::make_unique<ColumnStore>(col.type));
+        l.store.back()->reserve(int(expected));
     }
+    l.rowIds.reserve(size_t(expected));
     while (hasRow) {
         l.rowIds.push_back(withRowId ? st.int64(0) : m_memoryRowCounter++);
         for (int c = 0; c < n; ++c)
