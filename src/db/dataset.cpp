@@ -139,6 +139,7 @@ Dataset::Loaded Dataset::load()
 
 void Dataset::adopt(Loaded &loaded)
 {
+    m_shownCurrent = false;
     m_columns = std::move(loaded.columns);
     m_store = std::move(loaded.store);
     m_rowIds = std::move(loaded.rowIds);
@@ -148,6 +149,7 @@ void Dataset::adopt(Loaded &loaded)
 
 void Dataset::clearData()
 {
+    m_shownCurrent = false;
     m_store.clear();
     m_rowIds.clear();
     m_bookmarks.clear();
@@ -367,6 +369,7 @@ void Dataset::setColumnVisible(int c, bool visible)
     if (m_columns[c].visible == visible)
         return;
     m_columns[c].visible = visible;
+    m_shownCurrent = false;  // the search looks at the visible columns
     notifyColumns();
 }
 

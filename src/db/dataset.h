@@ -237,7 +237,9 @@ private:
     Loaded load();
     void adopt(Loaded &loaded);
     void clearData();
-    void rebuildShown(bool keepCurrent);
+    // narrowFrom: the rows shown now are known to hold every row the new
+    // search text can match (it extends the text they were found with).
+    void rebuildShown(bool keepCurrent, bool narrow = false);
     bool rowMatches(int physical, RowView &view, const Search *search) const;
     bool searchMatches(int physical, const Search &search) const;
     void setCurrent(int row);
@@ -294,6 +296,10 @@ private:
     bool m_filtered = false;
     std::unique_ptr<FilterExpression> m_filterExpr;
     QString m_search;
+    // Whether the shown rows are still exactly those the filters and search
+    // text found: no stored cell, row or visible column changed since. While
+    // so, a search text that extends the last one only looks at them.
+    bool m_shownCurrent = false;
     int m_disableCount = 0;
     bool m_pendingReset = false;
     bool m_pendingColumns = false;

@@ -84,7 +84,7 @@ bool Dataset::rowMatches(int physical, RowView &view, const Search *search) cons
     return !search || searchMatches(physical, *search);
 }
 
-void Dataset::rebuildShown(bool keepCurrent)
+void Dataset::rebuildShown(bool keepCurrent, bool narrow)
 {
     const int keep =
         keepCurrent && m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
@@ -102,16 +102,26 @@ void Dataset::rebuildShown(bool keepCurrent)
                 search->columns.push_back(c);
     }
 
-    m_shown.clear();
     if (!byExpression && !search) {
         m_shown.resize(size_t(n));
         std::iota(m_shown.begin(), m_shown.end(), 0);
+    } else if (narrow && m_shownCurrent) {
+        // A row that does not hold the shorter text cannot hold the longer one.
+        RowView view(*this);
+        std::vector<int> kept;
+        kept.reserve(m_shown.size());
+        for (int p : m_shown)
+            if (p == m_insertPhysical || rowMatches(p, view, search.get()))
+                kept.push_back(p);
+        m_shown.swap(kept);
     } else {
+        m_shown.clear();
         RowView view(*this);
         for (int p = 0; p < n; ++p)
             if (p == m_insertPhysical || rowMatches(p, view, search.get()))
                 m_shown.push_back(p);
     }
+    m_shownCurrent = true;
 
     const int row = keep >= 0 ? shownIndexOf(keep) : -1;
     if (row >= 0) {
@@ -193,9 +203,13 @@ void Dataset::setSearchText(const QString &text)
         return;
     if (isActive())
         checkBrowseMode();
+    const bool narrow = !m_search.isEmpty() && text.contains(m_search);
     m_search = text;
-    if (isActive())
-        refilter();
+    if (isActive()) {
+        rebuildShown(true, narrow);
+        notifyReset();
+        notifyCurrent();
+    }
 }
 
 void Dataset::refilter()

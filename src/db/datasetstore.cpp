@@ -42,11 +42,13 @@ QVariant Dataset::cell(int physical, int c) const
 
 void Dataset::putCell(int physical, int c, const QVariant &v)
 {
+    m_shownCurrent = false;
     m_store[size_t(c)]->set(physical, v);
 }
 
 int Dataset::appendPhysical()
 {
+    m_shownCurrent = false;
     for (auto &s : m_store)
         s->appendNull();
     m_rowIds.push_back(-1);
@@ -56,6 +58,7 @@ int Dataset::appendPhysical()
 
 void Dataset::removePhysical(int physical)
 {
+    m_shownCurrent = false;
     for (auto &s : m_store)
         s->erase(physical);
     m_rowIds.erase(m_rowIds.begin() + physical);

@@ -1,3 +1,4 @@
+#include "columnstore.h"
 #include "dataset.h"
 #include "dbtestutil.h"
 
@@ -12,6 +13,9 @@ private slots:
     void searchText_data();
     void searchText();
     void searchLooksOnlyAtVisibleColumnsAndKeepsCurrentRow();
+    void searchWhileTyping_data();
+    void searchWhileTyping();
+    void searchSeesChangesBetweenKeys();
 };
 
 void TestDatasetFilters::filterExpression_data()
@@ -169,6 +173,103 @@ void TestDatasetFilters::searchLooksOnlyAtVisibleColumnsAndKeepsCurrentRow()
     v.ds.setSearchText(QStringLiteral("sword"));
     QCOMPARE(v.shownIds(), QString());
     QCOMPARE(v.ds.recNo(), -1);
+}
+
+namespace {
+
+// More rows for the search: a real column, NULLs, letter case, Chinese, negative numbers.
+struct SearchDb : ItemDb {
+    SearchDb()
+    {
+        exec(QStringLiteral(
+            "insert into item (ClassID, ClassName, Name, StdMode, Price, IncExp, \"Desc\") values"
+            " (4, 'Item_4', 'SWORD of 木剑', 70, 125, 1.25, NULL),"
+            " (5, NULL, NULL, NULL, -12, 0.5, 'Sw'),"
+            " (6, 'Item_6', '屠龙刀', 12, 7, NULL, '屠龙');"));
+    }
+};
+
+// The search as the operator reads it, without any of the dataset's shortcuts:
+// a row is shown when any visible column's text contains the search text,
+// without regard to case.
+QString plainSearch(const Dataset &ds, const QString &text)
+{
+    QStringList ids;
+    for (int p = 0; p < ds.physicalCount(); ++p) {
+        bool shown = text.isEmpty();
+        for (int c = 0; c < ds.columnCount() && !shown; ++c)
+            shown = ds.column(c).visible &&
+                    datasetDisplayText(ds.storedValue(p, c)).contains(text, Qt::CaseInsensitive);
+        if (shown)
+            ids << datasetDisplayText(ds.storedValue(p, 0));
+    }
+    return ids.join(u',');
+}
+
+}  // namespace
+
+void TestDatasetFilters::searchWhileTyping_data()
+{
+    // The texts in the search box, one after the other (a key each).
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("typing a text") << QStringList {"s", "sw", "swo", "swor", "sword"};
+    QTest::newRow("letter case") << QStringList {"S", "SW", "sW", "Swo"};
+    QTest::newRow("chinese") << QStringList {"木", "木剑", "屠", "屠龙", "屠龙刀"};
+    QTest::newRow("integer column") << QStringList {"1", "12", "125"};
+    QTest::newRow("negative number") << QStringList {"-", "-1", "-12"};
+    QTest::newRow("real column") << QStringList {"1", "1.", "1.2", "1.25", "0", "0.5"};
+    QTest::newRow("text kept in a number column") << QStringList {"a", "ab", "abc"};
+    QTest::newRow("text in a class name") << QStringList {"i", "it", "item_", "item_4"};
+    QTest::newRow("widening") << QStringList {"sword", "swor", "sw", "s", ""};
+    QTest::newRow("narrow, widen, narrow") << QStringList {"7", "70", "7", "12", "1", "1x"};
+    QTest::newRow("nothing, then more") << QStringList {"zz", "zzz", "z", ""};
+}
+
+void TestDatasetFilters::searchWhileTyping()
+{
+    QFETCH(QStringList, texts);
+    SearchDb fx;
+    ItemView typed(fx);
+    for (const QString &text : texts) {
+        typed.ds.setSearchText(text);
+        QCOMPARE(typed.shownIds(), plainSearch(typed.ds, text));
+        // The same text set at once on a fresh view finds the same rows.
+        ItemView fresh(fx);
+        fresh.ds.setSearchText(text);
+        QCOMPARE(typed.shownIds(), fresh.shownIds());
+    }
+}
+
+void TestDatasetFilters::searchSeesChangesBetweenKeys()
+{
+    SearchDb fx;
+    ItemView v(fx);
+    const int name = v.ds.columnIndex(QStringLiteral("Name"));
+    v.ds.setSearchText(QStringLiteral("sw"));
+    QCOMPARE(v.shownIds(), QStringLiteral("2,3,4,5"));
+
+    // A hidden row written in place (a bulk operation) before the next key.
+    v.ds.setStoredValue(0, name, QStringLiteral("swordfish"));
+    v.ds.setSearchText(QStringLiteral("swo"));
+    QCOMPARE(v.shownIds(), plainSearch(v.ds, QStringLiteral("swo")));
+    QCOMPARE(v.shownIds(), QStringLiteral("0,2,3,4"));
+
+    // A column hidden, then shown again, between keys.
+    v.ds.setColumnVisible(name, false);
+    v.ds.setSearchText(QStringLiteral("swor"));
+    QCOMPARE(v.shownIds(), QString());
+    v.ds.setColumnVisible(name, true);
+    v.ds.setSearchText(QStringLiteral("sword"));
+    QCOMPARE(v.shownIds(), plainSearch(v.ds, QStringLiteral("sword")));
+    QCOMPARE(v.shownIds(), QStringLiteral("0,2,3,4"));
+
+    // A row posted while it no longer matches stays until the next key, which drops it.
+    v.ds.first();
+    v.ds.setValue(name, QStringLiteral("bow"));
+    v.ds.post();
+    QCOMPARE(v.shownIds(), QStringLiteral("0,2,3,4"));
+    v.ds.setSearchText(QStringLiteral("swordf"));
+    QCOMPARE(v.shownIds(), QString());
 }
 
 int runDatasetFilterTests(int argc, char **argv)
