@@ -60,6 +60,8 @@ BenchOperation renumberOperation(BenchContext &ctx);
 // column over every item.
 BenchOperation replaceOperation(BenchContext &ctx);
 BenchOperation fillOperation(BenchContext &ctx);
+// Load, fill and save of the suit list.
+BenchOperation suitsOperation(BenchContext &ctx);
 
 // Runs in a child process: opens the database, fills the three datasets, prints
 // "peak <bytes> start <bytes>" (VmHWM after filling, and before opening).

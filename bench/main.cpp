@@ -155,6 +155,7 @@ int main(int argc, char **argv)
             {"adjust", adjustOperation, true},
             {"replace", replaceOperation, haveTableTools()},
             {"fill", fillOperation, haveTableTools()},
+            {"suits", suitsOperation, true},
         };
         std::vector<BenchResult> results;
         for (const Entry &e : entries) {
