@@ -68,7 +68,11 @@ const SuitIni::Entry *SuitIni::Section::find(const QString &key) const
 
 SuitIni::Entry *SuitIni::Section::find(const QString &key)
 {
-    return const_cast<Entry *>(std::as_const(*this).find(key));
+    // Through the non-const entries, so that a shared copy is detached first.
+    for (Entry &e : entries)
+        if (e.kind != Entry::Comment && sameName(e.key, key))
+            return &e;
+    return nullptr;
 }
 
 QString SuitIni::Section::value(const QString &key, const QString &def) const
@@ -104,15 +108,17 @@ SuitIni SuitIni::readFile(const QString &path)
 
 const SuitIni::Section *SuitIni::section(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    // Case folding is what a case-insensitive compare applies to each character.
+    const auto at = m_index.constFind(name.toCaseFolded());
+    return at == m_index.constEnd() ? nullptr : &m_sections[*at];
 }
 
 SuitIni::Section *SuitIni::section(const QString &name)
 {
-    return const_cast<Section *>(std::as_const(*this).section(name));
+    // Not through the const lookup: a copy of the INI shares its sections until
+    // one side changes them, and the non-const index detaches this one first.
+    const auto at = m_index.constFind(name.toCaseFolded());
+    return at == m_index.constEnd() ? nullptr : &m_sections[*at];
 }
 
 SuitIni::Section &SuitIni::ensureSection(const QString &name)
@@ -120,6 +126,7 @@ SuitIni::Section &SuitIni::ensureSection(const QString &name)
     if (Section *s = section(name))
         return *s;
     m_sections.append(Section {name, {}});
+    m_index.insert(name.toCaseFolded(), m_sections.size() - 1);
     return m_sections.last();
 }
 
@@ -128,9 +135,17 @@ void SuitIni::eraseSection(const QString &name)
     for (qsizetype i = 0; i < m_sections.size(); ++i) {
         if (sameName(m_sections[i].name, name)) {
             m_sections.removeAt(i);
+            reindex();
             return;
         }
     }
+}
+
+void SuitIni::reindex()
+{
+    m_index.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_index.insert(m_sections[i].name.toCaseFolded(), i);
 }
 
 QString SuitIni::readString(const QString &sectionName, const QString &key,

@@ -9,6 +9,7 @@
 //
 // Comment lines inside a section are kept at their place so that a load-save
 // round trip keeps what operators wrote there; readers never see them.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,7 +35,11 @@ public:
         QString value(const QString &key, const QString &def = {}) const;
     };
 
-    void clear() { m_sections.clear(); }
+    void clear()
+    {
+        m_sections.clear();
+        m_index.clear();
+    }
     bool isEmpty() const { return m_sections.isEmpty(); }
 
     // Parses text lines (already decoded); sections continue when repeated.
@@ -63,7 +68,12 @@ public:
     void writeFile(const QString &path) const;
 
 private:
+    void reindex();
+
     QVector<Section> m_sections;
+    // Section number by case-folded name: a suit list has thousands of
+    // sections, and filling the table looks each one up.
+    QHash<QString, qsizetype> m_index;
 };
 
 // StrToIntDef over a trimmed decimal text (an optional sign); false when it is

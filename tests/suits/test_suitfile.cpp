@@ -16,6 +16,7 @@ class TestSuitFile : public QObject {
 private slots:
     void iniRules_data();
     void iniRules();
+    void copiesAreIndependent();
     void byteOrderMarks_data();
     void byteOrderMarks();
     void slotShiftAndDefaults();
@@ -108,6 +109,28 @@ void TestSuitFile::iniRules()
         QVERIFY(e);
         QCOMPARE(e->value, expected);
     }
+}
+
+// A copy shares its sections until one side writes: a write must change only
+// the side written to, also when the section is found by another letter case.
+void TestSuitFile::copiesAreIndependent()
+{
+    SuitIni original;
+    original.parse({"[SuiteItems]", "Count=1", "[0]", "SuiteName=龙纹", "UseItems=甲,"});
+    SuitIni copy = original;
+    copy.writeString(QStringLiteral("0"), QStringLiteral("suitename"), QStringLiteral("改"));
+    copy.writeString(QStringLiteral("suiteitems"), QStringLiteral("Count"), QStringLiteral("2"));
+    copy.ensureSection(QStringLiteral("1"));
+    QCOMPARE(original.readString("0", "SuiteName"), QStringLiteral("龙纹"));
+    QCOMPARE(original.readInteger("SuiteItems", "Count", -1), 1);
+    QVERIFY(!original.section(QStringLiteral("1")));
+    QCOMPARE(copy.readString("0", "SUITENAME"), QStringLiteral("改"));
+    QCOMPARE(copy.readInteger("SuiteItems", "Count", -1), 2);
+    QVERIFY(copy.section(QStringLiteral("1")));
+    original.eraseSection(QStringLiteral("SUITEITEMS"));
+    QVERIFY(!original.section(QStringLiteral("SuiteItems")));
+    QCOMPARE(original.readString("0", "SuiteName"), QStringLiteral("龙纹"));
+    QCOMPARE(copy.readInteger("SuiteItems", "Count", -1), 2);
 }
 
 void TestSuitFile::byteOrderMarks_data()
