@@ -50,6 +50,15 @@ bool fitsInt32(qint64 x)
     return x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
 }
 
+int widthFor(qint64 x)
+{
+    if (x >= std::numeric_limits<qint8>::min() && x <= std::numeric_limits<qint8>::max())
+        return 1;
+    if (x >= std::numeric_limits<qint16>::min() && x <= std::numeric_limits<qint16>::max())
+        return 2;
+    return fitsInt32(x) ? 4 : 8;
+}
+
 // A side-map cell of a numeric column read as a number; false when it is none.
 bool oddNumber(const QVariant &v, double *out)
 {
@@ -114,13 +123,7 @@ bool ColumnStore::fitsKind(qint64 x) const
 
 void ColumnStore::widenFor(qint64 x)
 {
-    int need = 8;
-    if (x >= std::numeric_limits<qint8>::min() && x <= std::numeric_limits<qint8>::max())
-        need = 1;
-    else if (x >= std::numeric_limits<qint16>::min() && x <= std::numeric_limits<qint16>::max())
-        need = 2;
-    else if (fitsInt32(x))
-        need = 4;
+    const int need = widthFor(x);
     if (need <= m_width)
         return;
     const size_t n = m_ints.size() / size_t(m_width);
@@ -133,31 +136,59 @@ void ColumnStore::widenFor(qint64 x)
     m_ints.swap(wider);
 }
 
+void ColumnStore::materialize(qint64 x)
+{
+    const int need = std::max(widthFor(x), widthFor(m_constant));
+    // Every cell so far: a push adds its NULL bit only after its value.
+    const auto n = size_t(size());
+    std::vector<unsigned char> bytes;
+    bytes.reserve(std::max(n, size_t(m_reserved)) * size_t(need));
+    bytes.resize(n * size_t(need));
+    if (m_constant != 0)
+        for (size_t p = 0; p < n; ++p)
+            writeInteger(bytes.data() + p * size_t(need), need, m_constant);
+    m_width = need;
+    m_ints.swap(bytes);
+}
+
 void ColumnStore::storeInteger(size_t p, qint64 x)
 {
-    widenFor(x);
+    if (m_width == 0) {
+        if (x == m_constant)
+            return;
+        if (size() == 1) {
+            m_constant = x;
+            return;
+        }
+        materialize(x);
+    } else {
+        widenFor(x);
+    }
     writeInteger(m_ints.data() + p * size_t(m_width), m_width, x);
 }
 
 void ColumnStore::pushInteger(qint64 x)
 {
-    widenFor(x);
+    if (m_width == 0) {
+        if (size() == 0)
+            m_constant = x;
+        if (x == m_constant)
+            return;
+        materialize(x);
+    } else {
+        widenFor(x);
+    }
     m_ints.resize(m_ints.size() + size_t(m_width));
-    storeInteger(m_ints.size() / size_t(m_width) - 1, x);
+    writeInteger(m_ints.data() + m_ints.size() - size_t(m_width), m_width, x);
 }
 
 // ---- text cells ---------------------------------------------------------------
 
 bool ColumnStore::putText(size_t p, QStringView text)
 {
+    // A new text always goes to the end of the pool: characters once written
+    // never change, so cells may share them.
     TextCell &cell = m_text[p];
-    if (size_t(text.size()) <= cell.length) {
-        // Fits where the old text was: written over it.
-        std::copy(text.utf16(), text.utf16() + text.size(), m_chars.begin() + cell.start);
-        m_garbage += cell.length - size_t(text.size());
-        cell.length = quint32(text.size());
-        return true;
-    }
     if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
         return false;
     m_garbage += cell.length;
@@ -171,6 +202,14 @@ bool ColumnStore::putText(size_t p, QStringView text)
 
 bool ColumnStore::pushText(QStringView text)
 {
+    if (!m_text.empty() && !text.isEmpty()) {
+        const TextCell &before = m_text.back();
+        if (before.length == quint32(text.size()) &&
+            std::equal(text.utf16(), text.utf16() + text.size(), m_chars.begin() + before.start)) {
+            m_text.push_back(before);
+            return true;
+        }
+    }
     if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
         return false;
     m_text.push_back({quint32(m_chars.size()), quint32(text.size())});
@@ -181,12 +220,21 @@ bool ColumnStore::pushText(QStringView text)
 void ColumnStore::compactText()
 {
     std::vector<char16_t> pool;
-    pool.reserve(m_chars.size() - m_garbage);
+    pool.reserve(m_chars.size() - std::min(m_garbage, m_chars.size()));
+    TextCell oldBefore;
+    TextCell newBefore;
     for (TextCell &cell : m_text) {
+        // Neighbours that shared their characters keep sharing them.
+        if (cell.length > 0 && cell.start == oldBefore.start && cell.length == oldBefore.length) {
+            cell = newBefore;
+            continue;
+        }
+        oldBefore = cell;
         const quint32 start = quint32(pool.size());
         pool.insert(pool.end(), m_chars.begin() + cell.start,
                     m_chars.begin() + cell.start + cell.length);
         cell.start = start;
+        newBefore = cell;
     }
     m_chars.swap(pool);
     m_garbage = 0;
@@ -198,7 +246,7 @@ void ColumnStore::pushDefault(bool isNull)
 {
     switch (m_kind) {
     case Kind::I32:
-    case Kind::I64: m_ints.resize(m_ints.size() + size_t(m_width)); break;
+    case Kind::I64: pushInteger(0); break;
     case Kind::Real: m_real.push_back(0); break;
     case Kind::Text: m_text.push_back({quint32(m_chars.size()), 0}); break;
     }

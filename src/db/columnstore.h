@@ -2,8 +2,11 @@
 // ColumnStore: one column of a table held compactly, typed by the column's
 // field type. Integers take the fewest bytes that hold every value of the
 // column so far (1, 2 or 4; 8 for 64-bit columns), widened when a larger value
-// comes; reals take 8 bytes; texts are kept in one UTF-16 pool per column with
-// a start and a length per cell (no allocation per cell); NULL is a bit. A cell
+// comes; a column holding one value in every row (game tables have dozens of
+// such columns, mostly 0) takes no bytes per row until a second value comes.
+// Reals take 8 bytes; texts are kept in one UTF-16 pool per column with a
+// start and a length per cell (no allocation per cell), a text equal to the
+// row before it sharing that row's characters; NULL is a bit. A cell
 // whose value does not fit the column's kind (text in an integer column, a
 // blob, a real in an integer column, an integer beyond 32 bits in a 32-bit
 // column) is kept exactly as given in a side map, so writing another column of
@@ -54,6 +57,7 @@ public:
     {
         const unsigned char *at = m_ints.data() + size_t(p) * size_t(m_width);
         switch (m_width) {
+        case 0: return m_constant;
         case 1: return qint8(*at);
         case 2: return load<qint16>(at);
         case 4: return load<qint32>(at);
@@ -91,19 +95,24 @@ private:
     void widenFor(qint64 x);
     void storeInteger(size_t p, qint64 x);
     void pushInteger(qint64 x);
+    // Gives a one-value column its bytes per row, wide enough for x too.
+    void materialize(qint64 x);
     // Text cells: false when the pool cannot take the text (it then goes to the side map).
     bool putText(size_t p, QStringView text);
     bool pushText(QStringView text);
     void compactText();
 
     Kind m_kind;
-    int m_width = 1;  // bytes per integer cell
+    int m_width = 0;  // bytes per integer cell; 0 while every cell holds m_constant
+    qint64 m_constant = 0;
     int m_reserved = 0;
     std::vector<unsigned char> m_ints;
     std::vector<double> m_real;
     std::vector<TextCell> m_text;
     std::vector<char16_t> m_chars;  // the text pool
-    size_t m_garbage = 0;  // pool units no cell refers to any more
+    // Pool units no cell refers to any more (counted high when a replaced text
+    // was shared with a neighbour; that only brings a compaction forward).
+    size_t m_garbage = 0;
     std::vector<bool> m_null;
     std::unordered_map<int, QVariant> m_odd;
 };

@@ -2,8 +2,11 @@
 // put, also the ones that do not fit the column's kind, and removing a row
 // keeps every later cell with its row.
 #include "columnstore.h"
+#include "gamedatabase.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(FieldType)
 
@@ -13,6 +16,8 @@ private slots:
     void valuesComeBackAsPut_data();
     void valuesComeBackAsPut();
     void eraseKeepsCellsWithTheirRows();
+    void editsMatchAPlainList_data();
+    void editsMatchAPlainList();
 };
 
 void TestColumnStore::valuesComeBackAsPut_data()
@@ -94,6 +99,79 @@ void TestColumnStore::eraseKeepsCellsWithTheirRows()
     QVERIFY(s.isNullForComparison(0));  // a text that is no number
     QVERIFY(s.isNullForComparison(1));
     QCOMPARE(s.number(2), double(qint64(1) << 33));
+}
+
+void TestColumnStore::editsMatchAPlainList_data()
+{
+    // Each case: the column's type and the values rows are read with and set to.
+    // The pools repeat values, so columns holding one value, neighbours sharing
+    // a text, and writes that end either begin.
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariantList>("pool");
+    const QString longText(3000, u'龙');
+    QTest::newRow("one value, then others") << FieldType::Int32 << QVariantList {qint64(0)};
+    QTest::newRow("a negative constant and wider values")
+        << FieldType::Int32
+        << QVariantList {qint64(-7), qint64(-7), qint64(-7), qint64(300), qint64(-70000)};
+    QTest::newRow("64-bit constant, then small")
+        << FieldType::Int64 << QVariantList {qint64(1) << 50, qint64(1) << 50, qint64(2)};
+    QTest::newRow("integers, NULLs and odd cells")
+        << FieldType::Int32
+        << QVariantList {qint64(5), QVariant(), QStringLiteral("x"), qint64(1) << 40, 2.5};
+    QTest::newRow("repeated texts")
+        << FieldType::Text << QVariantList {QStringLiteral("Weapon"),   QStringLiteral("Weapon"),
+                                            QStringLiteral("Wea"),      QStringLiteral("屠龙"),
+                                            QString(QLatin1String("")), QVariant()};
+    QTest::newRow("long repeated texts (compaction)")
+        << FieldType::Text
+        << QVariantList {longText, longText, longText.left(2999), QStringLiteral("a")};
+}
+
+void TestColumnStore::editsMatchAPlainList()
+{
+    QFETCH(FieldType, type);
+    QFETCH(QVariantList, pool);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+    SqlStatement select(db, QStringLiteral("SELECT ?"));
+    ColumnStore s(type);
+    QVariantList plain;
+    QRandomGenerator random(20261215);
+    const auto value = [&](int p) {
+        // Mostly the first value, so runs form; sometimes any other.
+        const int pick = random.bounded(4) == 0 ? int(random.bounded(pool.size())) : 0;
+        return pick == 0 && p > 0 && random.bounded(2) == 0 ? plain.value(p - 1) : pool[pick];
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int op = plain.isEmpty() ? 0 : int(random.bounded(10));
+        if (op < 5) {  // read a row from the database
+            const QVariant v = value(int(plain.size()));
+            select.reset();
+            select.bind(1, v);
+            QVERIFY(select.step());
+            s.appendFrom(select, 0);
+            plain.append(v);
+        } else if (op < 9) {
+            const int p = int(random.bounded(plain.size()));
+            const QVariant v = value(p);
+            s.set(p, v);
+            plain[p] = v;
+        } else {
+            const int p = int(random.bounded(plain.size()));
+            s.erase(p);
+            plain.removeAt(p);
+        }
+        QCOMPARE(s.size(), plain.size());
+        for (int p = 0; p < plain.size(); ++p) {
+            const QVariant back = s.get(p);
+            if (back.isNull() != plain[p].isNull() || (!back.isNull() && back != plain[p]))
+                QFAIL(qPrintable(QStringLiteral("step %1, row %2: %3 instead of %4")
+                                     .arg(step)
+                                     .arg(p)
+                                     .arg(back.toString().left(20), plain[p].toString().left(20))));
+        }
+    }
 }
 
 int runColumnStoreTests(int argc, char **argv)
