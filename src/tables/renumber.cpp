@@ -55,6 +55,103 @@ private:
     bool m_changed = false;
 };
 
+struct SqlNames {
+    QString table, id, name;  // quoted
+};
+
+// The whole renumbering in two statements over a mapping held in a temporary
+// table: each row is looked up once and the indexes are updated in one sweep,
+// where a statement per row would search the table and its UNIQUE index anew
+// for every row. Any refusal of the engine undoes both statements (and the
+// mapping) and returns false; the caller then writes row by row, which either
+// succeeds where the engine's row order differs from the plan's or reports the
+// engine's refusal itself.
+bool applyPasses(GameDatabase &db, const SqlNames &sql, const RenumberRange &range,
+                 const std::vector<qint64> &rowIds, const RenumberPasses &passes)
+{
+    if (passes.write.empty())
+        return true;
+    const QString map = QStringLiteral("temp.korvel_renumber_map");
+    db.exec(QStringLiteral("SAVEPOINT korvel_renumber"));
+    try {
+        db.exec(QStringLiteral("CREATE TABLE %1(rid INTEGER PRIMARY KEY, id INTEGER NOT NULL, "
+                               "park INTEGER)")
+                    .arg(map));
+        {
+            auto insert = db.prepare(QStringLiteral("INSERT INTO %1 VALUES(?, ?, ?)").arg(map));
+            auto park = passes.park.begin();
+            for (int row : passes.write) {
+                insert->bindInt64(1, rowIds[size_t(row)]);
+                insert->bindInt64(2, range.first + row);
+                if (park != passes.park.end() && park->first == row)
+                    insert->bindInt64(3, (park++)->second);
+                insert->execute();
+                insert->reset();
+            }
+        }
+        // OR ABORT: a constraint declared to replace or ignore on conflict must not
+        // act on a collision the plan did not foresee; the row-by-row writing
+        // decides those cases as it always did.
+        if (!passes.park.empty())
+            db.exec(QStringLiteral("UPDATE OR ABORT %1 SET %2 = m.park FROM %3 AS m "
+                                   "WHERE %1.rowid = m.rid AND m.park IS NOT NULL")
+                        .arg(sql.table, sql.id, map));
+        {
+            auto move =
+                db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 = m.id, %3 = ?1 || m.id "
+                                          "FROM %4 AS m WHERE %1.rowid = m.rid")
+                               .arg(sql.table, sql.id, sql.name, map));
+            move->bindText(1, range.prefix);
+            move->execute();
+        }
+        db.exec(QStringLiteral("DROP TABLE %1").arg(map));
+        db.exec(QStringLiteral("RELEASE korvel_renumber"));
+        return true;
+    } catch (const AppError &e) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK TO korvel_renumber"));
+            db.exec(QStringLiteral("RELEASE korvel_renumber"));
+        } catch (const AppError &) {
+            // The engine ended the whole transaction itself (a full disk, say):
+            // nothing is left to write row by row.
+            throw e;
+        }
+        return false;
+    }
+}
+
+// Row by row in the order of the plan of renumberplan.h; returns the rows written.
+std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const RenumberRange &range,
+                            const std::vector<qint64> &rowIds,
+                            const std::vector<RenumberStep> &plan, int total,
+                            const RenumberProgress &progress)
+{
+    std::vector<int> changed;
+    auto finalSt = db.prepare(
+        QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE rowid=?").arg(sql.table, sql.id, sql.name));
+    auto tempSt =
+        db.prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(sql.table, sql.id));
+    for (const RenumberStep &step : plan) {
+        const qint64 rowid = rowIds[size_t(step.row)];
+        if (step.park) {
+            tempSt->bindInt64(1, step.number);
+            tempSt->bindInt64(2, rowid);
+            tempSt->execute();
+            tempSt->reset();
+            continue;
+        }
+        finalSt->bindInt64(1, step.number);
+        finalSt->bindText(2, range.prefix + QString::number(step.number));
+        finalSt->bindInt64(3, rowid);
+        finalSt->execute();
+        finalSt->reset();
+        changed.push_back(step.row);
+        if (progress && (changed.size() & 1023) == 0)
+            progress(int(changed.size()), total);
+    }
+    return changed;
+}
+
 }  // namespace
 
 RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
@@ -107,36 +204,22 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
         if (!lowest.isNull())
             in.lowest = lowest.toLongLong();
     }
-    const std::vector<RenumberStep> plan = planRenumbering(in);
+    in.rowIds.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        in.rowIds.push_back(view.rowId(physical[size_t(i)]));
+    const RenumberPasses passes = planRenumberingPasses(in);
 
     std::vector<int> changed;  // rows whose values were written, for the view afterwards
     try {
         CacheForRun cache(*db, 64 * 1024);
         Transaction tx(*db);
-        auto finalSt = db->prepare(
-            QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE rowid=?").arg(table, idName, nameName));
-        auto tempSt =
-            db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, idName));
-        int done = 0;
-        for (const RenumberStep &step : plan) {
-            const qint64 rowid = view.rowId(physical[size_t(step.row)]);
-            if (step.park) {
-                tempSt->bindInt64(1, step.number);
-                tempSt->bindInt64(2, rowid);
-                tempSt->execute();
-                tempSt->reset();
-                continue;
-            }
-            finalSt->bindInt64(1, step.number);
-            finalSt->bindText(2, range.prefix + QString::number(step.number));
-            finalSt->bindInt64(3, rowid);
-            finalSt->execute();
-            finalSt->reset();
-            changed.push_back(step.row);
-            ++done;
-            if (progress && (done & 1023) == 0)
-                progress(done, n);
-        }
+        if (progress)
+            progress(0, n);
+        const SqlNames names {table, idName, nameName};
+        if (applyPasses(*db, names, range, in.rowIds, passes))
+            changed = passes.write;
+        else
+            changed = applySteps(*db, names, range, in.rowIds, planRenumbering(in), n, progress);
         tx.commit();
         result.written = int(changed.size());
         if (progress)

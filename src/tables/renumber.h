@@ -2,10 +2,12 @@
 // Renumbering of a game table: the rows a view shows get ClassID first,
 // first+1, … in the view's order and ClassName prefix + number.
 //
-// The whole run is one transaction that applies the plan of renumberplan.h, so
+// The whole run is one transaction that applies a plan of renumberplan.h, so
 // a table in any order renumbers without a UNIQUE collision, and rows that
-// already carry their number are not written at all. Any refusal of the engine
-// rolls everything back: the table is left exactly as it was.
+// already carry their number are not written at all: two set statements over a
+// mapping of rowids to numbers, or, where the engine refuses those, one UPDATE
+// per row in the order of the step plan. Any refusal of the engine rolls
+// everything back: the table is left exactly as it was.
 #include "captions.h"
 
 #include <QString>

@@ -120,3 +120,51 @@ std::vector<RenumberStep> planRenumbering(const RenumberPlanInput &in)
         steps.push_back({i, rows[size_t(i)].target, false});
     return steps;
 }
+
+RenumberPasses planRenumberingPasses(const RenumberPlanInput &in)
+{
+    RenumberPasses passes;
+    const size_t n = in.ids.size();
+    if (n == 0)
+        return passes;
+    // Only numbers first … first+n-1 are wanted, so counts over that range say
+    // everything: how many rows of the table hold each one, and which row to
+    // renumber holds it.
+    auto slot = [&](qint64 id) -> std::optional<size_t> {
+        if (id < in.first || quint64(id - in.first) >= quint64(n))
+            return std::nullopt;
+        return size_t(id - in.first);
+    };
+    std::vector<int> held(n, 0);
+    for (const std::optional<qint64> &id : in.tableIds)
+        if (id)
+            if (const auto s = slot(*id))
+                ++held[*s];
+    std::vector<int> holder(n, -1);
+    for (size_t i = 0; i < n; ++i)
+        if (in.ids[i])
+            if (const auto s = slot(*in.ids[i]))
+                holder[*s] = int(i);
+
+    std::vector<bool> parked(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const qint64 target = in.first + qint64(i);
+        const bool idRight = in.ids[i] && *in.ids[i] == target;
+        if (idRight) {
+            if (!(i < in.nameRight.size() && in.nameRight[i]))
+                passes.write.push_back(int(i));
+            continue;
+        }
+        passes.write.push_back(int(i));
+        // Row i's number (slot i) is held by row s alone, which moves too.
+        const int s = holder[i];
+        if (held[i] == 1 && s >= 0 && in.rowIds[size_t(s)] > in.rowIds[i])
+            parked[size_t(s)] = true;
+    }
+
+    qint64 temp = in.lowest ? std::min(in.first, *in.lowest) : in.first;
+    for (size_t i = 0; i < n; ++i)
+        if (parked[i])
+            passes.park.push_back({int(i), --temp});
+    return passes;
+}

@@ -23,6 +23,8 @@ struct RenumberPlanInput {
     std::vector<std::optional<qint64>> tableIds;
     // The lowest ClassID in the table, if any; temporary numbers go below it.
     std::optional<qint64> lowest;
+    // The rowid of each row to renumber (planRenumberingPasses only).
+    std::vector<qint64> rowIds;
 };
 
 struct RenumberStep {
@@ -39,3 +41,17 @@ struct RenumberStep {
 // that a row outside the renumbered set holds (or several rows hold at once)
 // still gets its step, last: the table's constraints decide then.
 std::vector<RenumberStep> planRenumbering(const RenumberPlanInput &input);
+
+// The same renumbering as two set statements, for an engine that applies the
+// rows of one UPDATE in ascending rowid order and checks each row's UNIQUE
+// constraints when it writes that row: first the parked rows take their
+// temporary numbers, then every written row takes its number and name. A row
+// is parked when a row before it in rowid order wants its number; every other
+// row's number is free by the time the row wanting it comes (the row holding
+// it came earlier and moved on). A number held by a row outside the renumbered
+// set (or by several rows) is left to the table's constraints, as above.
+struct RenumberPasses {
+    std::vector<int> write;  // rows whose ClassID or ClassName changes, ascending
+    std::vector<std::pair<int, qint64>> park;  // row, temporary ClassID; ascending rows
+};
+RenumberPasses planRenumberingPasses(const RenumberPlanInput &input);

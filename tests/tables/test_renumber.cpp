@@ -6,6 +6,7 @@
 #include "tablesfixture.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 class TestRenumber : public QObject {
@@ -17,6 +18,8 @@ private slots:
     void searchTextIsSetAsideAndRestored();
     void otherFilterRestrictsTheRows();
     void collisionChangesNothing();
+    void hiddenRowsAndRefusals_data();
+    void hiddenRowsAndRefusals();
     void refusalMidwayChangesNothing();
     void failedBackupStopsEverything();
     void emptyTableStillBacksUp();
@@ -218,6 +221,93 @@ void TestRenumber::collisionChangesNothing()
     QCOMPARE(f.items.filter(), QStringLiteral("ClassID>=3"));
     QCOMPARE(f.backups().size(), 1);
     QVERIFY(f.backups().first().startsWith(QStringLiteral("排序_")));
+}
+
+void TestRenumber::hiddenRowsAndRefusals_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QStringList>("ids");  // ClassID of rows 1, 2, … (rowid order)
+    QTest::addColumn<QString>("filter");  // the view's filter ("" for none)
+    QTest::addColumn<QString>("refused");  // a ClassName the table refuses ("" for none)
+    QTest::addColumn<QStringList>("after");  // ClassIDs afterwards; empty: the run is refused
+    const int item = int(GameTable::Item), mon = int(GameTable::Monster);
+    QTest::newRow("swapped") << item << QStringList {"1", "0"} << ""
+                             << "" << QStringList {"0", "1"};
+    QTest::newRow("swapped, a hidden row above the range keeps its number")
+        << item << QStringList {"1", "9", "0"} << "ClassID<>9"
+        << "" << QStringList {"0", "9", "1"};
+    QTest::newRow("swapped, a hidden row below every number")
+        << item << QStringList {"1", "0", "-1"} << "ClassID>=0"
+        << "" << QStringList {"0", "1", "-1"};
+    QTest::newRow("rows moving up onto each other's numbers")
+        << item << QStringList {"-1", "0", "1"} << ""
+        << "" << QStringList {"0", "1", "2"};
+    QTest::newRow("a hidden row holds a wanted number")
+        << item << QStringList {"2", "1", "0"} << "ClassID>0"
+        << "" << QStringList {};
+    QTest::newRow("refused after rows were parked")
+        << item << QStringList {"1", "0", "3", "2"} << ""
+        << "Item_3" << QStringList {};
+    QTest::newRow("refused at the last row") << item << QStringList {"9", "8", "7"} << ""
+                                             << "Item_2" << QStringList {};
+    QTest::newRow("monsters have no unique number: a hidden row's number is shared")
+        << mon << QStringList {"5", "200000"} << "Name<>'n1'"
+        << "" << QStringList {"200000", "200000"};
+}
+
+void TestRenumber::hiddenRowsAndRefusals()
+{
+    QFETCH(int, table);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, filter);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, after);
+
+    TablesFixture f;
+    const QString name = tableOf(table);
+    const RenumberRange range = renumberRange(GameTable(table));
+    insertRows(f, name, ids);
+    if (!refused.isEmpty())
+        f.exec(QStringLiteral("create trigger refuse before update on %1 when new.ClassName = '%2' "
+                              "begin select raise(abort, 'refused by the table'); end")
+                   .arg(name, refused));
+    f.openViews();
+    Dataset &view = viewOf(f, table);
+    if (!filter.isEmpty())
+        view.applyFilter(filter);
+    QSet<qint64> shown;
+    for (int r = 0; r < view.recordCount(); ++r)
+        shown << view.rowId(view.physicalRow(r));
+    const QStringList namesBefore = f.column(name, QStringLiteral("ClassName"));
+    const QStringList shownBefore = shownColumn(view, QStringLiteral("ClassID"));
+
+    bool done = true;
+    try {
+        RenumberTable(view, range, f.tree.root(), false);
+    } catch (const AppError &e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("排序失败，数据表未作任何修改")),
+                 qPrintable(e.text()));
+        done = false;
+    }
+    QCOMPARE(done, !after.isEmpty());
+    if (!done) {
+        // Not one row half-renumbered, in the table or the view.
+        QCOMPARE(f.column(name, QStringLiteral("ClassID")), ids);
+        QCOMPARE(f.column(name, QStringLiteral("ClassName")), namesBefore);
+        QCOMPARE(shownColumn(view, QStringLiteral("ClassID")), shownBefore);
+        return;
+    }
+    QCOMPARE(f.column(name, QStringLiteral("ClassID")), after);
+    QStringList names;
+    for (int i = 0; i < ids.size(); ++i)
+        names << (shown.contains(i + 1) ? range.prefix + after[i] : namesBefore[i]);
+    QCOMPARE(f.column(name, QStringLiteral("ClassName")), names);
+    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
+    QStringList shownAfter;
+    for (int i = 0; i < ids.size(); ++i)
+        if (shown.contains(i + 1))
+            shownAfter << after[i];
+    QCOMPARE(shownColumn(view, QStringLiteral("ClassID")), shownAfter);
 }
 
 void TestRenumber::refusalMidwayChangesNothing()

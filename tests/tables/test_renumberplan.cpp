@@ -3,8 +3,10 @@
 // still holds, and leaves every row on its own number.
 #include "renumberplan.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -29,6 +31,10 @@ class TestRenumberPlan : public QObject {
 private slots:
     void plans_data();
     void plans();
+    // The two set statements: parked rows first, then every written row in
+    // ascending rowid order, as the engine applies one UPDATE.
+    void passes_data();
+    void passes();
 };
 
 namespace {
@@ -159,6 +165,139 @@ void TestRenumberPlan::plans()
         const bool untouched = ids[i] == first + i && named.value(i, false);
         QCOMPARE(written.contains(i), !untouched);
     }
+}
+
+void TestRenumberPlan::passes_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<Ids>("ids");  // the rows to renumber, in their new order
+    QTest::addColumn<QList<bool>>("named");  // ClassName already right (default: no)
+    QTest::addColumn<Ids>("rowIds");  // their rowids (default: 1, 2, 3, …)
+    QTest::addColumn<Ids>("others");  // rows of the table that are not renumbered
+    QTest::addColumn<bool>("unique");  // whether no write meets a number still held
+    QTest::addColumn<bool>("exact");  // whether `parked` is the expected set
+    QTest::addColumn<QList<int>>("parked");
+
+    QTest::newRow("identity") << qint64(0) << Ids {0, 1, 2} << QList<bool> {true, true, true}
+                              << Ids {} << Ids {} << true << true << QList<int> {};
+    QTest::newRow("shift down: no row waits") << qint64(0) << Ids {1, 2, 3} << QList<bool> {}
+                                              << Ids {} << Ids {} << true << true << QList<int> {};
+    QTest::newRow("shift up: every held number is parked")
+        << qint64(1) << Ids {0, 1, 2} << QList<bool> {} << Ids {} << Ids {} << true << true
+        << QList<int> {1, 2};
+    QTest::newRow("swap") << qint64(0) << Ids {1, 0} << QList<bool> {} << Ids {} << Ids {} << true
+                          << true << QList<int> {1};
+    QTest::newRow("swap, rowids descending")
+        << qint64(0) << Ids {1, 0} << QList<bool> {} << Ids {9, 4} << Ids {} << true << true
+        << QList<int> {0};
+    QTest::newRow("two rings") << qint64(0) << Ids {1, 0, 3, 2} << QList<bool> {} << Ids {}
+                               << Ids {} << true << true << QList<int> {1, 3};
+    QTest::newRow("names wrong, numbers right")
+        << qint64(0) << Ids {0, 1} << QList<bool> {true, false} << Ids {} << Ids {} << true << true
+        << QList<int> {};
+    QTest::newRow("rows without numbers") << qint64(0) << Ids {X, 0, X} << QList<bool> {} << Ids {}
+                                          << Ids {} << true << true << QList<int> {1};
+    QTest::newRow("numbers above the range stay out of the way")
+        << qint64(0) << Ids {1, 0} << QList<bool> {} << Ids {} << Ids {2, 3} << true << true
+        << QList<int> {1};
+    QTest::newRow("a number held outside is not parked")
+        << qint64(0) << Ids {1, 5} << QList<bool> {} << Ids {} << Ids {0} << false << true
+        << QList<int> {};
+    QTest::newRow("a number held twice is not parked")
+        << qint64(0) << Ids {1, 1} << QList<bool> {} << Ids {} << Ids {} << true << true
+        << QList<int> {};
+    QTest::newRow("empty") << qint64(0) << Ids {} << QList<bool> {} << Ids {} << Ids {7} << true
+                           << true << QList<int> {};
+    // Shuffled numbers in shuffled rowid order, with rows outside the range.
+    for (int seed = 1; seed <= 40; ++seed) {
+        QRandomGenerator random {quint32(seed)};
+        const int n = 1 + seed % 17;
+        const qint64 first = seed % 3 == 0 ? 200000 : 0;
+        Ids ids, rowIds, others;
+        for (int i = 0; i < n; ++i) {
+            ids << first + i + (seed % 4 == 0 ? 1 : 0);
+            rowIds << i * 3 + 1;
+        }
+        std::shuffle(rowIds.begin(), rowIds.end(), random);
+        std::shuffle(ids.begin(), ids.end(), random);
+        others << first + n + 5 << first - 9;
+        QTest::addRow("shuffled %d", seed)
+            << first << ids << QList<bool> {} << rowIds << others << true << false << QList<int> {};
+    }
+}
+
+void TestRenumberPlan::passes()
+{
+    QFETCH(qint64, first);
+    QFETCH(Ids, ids);
+    QFETCH(QList<bool>, named);
+    QFETCH(Ids, rowIds);
+    QFETCH(Ids, others);
+    QFETCH(bool, unique);
+    QFETCH(bool, exact);
+    QFETCH(QList<int>, parked);
+
+    RenumberPlanInput in;
+    in.first = first;
+    in.ids = toIds(ids);
+    for (int i = 0; i < ids.size(); ++i) {
+        in.nameRight.push_back(named.value(i, false));
+        in.rowIds.push_back(rowIds.isEmpty() ? i + 1 : rowIds[i]);
+    }
+    in.tableIds = toIds(ids + others);
+    for (const auto &id : in.tableIds)
+        if (id && (!in.lowest || *id < *in.lowest))
+            in.lowest = *id;
+
+    const RenumberPasses passes = planRenumberingPasses(in);
+    QList<int> expectedWrite;
+    for (int i = 0; i < ids.size(); ++i)
+        if (!(ids[i] == first + i && named.value(i, false)))
+            expectedWrite << i;
+    QCOMPARE(QList<int>(passes.write.begin(), passes.write.end()), expectedWrite);
+    QList<int> parkedRows;
+    for (const auto &[row, temp] : passes.park)
+        parkedRows << row;
+    if (exact)
+        QCOMPARE(parkedRows, parked);
+
+    // Run both statements on a table of numbers: row → number now.
+    std::map<int, std::optional<qint64>> now;
+    std::multiset<qint64> held;
+    for (int i = 0; i < ids.size(); ++i) {
+        now[i] = in.ids[size_t(i)];
+        if (now[i])
+            held.insert(*now[i]);
+    }
+    for (qint64 o : others)
+        if (o != X)
+            held.insert(o);
+    const qint64 lowestHeld = held.empty() ? first : qMin(first, *held.begin());
+    auto move = [&](int row, qint64 number) {
+        if (now[row])
+            held.erase(held.find(*now[row]));
+        now[row] = number;
+        held.insert(number);
+    };
+    for (const auto &[row, temp] : passes.park) {
+        QVERIFY(expectedWrite.contains(row));
+        QVERIFY(temp < lowestHeld);
+        QCOMPARE(held.count(temp), size_t(0));
+        move(row, temp);
+    }
+    std::vector<int> order = passes.write;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return in.rowIds[size_t(a)] < in.rowIds[size_t(b)]; });
+    bool collided = false;
+    for (int row : order) {
+        const qint64 number = first + row;
+        const size_t own = now[row] == number ? 1 : 0;
+        collided = collided || held.count(number) != own;
+        move(row, number);
+    }
+    QCOMPARE(collided, !unique);
+    for (int i = 0; i < ids.size(); ++i)
+        QVERIFY(now[i] == first + i);
 }
 
 QTEST_APPLESS_MAIN(TestRenumberPlan)
