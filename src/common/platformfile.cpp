@@ -4,7 +4,10 @@
 #include <QFileInfo>
 
 #if defined(Q_OS_LINUX) || defined(Q_OS_DARWIN)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #define KORVEL_POSIX_STAT 1
 #endif
 
@@ -71,6 +74,74 @@ FileStat statOpenFile(const QFile &file)
 #else
     return fromInfo(QFileInfo(file.fileName()));
 #endif
+}
+
+WholeFile readWholeFile(const QString &path)
+{
+    WholeFile w;
+#ifdef KORVEL_POSIX_STAT
+    // QFile would ask for the file's state three times on the way.
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        w.error = qt_error_string(errno);
+        return w;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        w.error = qt_error_string(errno);
+        ::close(fd);
+        return w;
+    }
+    w.stat = fromStat(st);
+    if (!w.stat.isFile) {
+        w.outcome = WholeFile::Outcome::NotAFile;
+        ::close(fd);
+        return w;
+    }
+    w.bytes.resize(w.stat.size);
+    qint64 got = 0;
+    while (got < w.stat.size) {
+        const ssize_t r = ::read(fd, w.bytes.data() + got, size_t(w.stat.size - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            w.error = qt_error_string(errno);
+            w.outcome = WholeFile::Outcome::ReadFailed;
+            ::close(fd);
+            return w;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    w.bytes.truncate(got);
+    w.outcome = WholeFile::Outcome::Read;
+#else
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        w.error = in.errorString();
+        return w;
+    }
+    w.stat = statOpenFile(in);
+    if (!w.stat.isFile) {
+        w.outcome = WholeFile::Outcome::NotAFile;
+        return w;
+    }
+    w.bytes.resize(w.stat.size);
+    const qint64 got = in.read(w.bytes.data(), w.stat.size);
+    if (got < 0) {
+        w.error = in.errorString();
+        w.outcome = WholeFile::Outcome::ReadFailed;
+        return w;
+    }
+    w.bytes.truncate(got);
+    w.outcome = WholeFile::Outcome::Read;
+#endif
+    return w;
 }
 
 }  // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 // What the file system says of a file, read the cheapest way the platform has:
 // a bulk run asks it twice for every file it rewrites.
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -17,5 +18,18 @@ FileStat statFile(const QString &path);
 // The same of a file already open: no look-up of its path, and it describes
 // the very file that is read, whatever the path names by now.
 FileStat statOpenFile(const QFile &file);
+
+// A whole file read in one go: opened, asked what it is (of the open file, so
+// the answer describes the very bytes read) and read up to the size it had.
+struct WholeFile {
+    enum class Outcome { Read, NotOpened, NotAFile, ReadFailed };
+    Outcome outcome = Outcome::NotOpened;
+    FileStat stat;  // Read: the open file's
+    QByteArray bytes;  // Read: at most stat.size bytes
+    QString error;  // NotOpened, ReadFailed: the system's reason
+};
+// The fewest calls into the system the platform allows: a bulk run reads every
+// file of a folder this way.
+WholeFile readWholeFile(const QString &path);
 
 }  // namespace Platform

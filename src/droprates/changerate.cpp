@@ -242,24 +242,22 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     // that grows or shrinks meanwhile no longer matches the stamp.
     FileStamp before;
     try {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        Platform::WholeFile in = Platform::readWholeFile(path);
+        switch (in.outcome) {
+        case Platform::WholeFile::Outcome::NotOpened:
             // Asked only now: a monster without a file is the exception.
             if (!isFile(path))
                 return;
             throw AppError(QStringLiteral("无法打开文件：%1（%2）")
-                               .arg(QDir::toNativeSeparators(path), in.errorString()));
-        }
-        before = FileStamp::fromStat(Platform::statOpenFile(in));
-        if (!before.exists)
-            return;  // a folder
-        QByteArray bytes(before.size, Qt::Uninitialized);
-        const qint64 got = in.read(bytes.data(), before.size);
-        if (got < 0)
+                               .arg(QDir::toNativeSeparators(path), in.error));
+        case Platform::WholeFile::Outcome::NotAFile: return;  // a folder
+        case Platform::WholeFile::Outcome::ReadFailed:
             throw AppError(QStringLiteral("无法读取文件：%1（%2）")
-                               .arg(QDir::toNativeSeparators(path), in.errorString()));
-        bytes.truncate(got);
-        text = TextFile::decodeText(bytes, encoding, path);
+                               .arg(QDir::toNativeSeparators(path), in.error));
+        case Platform::WholeFile::Outcome::Read: break;
+        }
+        before = FileStamp::fromStat(in.stat);
+        text = TextFile::decodeText(in.bytes, encoding, path);
     } catch (const AppError &e) {
         result.errors.append(fileFailure(label, path, e.text()));
         ++result.filesFailed;

@@ -6,12 +6,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cmath>
 #include <optional>
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("KORVEL-DROPRATE-JOURNAL\t1");
+const QByteArray kMagic = QByteArrayLiteral("KORVEL-DROPRATE-JOURNAL\t2");
+const QByteArray kMagicFnv = QByteArrayLiteral("KORVEL-DROPRATE-JOURNAL\t1");
 
 std::function<void(JournalStep)> &stepHook()
 {
@@ -70,16 +72,64 @@ QString normalRoot(const QString &root)
 }
 
 // Tells the bytes announced for a file from the ones it held before: its size
-// and a 64-bit FNV-1a of the content (computed here, so it never changes with
-// a library's version between the run and the one that reads its journal).
-QByteArray hashOf(const QByteArray &bytes)
+// and a 64-bit hash of the content, computed here so it never changes with a
+// library's version between the run and the one that reads its journal. The
+// first journals hashed byte by byte (FNV-1a); they are still read, and a run
+// they began goes on with their hash.
+enum class HashKind { Fnv1a = 1, Words = 2 };
+
+quint64 fnv1a(QByteArrayView bytes)
 {
     quint64 h = 0xcbf29ce484222325ULL;
     for (char c : bytes) {
         h ^= quint8(c);
         h *= 0x100000001b3ULL;
     }
+    return h;
+}
+
+// MurmurHash64A: eight bytes a step (little-endian on every machine).
+quint64 wordHash(QByteArrayView bytes)
+{
+    constexpr quint64 m = 0xc6a4a7935bd1e995ULL;
+    constexpr int r = 47;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    quint64 h = 0x4b6f7276656c4a31ULL ^ (quint64(n) * m);
+    const uchar *end = p + (n & ~qsizetype(7));
+    for (; p != end; p += 8) {
+        quint64 k = qFromLittleEndian<quint64>(p);
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        h ^= k;
+        h *= m;
+    }
+    if (const int tail = int(n & 7)) {
+        for (int i = tail - 1; i >= 0; --i)
+            h ^= quint64(p[i]) << (8 * i);
+        h *= m;
+    }
+    h ^= h >> r;
+    h *= m;
+    h ^= h >> r;
+    return h;
+}
+
+QByteArray hashOf(QByteArrayView bytes, HashKind kind)
+{
+    const quint64 h = kind == HashKind::Fnv1a ? fnv1a(bytes) : wordHash(bytes);
     return QByteArray::number(bytes.size()) + '-' + QByteArray::number(h, 16);
+}
+
+// The journal's first line names its format; the format decides the hash.
+std::optional<HashKind> formatOf(QByteArrayView firstLine)
+{
+    if (firstLine == kMagic)
+        return HashKind::Words;
+    if (firstLine == kMagicFnv)
+        return HashKind::Fnv1a;
+    return std::nullopt;
 }
 
 QByteArray kindName(JournalKind kind)
@@ -174,7 +224,7 @@ void readHeader(const QList<QByteArray> &lines, qsizetype &i, JournalRun &run)
 
 // The journal's entries after the header: which files were written and which
 // entries of the list are finished. Throws Refused.
-void readEntries(const QList<QByteArray> &lines, qsizetype i, UnfinishedRun &u)
+void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, UnfinishedRun &u)
 {
     const JournalRun &run = u.run;
     const int n = int(run.files.size());
@@ -242,7 +292,7 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, UnfinishedRun &u)
         u.openWrite = true;
         QFile file(insidePath(run.root, open->rel));
         u.openWriteHappened =
-            file.open(QIODevice::ReadOnly) && hashOf(file.readAll()) == open->hash;
+            file.open(QIODevice::ReadOnly) && hashOf(file.readAll(), hash) == open->hash;
         if (u.openWriteHappened)
             recordWrite(*open);
         u.notes.append(u.openWriteHappened
@@ -323,6 +373,8 @@ std::unique_ptr<RunJournal> RunJournal::resume(const UnfinishedRun &found)
     // last whole one.
     const QByteArray all = j->m_file.readAll();
     const qsizetype end = all.lastIndexOf('\n') + 1;
+    j->m_fnvHash = formatOf(QByteArrayView(all).first(qMax<qsizetype>(all.indexOf('\n'), 0))) ==
+                   HashKind::Fnv1a;
     if (!j->m_file.resize(end) || !j->m_file.seek(end))
         throw AppError(QStringLiteral("无法写入运行记录：") + j->m_file.errorString());
     QByteArray text;
@@ -366,7 +418,8 @@ void RunJournal::beginWrite(int unit, const QString &rel, const QByteArray &byte
     // Until the next begin, the outcome of a write is settled by the file's
     // content, which the hash identifies.
     m_pending += errorLines(unit, errors);
-    m_pending += line({"begin", QByteArray::number(unit), escaped(rel), hashOf(bytes),
+    m_pending += line({"begin", QByteArray::number(unit), escaped(rel),
+                       hashOf(bytes, m_fnvHash ? HashKind::Fnv1a : HashKind::Words),
                        entryFile ? "main" : "call"});
     append(m_pending);
     m_pending.clear();
@@ -427,7 +480,8 @@ UnfinishedRun FindUnfinishedRun(const QString &folder, JournalKind kind, const Q
     all.truncate(end);
     QList<QByteArray> lines = all.split('\n');
     lines.removeLast();  // after the final LF
-    if (lines.isEmpty() || lines.first() != kMagic) {
+    const std::optional<HashKind> format = lines.isEmpty() ? std::nullopt : formatOf(lines.first());
+    if (!format) {
         u.ignoredWhy = QStringLiteral("不是本程序的运行记录");
         return u;
     }
@@ -450,7 +504,7 @@ UnfinishedRun FindUnfinishedRun(const QString &folder, JournalKind kind, const Q
             if (insidePath(root, rel).isEmpty())
                 throw Refused {QStringLiteral("记录中的文件不在爆率目录内：") + f};
         }
-        readEntries(lines, i, u);
+        readEntries(lines, i, *format, u);
     } catch (const Refused &r) {
         u.ignoredWhy = r.why;
         u.doneFiles.clear();

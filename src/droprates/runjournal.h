@@ -108,6 +108,7 @@ private:
     int m_openUnit = -1;
     QString m_openRel;
     bool m_openEntryFile = false;
+    bool m_fnvHash = false;  // a journal of the first format goes on with its own hash
 };
 
 // Reads the journal of kind for root in folder, if any, and plans the rest of

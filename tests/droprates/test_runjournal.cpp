@@ -114,6 +114,8 @@ private slots:
     void unsoundJournalsAreNotUsed_data();
     void unsoundJournalsAreNotUsed();
     void journalsAreKeptPerServerRoot();
+    void journalOfTheFirstFormatIsFinished_data();
+    void journalOfTheFirstFormatIsFinished();
 };
 
 void TestRunJournal::killedAdjustmentFinishesLikeOneRun_data()
@@ -355,6 +357,73 @@ void TestRunJournal::journalsAreKeptPerServerRoot()
              UnfinishedRun::State::Found);
     QVERIFY(journalText(RunJournal::pathFor(folder, JournalKind::Adjust, a.root()))
                 .contains("begin\t0\tcommon.txt"));
+}
+
+// The hash the first journals gave the announced bytes: 64-bit FNV-1a.
+QByteArray firstFormatHash(const QByteArray &bytes)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (char c : bytes) {
+        h ^= quint8(c);
+        h *= 0x100000001b3ULL;
+    }
+    return QByteArray::number(bytes.size()) + '-' + QByteArray::number(h, 16);
+}
+
+void TestRunJournal::journalOfTheFirstFormatIsFinished_data()
+{
+    QTest::addColumn<bool>("written");  // whether the kill came after the file's replace
+    QTest::addColumn<int>("againAt");  // kill the finishing run too at this "began" (0: no)
+    QTest::addColumn<QStringList>("done");
+    QTest::newRow("last file written") << true << 0 << QStringList {"怪0.txt", "怪1.txt"};
+    QTest::newRow("last file not written") << false << 0 << QStringList {"怪0.txt"};
+    // The finishing run goes on in the journal's own format.
+    QTest::newRow("killed again while finishing")
+        << false << 1 << QStringList {"怪0.txt", "怪1.txt"};
+}
+
+void TestRunJournal::journalOfTheFirstFormatIsFinished()
+{
+    QFETCH(bool, written);
+    QFETCH(int, againAt);
+    QFETCH(QStringList, done);
+    QTemporaryDir journals;
+    const QString folder = journals.path() + u'/';
+    const QStringList monsters = {"怪0", "怪1", "怪2"};
+    ServerTree once = makeTree();
+    AdjustDropFilesJournaled(once.root(), monsters, doubling(), true, folder);
+
+    // An earlier build doubled 怪0 and was killed around the write of 怪1.
+    ServerTree killed = makeTree();
+    const QByteArray doubled = "1/20\tx\r\n";
+    killed.writeFile(kMon + "怪0.txt", doubled);
+    if (written)
+        killed.writeFile(kMon + "怪1.txt", doubled);
+    const QString path = RunJournal::pathFor(folder, JournalKind::Adjust, killed.root());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("KORVEL-DROPRATE-JOURNAL\t1\nkind\tadjust\nroot\t" + killed.root().toUtf8() +
+                "\nscope\tall\nrule\t2\t2\t2\t2\t0\t1\nfile\t怪0.txt\nfile\t怪1.txt\n"
+                "file\t怪2.txt\nrun\nbegin\t0\t怪0.txt\t" +
+                firstFormatHash(doubled) +
+                "\tmain\ndone\t0\t怪0.txt\nunit\t0\nbegin\t1\t怪1.txt\t" +
+                firstFormatHash(doubled) + "\tmain\n");
+    }
+    UnfinishedRun found = FindUnfinishedRun(folder, JournalKind::Adjust, killed.root());
+    QCOMPARE(found.state, UnfinishedRun::State::Found);
+    QVERIFY(found.openWrite);
+    QCOMPARE(found.openWriteHappened, written);
+    if (againAt) {
+        runKilled("finish-adjust", killed, folder, "written", againAt, {});
+        found = FindUnfinishedRun(folder, JournalKind::Adjust, killed.root());
+        QCOMPARE(found.state, UnfinishedRun::State::Found);
+        QVERIFY(found.openWriteHappened);
+    }
+    QCOMPARE(found.doneFiles, done);
+    FinishAdjustment(found);
+    QCOMPARE(snapshot(killed), snapshot(once));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestRunJournal)
