@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -157,6 +158,33 @@ std::pair<QString, QString> SplitFirst(const QString &s, const QString &separato
     const QString token = s.mid(begin, end - begin);
     const QString rest = end < s.size() ? s.mid(end + 1) : QString();
     return {token, rest};
+}
+
+QStringView SplitFirstAt(QStringView s, qsizetype &pos, QStringView separators)
+{
+    const QStringView rest = s.sliced(std::min(pos, s.size()));
+    pos = s.size();
+    if (rest.size() >= kSplitLimit || rest.isEmpty())
+        return {};
+    // A plain loop over the few separators: a search call per character costs
+    // more than the compare.
+    auto isSeparator = [&](QChar c) {
+        for (const QChar sep : separators)
+            if (c == sep)
+                return true;
+        return false;
+    };
+    qsizetype begin = 0;
+    while (begin < rest.size() && isSeparator(rest.at(begin)))
+        ++begin;
+    if (begin == rest.size())
+        return {};
+    qsizetype end = begin;
+    while (end < rest.size() && !isSeparator(rest.at(end)))
+        ++end;
+    if (end < rest.size())
+        pos = s.size() - rest.size() + end + 1;
+    return rest.sliced(begin, end - begin);
 }
 
 std::pair<QString, QString> ExtractBracketed(const QString &s, QChar open, QChar close)

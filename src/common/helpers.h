@@ -10,6 +10,10 @@ QString GetExeVersion(const QString &programFile);
 
 // Skips leading separators, returns (token, rest after the one separator that ended it).
 std::pair<QString, QString> SplitFirst(const QString &s, const QString &separators);
+// SplitFirst applied again and again to what it left of s, without copying that
+// rest: pos is where the rest begins (0 at first) and moves past the separator
+// that ended the token; the token is empty when SplitFirst's would be.
+QStringView SplitFirstAt(QStringView s, qsizetype &pos, QStringView separators);
 // (inner, rest) of the first open..close pair; see the rules in helpers.cpp.
 std::pair<QString, QString> ExtractBracketed(const QString &s, QChar open, QChar close);
 bool SameLeadingText(const QString &a, const QString &b, int n);

@@ -113,9 +113,11 @@ QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
         return QVariant(datasetDisplayText(v));
     }
 
-    const QString shown = datasetDisplayText(v);
+    // The shown text only for the message: a fill stores many numbers, each
+    // would otherwise pay for a string it never needs.
     auto refuse = [&](const QString &why) -> AppError {
-        return AppError(QStringLiteral("字段“%1”不能保存“%2”：%3").arg(col.name, shown, why));
+        return AppError(
+            QStringLiteral("字段“%1”不能保存“%2”：%3").arg(col.name, datasetDisplayText(v), why));
     };
 
     bool integral = false;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <vector>
 
 namespace {
 
@@ -42,11 +44,46 @@ void requireWritable(const Dataset &table, int row, int c, const QString &value)
     }
 }
 
-QString rowText(const Dataset &table, int row, int c)
+// The cells of a written suit that go into the file as they are, in the order
+// they are checked.
+const std::vector<int> &checkedColumns()
 {
-    const QString t = table.textAt(row, c);
-    requireWritable(table, row, c, t);
-    return t;
+    static const std::vector<int> columns = [] {
+        std::vector<int> c {SuitCol::Skills};
+        for (int k = 0; k < SuitCol::SlotCount; ++k)
+            c.push_back(SuitCol::FirstSlot + k);
+        c.insert(c.end(), {SuitCol::Name, SuitCol::Hint, SuitCol::Extra});
+        return c;
+    }();
+    return columns;
+}
+
+// One encoding of all the row's cells settles the usual case; a row with a
+// fault goes through them one by one, so the message names the first of them.
+// A line break between the cells keeps a character from pairing up with the
+// next cell's.
+void requireRowWritable(const Dataset &table, int row)
+{
+    QString all;
+    bool lineBreak = false;
+    for (int c : checkedColumns()) {
+        const QString t = table.textAt(row, c);
+        if (c != SuitCol::Extra && (t.contains(u'\r') || t.contains(u'\n'))) {
+            lineBreak = true;
+            break;
+        }
+        all += t;
+        all += u'\n';
+    }
+    if (!lineBreak) {
+        try {
+            TextFile::encodeCodePage(all);
+            return;
+        } catch (const AppError &) {
+        }
+    }
+    for (int c : checkedColumns())
+        requireWritable(table, row, c, table.textAt(row, c));
 }
 
 // Copies the default file into the backup folder under a name no earlier
@@ -169,45 +206,55 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
             if (e.kind == SuitIni::Entry::Comment ||
                 e.key.compare(kCount, Qt::CaseInsensitive) != 0)
                 out.ensureSection(kSuiteItems).entries.append(e);
-    QStringList seen;
+    QSet<QString> seen;
     QList<std::pair<Dataset::Bookmark, int>> numbers;
     int i = 0;
+    const QString noSlots = QStringLiteral("NULL,").repeated(SuitCol::SlotCount);
+    const QString noAttributes = QStringLiteral("0,").repeated(SuitCol::AttrCount);
+    const QString kSuiteName = QStringLiteral("SuiteName"),
+                  kItemColor = QStringLiteral("ItemColor"),
+                  kAbilColor = QStringLiteral("AbilColor"),
+                  kClientShow = QStringLiteral("ClientShow"),
+                  kCalcByPercent = QStringLiteral("CalcByPercent"), kHint = QStringLiteral("Hint"),
+                  kUseItems = QStringLiteral("UseItems"), kAttribute = QStringLiteral("Attribute"),
+                  kSkillPlus = QStringLiteral("SkillPlus");
     for (int r = 0; r < table.recordCount(); ++r) {
         const QString useItems = suitUseItemsText(table, r);
         const QString attribute = suitAttributeText(table, r);
-        const QString skills = rowText(table, r, SuitCol::Skills);
-        const bool noSlot = useItems.compare(QStringLiteral("NULL,").repeated(SuitCol::SlotCount),
-                                             Qt::CaseInsensitive) == 0;
-        const bool noData =
-            attribute == QStringLiteral("0,").repeated(SuitCol::AttrCount) && skills.isEmpty();
-        if (noSlot || noData) {
-            result.report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
+        const QString skills = table.textAt(r, SuitCol::Skills);
+        const bool noSlot = useItems.compare(noSlots, Qt::CaseInsensitive) == 0;
+        const bool noData = attribute == noAttributes && skills.isEmpty();
+        if (noSlot || noData || seen.contains(useItems)) {
+            // Even a suit left out must not hold what the file cannot carry.
+            requireWritable(table, r, SuitCol::Skills, skills);
+            if (noSlot || noData)
+                result.report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
+            else
+                result.report
+                    << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
             continue;
         }
-        if (seen.contains(useItems)) {
-            result.report
-                << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
-            continue;
-        }
-        seen << useItems;
-        for (int c = SuitCol::FirstSlot; c < SuitCol::FirstSlot + SuitCol::SlotCount; ++c)
-            rowText(table, r, c);
-        const QString section = QString::number(i);
-        out.writeString(section, QStringLiteral("SuiteName"), rowText(table, r, SuitCol::Name));
-        out.writeString(section, QStringLiteral("ItemColor"), table.textAt(r, SuitCol::ItemColor));
-        out.writeString(section, QStringLiteral("AbilColor"), table.textAt(r, SuitCol::AbilColor));
-        out.writeString(section, QStringLiteral("ClientShow"),
-                        table.textAt(r, SuitCol::ClientShow));
-        out.writeString(section, QStringLiteral("CalcByPercent"),
-                        table.textAt(r, SuitCol::CalcByPercent));
-        out.writeString(section, QStringLiteral("Hint"), rowText(table, r, SuitCol::Hint));
-        out.writeString(section, QStringLiteral("UseItems"), useItems);
-        out.writeString(section, QStringLiteral("Attribute"), attribute);
-        out.writeString(section, QStringLiteral("SkillPlus"), skills);
-        const QString extra = rowText(table, r, SuitCol::Extra);
+        seen.insert(useItems);
+        requireRowWritable(table, r);
+        // The section is new (the suits so far are 0 … i-1), so every key is
+        // appended in this order, as writing them one by one would.
+        SuitIni::Section &section = out.ensureSection(QString::number(i));
+        auto put = [&section](const QString &key, const QString &value) {
+            section.entries.append(SuitIni::Entry {SuitIni::Entry::Value, key, value});
+        };
+        put(kSuiteName, table.textAt(r, SuitCol::Name));
+        put(kItemColor, table.textAt(r, SuitCol::ItemColor));
+        put(kAbilColor, table.textAt(r, SuitCol::AbilColor));
+        put(kClientShow, table.textAt(r, SuitCol::ClientShow));
+        put(kCalcByPercent, table.textAt(r, SuitCol::CalcByPercent));
+        put(kHint, table.textAt(r, SuitCol::Hint));
+        put(kUseItems, useItems);
+        put(kAttribute, attribute);
+        put(kSkillPlus, skills);
+        const QString extra = table.textAt(r, SuitCol::Extra);
         if (!extra.isEmpty())
             for (const QString &line : extra.split(u'\n', Qt::SkipEmptyParts))
-                out.ensureSection(section).entries.append(SuitIni::Entry::fromLine(line));
+                section.entries.append(SuitIni::Entry::fromLine(line));
         numbers.append({table.bookmarkAt(r), i});
         ++i;
     }
@@ -218,14 +265,14 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     for (const SuitIni::Section &s : ini.sections())
         if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) != 0 && !isSuitNumber(s.name))
             out.ensureSection(s.name).entries += s.entries;
-    TextFile::encodeCodePage(out.toLines().join(QStringLiteral("\r\n")));
+    const QByteArray bytes = out.toBytes();
 
     if (customEntry.isEmpty() && !defaultFile.isEmpty() && QFileInfo(defaultFile).isFile())
         result.backupFile = backupSuitFile(serverRoot, defaultFile);
-    out.writeFile(target);
+    TextFile::writeBytes(target, bytes);
 
     currentPath = target;
-    ini = out;
+    ini = std::move(out);
     result.file = target;
     result.written = i;
     table.disableControls();

@@ -184,28 +184,43 @@ void SuitIni::writeInteger(const QString &sectionName, const QString &key, qint6
     writeString(sectionName, key, QString::number(value));
 }
 
-QStringList SuitIni::toLines() const
+QByteArray SuitIni::toBytes() const
 {
-    QStringList lines;
+    // One text, one encoding: the file is the lines, each ended by CR LF.
+    qsizetype size = 0;
+    for (const Section &s : m_sections) {
+        size += s.name.size() + 6;
+        for (const Entry &e : s.entries)
+            size += e.key.size() + e.value.size() + 3;
+    }
+    QString text;
+    text.reserve(size);
     for (const Section &s : m_sections) {
         // A line break would end the line early and the server would read the
         // rest as a line of its own: such text never reaches the file.
         if (hasLineBreak(s.name))
             throw AppError(
                 QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
-        lines << u'[' + s.name + u']';
+        text += u'[';
+        text += s.name;
+        text += u"]\r\n";
         for (const Entry &e : s.entries) {
             if (hasLineBreak(e.key) || hasLineBreak(e.value))
                 throw AppError(QStringLiteral("节[%1]的“%2”含有换行符，文件未写入")
                                    .arg(s.name, e.key.simplified()));
-            lines << e.line();
+            text += e.key;
+            if (e.kind == Entry::Value) {
+                text += u'=';
+                text += e.value;
+            }
+            text += u"\r\n";
         }
-        lines << QString();
+        text += u"\r\n";
     }
-    return lines;
+    return TextFile::encodeCodePage(text);
 }
 
 void SuitIni::writeFile(const QString &path) const
 {
-    TextFile::writeCodePageLines(path, toLines(), true);
+    TextFile::writeBytes(path, toBytes());
 }

@@ -61,8 +61,9 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, qint64 value);
 
-    // The written layout. Throws AppError when a name or value holds a line break.
-    QStringList toLines() const;
+    // The written layout, encoded. Throws AppError when a name or value holds a
+    // line break or a character the code page cannot hold.
+    QByteArray toBytes() const;
     // Atomic write in the 8-bit code page; throws AppError (file unchanged) on a
     // character the code page cannot hold or a write failure.
     void writeFile(const QString &path) const;

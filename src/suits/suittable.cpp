@@ -7,6 +7,7 @@
 
 #include <QStringEncoder>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -132,8 +133,53 @@ void makeSuitTable(Dataset &table)
     table.setMemoryColumns(suitTableColumns());
 }
 
+namespace {
+
+// The code page encoder of this thread, kept between calls: making one costs
+// far more than encoding the few characters of a slot. Made anew when the code
+// page changes and after an error (a code page converter keeps its error flag
+// through resetState()).
+struct SlotEncoder {
+    QByteArray codePage;
+    std::unique_ptr<QStringEncoder> encoder;
+};
+
+// The size of text in the code page; false when a character cannot be encoded.
+bool codePageSize(QStringView text, qsizetype &size)
+{
+    thread_local SlotEncoder slot;
+    const QByteArray name = TextFile::codePageName();
+    if (!slot.encoder || slot.codePage != name) {
+        slot.encoder = std::make_unique<QStringEncoder>(name.constData());
+        slot.codePage = name;
+    }
+    QStringEncoder &encoder = *slot.encoder;
+    size = QByteArray(encoder.encode(text)).size();
+    if (encoder.hasError()) {
+        slot.encoder.reset();
+        return false;
+    }
+    encoder.resetState();
+    return true;
+}
+
+bool hasSurrogate(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+}  // namespace
+
 QString cutToCodePageBytes(const QString &text, int maxBytes)
 {
+    // A text without surrogates leaves nothing pending in the encoder, so the
+    // reused one gives what a new one would; one that fits is the usual case.
+    qsizetype fits = 0;
+    if (!hasSurrogate(text) && codePageSize(text, fits) && fits <= maxBytes)
+        return text;
     QStringEncoder whole(TextFile::codePageName().constData());
     const QByteArray all = whole.encode(text);
     if (!whole.hasError() && all.size() <= maxBytes)
@@ -221,14 +267,13 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
         table.setValue(SuitCol::Number, number);
         table.setValue(SuitCol::Name, b.SuiteName);
         key = QStringLiteral("UseItems");
-        QString rest = b.UseItems;
+        qsizetype at = 0;
         for (int k = 0; k < SuitCol::SlotCount; ++k) {
-            auto [token, after] = SplitFirst(rest, kComma);
-            rest = after;
+            const QStringView token = SplitFirstAt(b.UseItems, at, kComma);
             if (token.isEmpty())
                 break;
             if (token.compare(kNull, Qt::CaseInsensitive) != 0)
-                setSuitValue(table, SuitCol::FirstSlot + k, token);
+                setSuitValue(table, SuitCol::FirstSlot + k, token.toString());
         }
         const std::pair<QString, qint32> colours[4] = {
             {QStringLiteral("ItemColor"), b.ItemColor},
@@ -240,13 +285,12 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
             table.setValue(SuitCol::ItemColor + k, colours[k].second);
         }
         key = QStringLiteral("Attribute");
-        rest = b.Attribute;
+        at = 0;
         for (int k = 0; k < SuitCol::AttrCount; ++k) {
-            auto [token, after] = SplitFirst(rest, kComma);
-            rest = after;
+            const QStringView token = SplitFirstAt(b.Attribute, at, kComma);
             if (token.isEmpty())
                 break;
-            setSuitValue(table, SuitCol::FirstAttr + k, token);
+            setSuitValue(table, SuitCol::FirstAttr + k, token.toString());
         }
         table.setValue(SuitCol::Skills, b.SkillPlus);
         table.setValue(SuitCol::Hint, b.Hint);
@@ -299,9 +343,11 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
 QString suitUseItemsText(const Dataset &table, int row)
 {
     QString s;
+    s.reserve(SuitCol::SlotCount * 8);
     for (int k = 0; k < SuitCol::SlotCount; ++k) {
         const QString t = table.textAt(row, SuitCol::FirstSlot + k);
-        s += (t.isEmpty() ? kNull : t) + u',';
+        s += t.isEmpty() ? kNull : t;
+        s += u',';
     }
     return s;
 }
@@ -309,9 +355,14 @@ QString suitUseItemsText(const Dataset &table, int row)
 QString suitAttributeText(const Dataset &table, int row)
 {
     QString s;
+    s.reserve(SuitCol::AttrCount * 3);
     for (int k = 0; k < SuitCol::AttrCount; ++k) {
         const QString t = table.textAt(row, SuitCol::FirstAttr + k);
-        s += (t.isEmpty() ? QStringLiteral("0") : t) + u',';
+        if (t.isEmpty())
+            s += u'0';
+        else
+            s += t;
+        s += u',';
     }
     return s;
 }

@@ -55,6 +55,9 @@ private slots:
         QTest::newRow("separator at end") << "a/"
                                           << "a"
                                           << "";
+        QTest::newRow("several tokens") << "a b//c\t\td/"
+                                        << "a"
+                                        << "b//c\t\td/";
         QTest::newRow("tab") << "\t12\tabc def"
                              << "12"
                              << "abc def";
@@ -72,6 +75,23 @@ private slots:
         const auto [t, r] = SplitFirst(s, QStringLiteral("/ \t"));
         QCOMPARE(t, token);
         QCOMPARE(r, rest);
+    }
+    // The walk over one text gives the tokens and rests of SplitFirst applied
+    // to its own rest again and again.
+    void splitFirstAt_data() { splitFirst_data(); }
+    void splitFirstAt()
+    {
+        QFETCH(QString, s);
+        const QString separators = QStringLiteral("/ \t");
+        QString rest = s;
+        qsizetype pos = 0;
+        for (int step = 0; step < 8; ++step) {
+            const auto [t, r] = SplitFirst(rest, separators);
+            const QStringView token = SplitFirstAt(s, pos, separators);
+            QCOMPARE(token.toString(), t);
+            QCOMPARE(QStringView(s).sliced(pos).toString(), r);
+            rest = r;
+        }
     }
 
     void extractBracketed_data()
