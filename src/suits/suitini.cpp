@@ -3,6 +3,9 @@
 #include "errors.h"
 #include "textfile.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <limits>
 
 namespace {
@@ -39,22 +42,22 @@ QString SuitIni::Entry::line() const
     return key;
 }
 
-SuitIni::Entry SuitIni::Entry::fromLine(const QString &line)
+SuitIni::Entry SuitIni::Entry::fromLine(QStringView line)
 {
     Entry e;
     if (line.startsWith(u';')) {
         e.kind = Comment;
-        e.key = line;
+        e.key = line.toString();
         return e;
     }
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) {
         e.kind = Bare;
-        e.key = line;
+        e.key = line.toString();
         return e;
     }
-    e.key = line.left(eq).trimmed();
-    e.value = line.mid(eq + 1).trimmed();
+    e.key = line.left(eq).trimmed().toString();
+    e.value = line.sliced(eq + 1).trimmed().toString();
     return e;
 }
 
@@ -81,28 +84,52 @@ QString SuitIni::Section::value(const QString &key, const QString &def) const
     return e ? e->value : def;
 }
 
+void SuitIni::parseLine(QStringView raw, Section *&current)
+{
+    const QStringView line = raw.trimmed();
+    if (line.isEmpty())
+        return;
+    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+        current = &ensureSection(line.sliced(1, line.size() - 2).trimmed().toString());
+        return;
+    }
+    // Lines before the first section belong to nothing.
+    if (current)
+        current->entries.append(Entry::fromLine(line));
+}
+
 void SuitIni::parse(const QStringList &lines)
 {
     Section *current = nullptr;
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
-            current = &ensureSection(line.mid(1, line.size() - 2).trimmed());
-            continue;
-        }
-        // Lines before the first section belong to nothing.
-        if (!current)
-            continue;
-        current->entries.append(Entry::fromLine(line));
-    }
+    for (const QString &raw : lines)
+        parseLine(raw, current);
 }
 
 SuitIni SuitIni::readFile(const QString &path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法打开文件：%1（%2）")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    TextFile::Encoding encoding = TextFile::Encoding::CodePage;
+    const QString text = TextFile::decodeText(file.readAll(), encoding, path);
+    // The lines of the text file (ended by CR LF, CR or LF) read in place: a
+    // suit list has tens of thousands of them.
     SuitIni ini;
-    ini.parse(TextFile::read(path).lines);
+    Section *current = nullptr;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        ini.parseLine(all.sliced(start, i - start), current);
+        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size())
+        ini.parseLine(all.sliced(start), current);
     return ini;
 }
 
@@ -188,26 +215,20 @@ QByteArray SuitIni::toBytes() const
 {
     // One text, one encoding: the file is the lines, each ended by CR LF.
     qsizetype size = 0;
+    qsizetype lines = 0;
     for (const Section &s : m_sections) {
         size += s.name.size() + 6;
+        lines += 2 + s.entries.size();
         for (const Entry &e : s.entries)
             size += e.key.size() + e.value.size() + 3;
     }
     QString text;
     text.reserve(size);
     for (const Section &s : m_sections) {
-        // A line break would end the line early and the server would read the
-        // rest as a line of its own: such text never reaches the file.
-        if (hasLineBreak(s.name))
-            throw AppError(
-                QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
         text += u'[';
         text += s.name;
         text += u"]\r\n";
         for (const Entry &e : s.entries) {
-            if (hasLineBreak(e.key) || hasLineBreak(e.value))
-                throw AppError(QStringLiteral("节[%1]的“%2”含有换行符，文件未写入")
-                                   .arg(s.name, e.key.simplified()));
             text += e.key;
             if (e.kind == Entry::Value) {
                 text += u'=';
@@ -217,7 +238,26 @@ QByteArray SuitIni::toBytes() const
         }
         text += u"\r\n";
     }
+    // A line break inside a name or value would end its line early and the
+    // server would read the rest as a line of its own: such text never reaches
+    // the file. Only the breaks that end the lines are expected; any more and
+    // the names and values are looked at one by one to say which.
+    if (text.count(u'\r') != lines || text.count(u'\n') != lines)
+        requireNoLineBreak();
     return TextFile::encodeCodePage(text);
+}
+
+void SuitIni::requireNoLineBreak() const
+{
+    for (const Section &s : m_sections) {
+        if (hasLineBreak(s.name))
+            throw AppError(
+                QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
+        for (const Entry &e : s.entries)
+            if (hasLineBreak(e.key) || hasLineBreak(e.value))
+                throw AppError(QStringLiteral("节[%1]的“%2”含有换行符，文件未写入")
+                                   .arg(s.name, e.key.simplified()));
+    }
 }
 
 void SuitIni::writeFile(const QString &path) const

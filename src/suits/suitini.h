@@ -24,7 +24,7 @@ public:
         // The line as written back.
         QString line() const;
         // Parses one trimmed, non-empty line inside a section.
-        static Entry fromLine(const QString &line);
+        static Entry fromLine(QStringView line);
     };
     struct Section {
         QString name;
@@ -70,6 +70,10 @@ public:
 
 private:
     void reindex();
+    // One line of the file; current is the section it belongs to (none yet: nullptr).
+    void parseLine(QStringView raw, Section *&current);
+    // Throws AppError naming the first section or entry that holds a line break.
+    void requireNoLineBreak() const;
 
     QVector<Section> m_sections;
     // Section number by case-folded name: a suit list has thousands of
