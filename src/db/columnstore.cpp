@@ -419,6 +419,39 @@ QString ColumnStore::display(int p) const
     return QString();
 }
 
+QStringView ColumnStore::displayView(int p, QString &scratch) const
+{
+    if (isNull(p))
+        return {};
+    if (const QVariant *o = oddCell(p)) {
+        scratch = datasetDisplayText(*o);
+        return scratch;
+    }
+    switch (m_kind) {
+    case Kind::I32:
+    case Kind::I64: {
+        // The digits as QString::number writes them, backwards into the
+        // scratch's own buffer (20 places hold any 64-bit value and its sign).
+        constexpr qsizetype places = 20;
+        scratch.resize(places);
+        char16_t *const end = reinterpret_cast<char16_t *>(scratch.data()) + places;
+        char16_t *at = end;
+        const qint64 x = integerAt(p);
+        quint64 u = x < 0 ? 0 - quint64(x) : quint64(x);
+        do {
+            *--at = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (x < 0)
+            *--at = u'-';
+        return QStringView(at, end - at);
+    }
+    case Kind::Real: scratch = datasetFormatReal(m_real[size_t(p)]); return scratch;
+    case Kind::Text: return textAt(p);
+    }
+    return {};
+}
+
 bool ColumnStore::isNullForComparison(int p) const
 {
     if (isNull(p))

@@ -50,6 +50,8 @@ public:
     void set(int p, const QVariant &v);
     // The display text ("" for NULL).
     QString display(int p) const;
+    // The same, as a view into the pool or into scratch (valid until scratch changes).
+    QStringView displayView(int p, QString &scratch) const;
 
     // The typed cells for loops over many rows; only for a cell that is neither
     // NULL nor odd, of the matching kind (integerAt: I32 and I64).

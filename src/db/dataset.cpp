@@ -547,6 +547,15 @@ QString Dataset::textAt(int row, int c) const
     return m_store[size_t(c)]->display(m_shown[size_t(row)]);
 }
 
+QStringView Dataset::textViewAt(int row, int c, QString &scratch) const
+{
+    openIfPending();
+    requireColumn(c);
+    if (row < 0 || row >= recordCount())
+        return {};
+    return m_store[size_t(c)]->displayView(m_shown[size_t(row)], scratch);
+}
+
 bool Dataset::isNullAt(int row, int c) const
 {
     openIfPending();

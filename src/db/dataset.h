@@ -139,6 +139,9 @@ public:
     // Any shown row, as stored (not the edit buffer).
     QVariant valueAt(int row, int c) const;
     QString textAt(int row, int c) const;
+    // The same text without a string per cell, for loops over every cell: it
+    // stays valid until the next call with the same scratch.
+    QStringView textViewAt(int row, int c, QString &scratch) const;
     bool isNullAt(int row, int c) const;
 
     // ---- editing ------------------------------------------------------------

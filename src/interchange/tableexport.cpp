@@ -119,7 +119,8 @@ QString buildExportText(Dataset &view, const ExportOptions &o)
     try {
         const int rows = view.recordCount();
         int row = 0;
-        const auto cell = [&](int c) { return view.textAt(row, c); };
+        QString scratch;
+        const auto cell = [&](int c) { return view.textViewAt(row, c, scratch); };
         for (; row < rows; ++row) {
             if (row == 1)  // the first line tells roughly how large the text gets
                 out.reserve(out.size() * (qsizetype(rows) + rows / 8 + 1));

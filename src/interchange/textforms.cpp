@@ -226,7 +226,8 @@ void appendExportValue(QString &out, QStringView value, QStringView sep)
         }
     if (!quote && !value.isEmpty())
         quote = (!sep.isEmpty() && value.contains(sep)) ||
-                value.compare(QLatin1String("ClassID"), Qt::CaseInsensitive) == 0;
+                (value.size() == 7 &&
+                 value.compare(QLatin1String("ClassID"), Qt::CaseInsensitive) == 0);
     if (!quote && out.size() < 29 && sep != u",") {
         const qsizetype comma = value.indexOf(u',');
         quote = comma >= 0 && out.size() + comma < 29;

@@ -34,6 +34,13 @@ void TestColumnStore::valuesComeBackAsPut_data()
     QTest::newRow("int holding a real") << FieldType::Int32 << QVariant(2.5) << "2.5" << false;
     QTest::newRow("int64") << FieldType::Int64 << QVariant(qint64(-9007199254740993LL))
                            << "-9007199254740993" << true;
+    QTest::newRow("smallest int64")
+        << FieldType::Int64 << QVariant(std::numeric_limits<qint64>::min())
+        << "-9223372036854775808" << true;
+    QTest::newRow("largest int64")
+        << FieldType::Int64 << QVariant(std::numeric_limits<qint64>::max()) << "9223372036854775807"
+        << true;
+    QTest::newRow("zero") << FieldType::Int32 << QVariant(qint64(0)) << "0" << true;
     QTest::newRow("real") << FieldType::Float << QVariant(0.1) << "0.1" << true;
     QTest::newRow("real holding an integer")
         << FieldType::Float << QVariant(qint64(3)) << "3" << false;
@@ -65,6 +72,9 @@ void TestColumnStore::valuesComeBackAsPut()
     }
     QCOMPARE(s.isNull(1), value.isNull());
     QCOMPARE(s.display(1), display);
+    QString scratch(QStringLiteral("left over from another cell"));
+    QCOMPARE(s.displayView(1, scratch), display);
+    QCOMPARE(s.displayView(0, scratch), QString());
     QCOMPARE(s.oddCell(1) == nullptr, inKind);
     QVERIFY(s.isNull(0));
     // NULL and empty text stay apart.
