@@ -88,12 +88,13 @@ void Dataset::setValue(int c, const QVariant &v)
         requireActive();
     const QVariant x = coerce(m_columns[c], v);
     m_buffer[c] = x;
-    if (m_state == State::Edit)
-        m_bufferTouched[size_t(c)] = !sameStored(x, cell(m_shown[size_t(m_cur)], c));
-    else
-        m_bufferTouched[size_t(c)] = true;
-    m_modified =
-        std::find(m_bufferTouched.begin(), m_bufferTouched.end(), true) != m_bufferTouched.end();
+    const bool touched = m_state != State::Edit || !sameStored(x, cell(m_shown[size_t(m_cur)], c));
+    m_bufferTouched[size_t(c)] = touched;
+    // Only a cell set back to its stored value can leave the row unmodified:
+    // a fill setting every cell of a new row would otherwise walk all of them
+    // at each one.
+    m_modified = touched || std::find(m_bufferTouched.begin(), m_bufferTouched.end(), true) !=
+                                m_bufferTouched.end();
     notifyRowChanged(m_cur);
 }
 

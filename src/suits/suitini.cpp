@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -213,36 +214,44 @@ void SuitIni::writeInteger(const QString &sectionName, const QString &key, qint6
 
 QByteArray SuitIni::toBytes() const
 {
-    // One text, one encoding: the file is the lines, each ended by CR LF.
+    // One text, one encoding: the file is the lines, each ended by CR LF. The
+    // size is known first, so the pieces are copied into place.
     qsizetype size = 0;
     qsizetype lines = 0;
     for (const Section &s : m_sections) {
         size += s.name.size() + 6;
         lines += 2 + s.entries.size();
         for (const Entry &e : s.entries)
-            size += e.key.size() + e.value.size() + 3;
+            size += e.key.size() + (e.kind == Entry::Value ? e.value.size() + 1 : 0) + 2;
     }
-    QString text;
-    text.reserve(size);
+    QString text(size, Qt::Uninitialized);
+    QChar *at = text.data();
+    auto put = [&at](QStringView piece) {
+        std::copy(piece.begin(), piece.end(), at);
+        at += piece.size();
+    };
     for (const Section &s : m_sections) {
-        text += u'[';
-        text += s.name;
-        text += u"]\r\n";
+        put(u"[");
+        put(s.name);
+        put(u"]\r\n");
         for (const Entry &e : s.entries) {
-            text += e.key;
+            put(e.key);
             if (e.kind == Entry::Value) {
-                text += u'=';
-                text += e.value;
+                put(u"=");
+                put(e.value);
             }
-            text += u"\r\n";
+            put(u"\r\n");
         }
-        text += u"\r\n";
+        put(u"\r\n");
     }
     // A line break inside a name or value would end its line early and the
     // server would read the rest as a line of its own: such text never reaches
-    // the file. Only the breaks that end the lines are expected; any more and
-    // the names and values are looked at one by one to say which.
-    if (text.count(u'\r') != lines || text.count(u'\n') != lines)
+    // the file. Only the CR LF ending each line is expected; any more and the
+    // names and values are looked at one by one to say which.
+    qsizetype breaks = 0;
+    for (const QChar c : std::as_const(text))
+        breaks += c == u'\r' || c == u'\n';
+    if (breaks != 2 * lines)
         requireNoLineBreak();
     return TextFile::encodeCodePage(text);
 }
