@@ -65,9 +65,10 @@ const std::vector<int> &checkedColumns()
 void requireRowWritable(const Dataset &table, int row)
 {
     QString all;
+    QString scratch;
     bool lineBreak = false;
     for (int c : checkedColumns()) {
-        const QString t = table.textAt(row, c);
+        const QStringView t = table.textViewAt(row, c, scratch);
         if (c != SuitCol::Extra && (t.contains(u'\r') || t.contains(u'\n'))) {
             lineBreak = true;
             break;

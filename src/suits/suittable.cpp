@@ -363,13 +363,19 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
     return result;
 }
 
+// Both read the cells as views: the save reads every slot and attribute of
+// every suit, and a string per cell would cost more than the joining.
 QString suitUseItemsText(const Dataset &table, int row)
 {
     QString s;
     s.reserve(SuitCol::SlotCount * 8);
+    QString scratch;
     for (int k = 0; k < SuitCol::SlotCount; ++k) {
-        const QString t = table.textAt(row, SuitCol::FirstSlot + k);
-        s += t.isEmpty() ? kNull : t;
+        const QStringView t = table.textViewAt(row, SuitCol::FirstSlot + k, scratch);
+        if (t.isEmpty())
+            s += kNull;
+        else
+            s += t;
         s += u',';
     }
     return s;
@@ -379,8 +385,9 @@ QString suitAttributeText(const Dataset &table, int row)
 {
     QString s;
     s.reserve(SuitCol::AttrCount * 3);
+    QString scratch;
     for (int k = 0; k < SuitCol::AttrCount; ++k) {
-        const QString t = table.textAt(row, SuitCol::FirstAttr + k);
+        const QStringView t = table.textViewAt(row, SuitCol::FirstAttr + k, scratch);
         if (t.isEmpty())
             s += u'0';
         else
