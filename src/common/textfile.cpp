@@ -175,9 +175,17 @@ bool decodeLossless(QByteArrayView bytes, TextFile::Encoding e, QString &text)
     const bool utf16 = e == TextFile::Encoding::Utf16LE || e == TextFile::Encoding::Utf16BE;
     if (utf16 && bytes.size() % 2 != 0)
         return false;
-    bool quick = !text.contains(QChar(0xFFFD));
-    if (quick && e == TextFile::Encoding::CodePage)
-        quick = !text.contains(QChar(0x1A)) && codePageQuickCheckHolds();
+    bool quick = true;
+    const bool codePage = e == TextFile::Encoding::CodePage;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == 0xFFFD || (codePage && c == 0x1A)) {
+            quick = false;
+            break;
+        }
+    }
+    if (quick && codePage)
+        quick = codePageQuickCheckHolds();
     if (quick)
         return true;
     const auto encoder = newEncoder(e);
@@ -267,7 +275,9 @@ QString joinLines(const QStringList &lines, bool finalLineBreak)
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the bytes are whole already, so they go to the temporary
+    // file in one write, without a copy into the device's buffer first.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("无法写入文件：%1（%2）")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     // A full disk shows as a short write with no error recorded on the file

@@ -214,9 +214,15 @@ RateLineOutcome appendRateLine(QStringView line, const RateAdjustment &adj, QStr
 
 // A path as the journal names it: relative to the drop-rate folder, one
 // spelling per file ("[\\common.txt]" and "[common.txt]" name the same one).
-QString journalName(const QString &root, const QString &path)
+QString journalName(const QString &folder, const QString &path)
 {
-    const QString folder = ServerPaths::monItemsFolder(root);
+    if (path.startsWith(folder)) {
+        // A main file is a plain name in the folder: nothing to clean.
+        const QStringView name = QStringView(path).sliced(folder.size());
+        if (!name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+            !name.contains(u'\\'))
+            return name.toString();
+    }
     QString rel = QDir::cleanPath(
         QDir::fromNativeSeparators(path.startsWith(folder) ? path.mid(folder.size()) : path));
     while (rel.startsWith(u'/'))
@@ -229,8 +235,7 @@ QString journalName(const QString &root, const QString &path)
 // write is journaled; the journal's own failure ends the run (it is not a
 // failure of the file).
 void adjustFile(const QString *root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot,
-                const QString *journalRoot)
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
 {
     if (path.isEmpty())
         return;
@@ -299,12 +304,12 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
                     report(lineNo, line, QStringLiteral("行 Call引用自身，未调整  "));
                 else if (DropFile::isInsideDropFolder(*root, resolved)) {
                     if (slot && !slot->doneIncludes.isEmpty() &&
-                        slot->doneIncludes.front() == journalName(*root, resolved))
+                        slot->doneIncludes.front() == journalName(slot->folder, resolved))
                         // Written before the run was interrupted.
                         slot->doneIncludes.removeFirst();
                     else
                         adjustFile(nullptr, DropFile::includeCaption(inc), resolved, adj, result,
-                                   slot, root);
+                                   slot);
                 } else if (!inc.isEmpty())
                     report(lineNo, line, QStringLiteral("行 Call路径超出爆率目录  "));
             }
@@ -340,7 +345,7 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
     // with every report line of the entry.
     const bool entryFile = root != nullptr;
     if (slot && slot->journal)
-        slot->journal->beginWrite(slot->unit, journalName(*journalRoot, path), bytes, entryFile,
+        slot->journal->beginWrite(slot->unit, journalName(slot->folder, path), bytes, entryFile,
                                   entryFile ? result.errors.mid(slot->errorsFrom) : QStringList());
     QStringList failure;
     try {
@@ -444,13 +449,15 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
 void ChangeRate(const QString &root, const QString &label, const QString &path,
                 const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
 {
-    adjustFile(&root, label, path, adj, result, slot, &root);
+    if (slot && slot->folder.isEmpty())
+        slot->folder = ServerPaths::monItemsFolder(root);
+    adjustFile(&root, label, path, adj, result, slot);
 }
 
 void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
                     AdjustResult &result)
 {
-    adjustFile(nullptr, label, path, adj, result, nullptr, nullptr);
+    adjustFile(nullptr, label, path, adj, result, nullptr);
 }
 
 AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,

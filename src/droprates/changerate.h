@@ -52,6 +52,7 @@ struct JournalSlot {
     QStringList doneIncludes;
     qsizetype errorsFrom = 0;  // the file's report lines start here in the result
     bool ended = false;  // set when the main file's write ended the entry in the journal
+    QString folder;  // the drop-rate folder of the run (filled in when empty)
 };
 
 // Adjusts one main drop file: label names it in error lines, path is its full

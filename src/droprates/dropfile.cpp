@@ -20,8 +20,11 @@ QString mainFileName(const QString &monster)
 
 bool hasControlCharacter(QStringView name)
 {
-    for (QChar c : name) {
-        if (c.category() == QChar::Other_Control)
+    // The control characters (Unicode's Cc) are C0, DEL and C1; asked for every
+    // file of a run, so without a look-up of the character's category.
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
             return true;
     }
     return false;

@@ -31,6 +31,7 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
             slot.unit = unit;
             slot.doneIncludes = doneIncludes.value(unit);
             slot.errorsFrom = from;
+            slot.folder = folder;
             ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot);
             if (!slot.ended)
                 journal.endUnit(unit, result.errors.mid(from));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -23,21 +24,34 @@ std::function<void(JournalStep)> &stepHook()
 
 // Fields are separated by TAB and entries by LF: those, every other control
 // character and "%" itself are written as %XX, so any name or line survives.
-QByteArray escaped(const QString &text)
+void appendEscaped(QByteArray &out, QStringView text)
 {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F || c == '%') {
-            out += '%';
-            out += QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+            const char code[3] = {'%', kHex[u >> 4], kHex[u & 15]};
+            out.append(code, 3);
         } else {
             out += c;
         }
     }
+}
+
+QByteArray escaped(const QString &text)
+{
+    QByteArray out;
+    appendEscaped(out, text);
     return out;
+}
+
+// Numbers appended in place: a run appends a few of them for every file.
+void appendNumber(QByteArray &out, quint64 value, int base = 10)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, base);
+    out.append(buf, res.ptr - buf);
 }
 
 bool unescaped(const QByteArray &field, QString &text)
@@ -116,10 +130,18 @@ quint64 wordHash(QByteArrayView bytes)
     return h;
 }
 
+void appendHash(QByteArray &out, QByteArrayView bytes, HashKind kind)
+{
+    appendNumber(out, quint64(bytes.size()));
+    out += '-';
+    appendNumber(out, kind == HashKind::Fnv1a ? fnv1a(bytes) : wordHash(bytes), 16);
+}
+
 QByteArray hashOf(QByteArrayView bytes, HashKind kind)
 {
-    const quint64 h = kind == HashKind::Fnv1a ? fnv1a(bytes) : wordHash(bytes);
-    return QByteArray::number(bytes.size()) + '-' + QByteArray::number(h, 16);
+    QByteArray out;
+    appendHash(out, bytes, kind);
+    return out;
 }
 
 // The journal's first line names its format; the format decides the hash.
@@ -417,14 +439,20 @@ void RunJournal::beginWrite(int unit, const QString &rel, const QByteArray &byte
     // What ended since the last write goes with this entry: one append a file.
     // Until the next begin, the outcome of a write is settled by the file's
     // content, which the hash identifies.
-    m_pending += errorLines(unit, errors);
-    m_pending += line({"begin", QByteArray::number(unit), escaped(rel),
-                       hashOf(bytes, m_fnvHash ? HashKind::Fnv1a : HashKind::Words),
-                       entryFile ? "main" : "call"});
+    if (!errors.isEmpty())
+        m_pending += errorLines(unit, errors);
+    m_openRel.resize(0);
+    appendEscaped(m_openRel, rel);
+    m_pending += "begin\t";
+    appendNumber(m_pending, quint64(unit));
+    m_pending += '\t';
+    m_pending += m_openRel;
+    m_pending += '\t';
+    appendHash(m_pending, bytes, m_fnvHash ? HashKind::Fnv1a : HashKind::Words);
+    m_pending += entryFile ? "\tmain\n" : "\tcall\n";
     append(m_pending);
-    m_pending.clear();
+    m_pending.resize(0);  // keeps its buffer for the next file
     m_openUnit = unit;
-    m_openRel = rel;
     m_openEntryFile = entryFile;
     step(JournalStep::Began);
 }
@@ -432,10 +460,18 @@ void RunJournal::beginWrite(int unit, const QString &rel, const QByteArray &byte
 void RunJournal::endWrite(bool ok, const QStringList &errors)
 {
     step(JournalStep::Written);
-    m_pending += line({ok ? "done" : "failed", QByteArray::number(m_openUnit), escaped(m_openRel)});
-    if (m_openEntryFile)
-        m_pending +=
-            errorLines(m_openUnit, errors) + line({"unit", QByteArray::number(m_openUnit)});
+    m_pending += ok ? "done\t" : "failed\t";
+    appendNumber(m_pending, quint64(m_openUnit));
+    m_pending += '\t';
+    m_pending += m_openRel;
+    m_pending += '\n';
+    if (m_openEntryFile) {
+        if (!errors.isEmpty())
+            m_pending += errorLines(m_openUnit, errors);
+        m_pending += "unit\t";
+        appendNumber(m_pending, quint64(m_openUnit));
+        m_pending += '\n';
+    }
     m_openUnit = -1;
     step(JournalStep::Ended);
 }

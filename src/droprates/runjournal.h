@@ -106,7 +106,7 @@ private:
     QByteArray m_pending;  // ends of writes and entries, written with the next begin
     bool m_finished = false;
     int m_openUnit = -1;
-    QString m_openRel;
+    QByteArray m_openRel;  // as the journal writes it
     bool m_openEntryFile = false;
     bool m_fnvHash = false;  // a journal of the first format goes on with its own hash
 };

@@ -17,6 +17,7 @@ class TestDropFile : public QObject {
     Q_OBJECT
 private slots:
     void mainFilePathKeepsNamesInTheFolder();
+    void controlCharactersAreThoseOfUnicode();
     void includeTree_data();
     void includeTree();
     void elevenIncludesGiveKey101();
@@ -48,6 +49,19 @@ void TestDropFile::mainFilePathKeepsNamesInTheFolder()
     // A trailing separator on the root names the same file.
     QCOMPARE(DropFile::mainFilePath(root + "/", QStringLiteral("鹿")),
              DropFile::mainFilePath(root, QStringLiteral("鹿")));
+}
+
+// The check runs for every file of a bulk run without asking for categories;
+// it must still name exactly the characters Unicode calls control characters.
+void TestDropFile::controlCharactersAreThoseOfUnicode()
+{
+    for (char32_t u = 0; u <= 0x10FFFF; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        const QString text = QStringLiteral("怪") + QString::fromUcs4(&u, 1) + u'x';
+        QCOMPARE(DropFile::hasControlCharacter(text), QChar::category(u) == QChar::Other_Control);
+    }
+    QVERIFY(!DropFile::hasControlCharacter(QStringLiteral("骷髅王")));
 }
 
 // Each expected node: "key|caption|path relative to the drop-rate folder",
