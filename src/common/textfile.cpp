@@ -175,17 +175,9 @@ bool decodeLossless(QByteArrayView bytes, TextFile::Encoding e, QString &text)
     const bool utf16 = e == TextFile::Encoding::Utf16LE || e == TextFile::Encoding::Utf16BE;
     if (utf16 && bytes.size() % 2 != 0)
         return false;
-    bool quick = true;
-    const bool codePage = e == TextFile::Encoding::CodePage;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == 0xFFFD || (codePage && c == 0x1A)) {
-            quick = false;
-            break;
-        }
-    }
-    if (quick && codePage)
-        quick = codePageQuickCheckHolds();
+    bool quick = !text.contains(QChar(0xFFFD));
+    if (quick && e == TextFile::Encoding::CodePage)
+        quick = !text.contains(QChar(0x1A)) && codePageQuickCheckHolds();
     if (quick)
         return true;
     const auto encoder = newEncoder(e);
