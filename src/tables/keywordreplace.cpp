@@ -59,11 +59,37 @@ QList<KeywordPair> keywordPairs(const QStringList &keywords, const QStringList &
 
 QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs, bool *matched)
 {
+    return KeywordMatcher(pairs).apply(name, matched);
+}
+
+KeywordMatcher::KeywordMatcher(const QList<KeywordPair> &pairs) : m_pairs(pairs)
+{
+    m_upper.reserve(pairs.size());
+    for (const KeywordPair &p : pairs) {
+        m_upper.append(p.keyword.toUpper());
+        if (!p.keyword.isEmpty() && !m_upper.last().isEmpty())
+            m_firstUnits.set(m_upper.last().front().unicode());
+    }
+}
+
+QString KeywordMatcher::apply(const QString &name, bool *matched) const
+{
     if (matched)
         *matched = false;
     const QString upper = name.toUpper();
-    for (const KeywordPair &p : pairs) {
-        if (p.keyword.isEmpty() || !upper.contains(p.keyword.toUpper()))
+    // A keyword can only be found where its first character is: most names hold
+    // none of them and are done after one look at each of their characters.
+    bool candidate = false;
+    for (QChar ch : upper)
+        if (m_firstUnits.test(ch.unicode())) {
+            candidate = true;
+            break;
+        }
+    if (!candidate)
+        return name;
+    for (qsizetype i = 0; i < m_pairs.size(); ++i) {
+        const KeywordPair &p = m_pairs[i];
+        if (p.keyword.isEmpty() || !upper.contains(m_upper[i]))
             continue;
         if (matched)
             *matched = true;
@@ -86,6 +112,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
         throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
     view.checkBrowseMode();
     result.backup = BackupDB(db, serverRoot, BackupKeyword);
+    const KeywordMatcher matcher(pairs);
 
     std::vector<Change> done;  // committed renames, in row order
     QString failure;
@@ -100,7 +127,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
             const int physical = view.physicalRow(r);
             const QVariant stored = view.storedValue(physical, nameCol);
             const QString name = stored.isNull() ? QString() : stored.toString();
-            const QString renamed = replaceKeywords(name, pairs);
+            const QString renamed = matcher.apply(name);
             if (renamed == name)
                 continue;
             try {

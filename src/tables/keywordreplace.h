@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <bitset>
 
 class Dataset;
 
@@ -32,6 +33,19 @@ QList<KeywordPair> keywordPairs(const QStringList &keywords, const QStringList &
 // (a name can match and stay the same when its keyword differs in case only).
 QString replaceKeywords(const QString &name, const QList<KeywordPair> &pairs,
                         bool *matched = nullptr);
+
+// replaceKeywords for many names with the same pairs: the keywords are
+// upper-cased once, not once per name.
+class KeywordMatcher {
+public:
+    explicit KeywordMatcher(const QList<KeywordPair> &pairs);
+    QString apply(const QString &name, bool *matched = nullptr) const;
+
+private:
+    QList<KeywordPair> m_pairs;
+    QStringList m_upper;
+    std::bitset<65536> m_firstUnits;  // first UTF-16 unit of each upper-cased keyword
+};
 
 struct KeywordReplaceResult {
     int renamed = 0;  // rows whose name changed

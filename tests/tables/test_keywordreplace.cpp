@@ -106,6 +106,16 @@ void TestKeywordReplace::matching_data()
     QTest::newRow("mixed case replaced where exact")
         << QStringList {"Ab"} << QStringList {"_"} << "Ab ab AB"
         << "_ ab AB" << true;
+    // Names are first screened for the keywords' first characters, upper-cased.
+    QTest::newRow("a keyword whose upper case grows (ß is SS)")
+        << QStringList {"ß"} << QStringList {"ss"} << "STRASSE"
+        << "STRASSE" << true;
+    QTest::newRow("a keyword found only through a later character")
+        << QStringList {"刀", "b刀"} << QStringList {"X", "Y"} << "aB刀"
+        << "aBX" << true;
+    QTest::newRow("an empty keyword never matches")
+        << QStringList {"", "c"} << QStringList {"X", "Y"} << "abc"
+        << "abY" << true;
 }
 
 void TestKeywordReplace::matching()
