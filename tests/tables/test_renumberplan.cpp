@@ -47,6 +47,32 @@ std::vector<std::optional<qint64>> toIds(const Ids &ids)
     return out;
 }
 
+// The numbers the rows and the rows outside hold, followed through the writes.
+struct NumberTable {
+    NumberTable(const std::vector<std::optional<qint64>> &ids, const Ids &others, qint64 first)
+    {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            now[int(i)] = ids[i];
+            if (ids[i])
+                held.insert(*ids[i]);
+        }
+        for (qint64 o : others)
+            if (o != X)
+                held.insert(o);
+        lowestHeld = held.empty() ? first : qMin(first, *held.begin());
+    }
+    void move(int row, qint64 number)
+    {
+        if (now[row])
+            held.erase(held.find(*now[row]));
+        now[row] = number;
+        held.insert(number);
+    }
+    std::map<int, std::optional<qint64>> now;  // row → number now
+    std::multiset<qint64> held;
+    qint64 lowestHeld = 0;
+};
+
 RenumberStep fin(int row, qint64 number)
 {
     return {row, number, false};
@@ -128,17 +154,10 @@ void TestRenumberPlan::plans()
         QCOMPARE(Steps(steps.begin(), steps.end()), expected);
 
     // Follow the steps on a table of numbers: row → number now.
-    std::map<int, std::optional<qint64>> now;
-    std::multiset<qint64> held;
-    for (int i = 0; i < ids.size(); ++i) {
-        now[i] = in.ids[size_t(i)];
-        if (now[i])
-            held.insert(*now[i]);
-    }
-    for (qint64 o : others)
-        if (o != X)
-            held.insert(o);
-    const qint64 lowestHeld = held.empty() ? first : qMin(first, *held.begin());
+    NumberTable table(in.ids, others, first);
+    auto &now = table.now;
+    auto &held = table.held;
+    const qint64 lowestHeld = table.lowestHeld;
     QSet<int> written;
     for (const RenumberStep &s : steps) {
         QVERIFY(s.row >= 0 && s.row < ids.size());
@@ -154,10 +173,7 @@ void TestRenumberPlan::plans()
             QVERIFY2(!written.contains(s.row), "a row is written twice");
             written.insert(s.row);
         }
-        if (now[s.row])
-            held.erase(held.find(*now[s.row]));
-        now[s.row] = s.number;
-        held.insert(s.number);
+        table.move(s.row, s.number);
     }
     // Every row ends on its number; only rows that already had number and name are left alone.
     for (int i = 0; i < ids.size(); ++i) {
@@ -262,23 +278,11 @@ void TestRenumberPlan::passes()
         QCOMPARE(parkedRows, parked);
 
     // Run both statements on a table of numbers: row → number now.
-    std::map<int, std::optional<qint64>> now;
-    std::multiset<qint64> held;
-    for (int i = 0; i < ids.size(); ++i) {
-        now[i] = in.ids[size_t(i)];
-        if (now[i])
-            held.insert(*now[i]);
-    }
-    for (qint64 o : others)
-        if (o != X)
-            held.insert(o);
-    const qint64 lowestHeld = held.empty() ? first : qMin(first, *held.begin());
-    auto move = [&](int row, qint64 number) {
-        if (now[row])
-            held.erase(held.find(*now[row]));
-        now[row] = number;
-        held.insert(number);
-    };
+    NumberTable table(in.ids, others, first);
+    auto &now = table.now;
+    auto &held = table.held;
+    const qint64 lowestHeld = table.lowestHeld;
+    const auto move = [&table](int row, qint64 number) { table.move(row, number); };
     for (const auto &[row, temp] : passes.park) {
         QVERIFY(expectedWrite.contains(row));
         QVERIFY(temp < lowestHeld);
