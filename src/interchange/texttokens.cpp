@@ -137,21 +137,30 @@ struct TokenScan {
 
 }  // namespace
 
-QStringList SplitTokens(QStringView line, QChar delimiter)
+namespace {
+
+// One line through the token rule: its tokens, and whether it is a heading.
+QStringList scanLine(QStringView line, QChar delimiter, bool &heading)
 {
     TokenScan scan(line, delimiter, false);
     QStringList tokens;
-    bool heading = false;
+    heading = false;
     scan.read(tokens, heading);
     return tokens;
 }
 
+}  // namespace
+
+QStringList SplitTokens(QStringView line, QChar delimiter)
+{
+    bool heading = false;
+    return scanLine(line, delimiter, heading);
+}
+
 bool IsHeadingLine(QStringView line, QChar delimiter)
 {
-    TokenScan scan(line, delimiter, false);
-    QStringList tokens;
     bool heading = false;
-    scan.read(tokens, heading);
+    scanLine(line, delimiter, heading);
     return heading;
 }
 
