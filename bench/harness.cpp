@@ -148,17 +148,34 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-qint64 peakResidentBytes()
+namespace {
+
+// A "Name:  <n> kB" line of /proc/self/status, in bytes; -1 when absent.
+qint64 statusBytes(const QByteArray &name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:")) {
-                const QByteArray kb = line.mid(6).trimmed().split(' ').value(0);
+            if (line.startsWith(name + ':')) {
+                const QByteArray kb = line.mid(name.size() + 1).trimmed().split(' ').value(0);
                 return kb.toLongLong() * 1024;
             }
         }
     }
+    return -1;
+}
+
+}  // namespace
+
+qint64 residentFileBytes()
+{
+    return std::max<qint64>(0, statusBytes("RssFile"));
+}
+
+qint64 peakResidentBytes()
+{
+    if (const qint64 peak = statusBytes("VmHWM"); peak >= 0)
+        return peak;
 #ifdef Q_OS_UNIX
     rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0)

@@ -56,3 +56,6 @@ QByteArray readFile(const QString &path);
 
 // Peak resident memory of this process in bytes (VmHWM), 0 where unknown.
 qint64 peakResidentBytes();
+// Resident pages of mapped files now (libraries, fonts): shared with other
+// processes, and the same whatever the data.
+qint64 residentFileBytes();

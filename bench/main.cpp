@@ -62,6 +62,8 @@ const QString kSearchText = QStringLiteral("Item_12");
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--bare-window-child") == 0)
+        return bareWindowChild(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--window-child") == 0) {
         try {
             return windowChild(argc, argv, QString::fromUtf8(argv[2]));
@@ -206,6 +208,11 @@ int main(int argc, char **argv)
                      "  keystroke: \"%1\" typed into the item grid's search box, median per key; "
                      "baseline counts the items with any column LIKE the text")
                      .arg(kSearchText));
+            line(QStringLiteral("  memory-window: of the peak, %1 MB were pages of mapped files "
+                                "(libraries, fonts) at the end; the toolkit's own window (a tab "
+                                "with a page of a table in Chinese, no data) peaks at %2 MB")
+                     .arg(megabytes(windowResults.fileBytes),
+                          megabytes(windowResults.bareWindowPeakBytes)));
         }
         MemoryFigures memory;
         if (only.isEmpty() || only.contains(QLatin1String("memory")))

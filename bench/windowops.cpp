@@ -14,7 +14,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <cstdio>
 
@@ -91,7 +96,37 @@ int windowChild(int argc, char **argv, const QString &searchText)
         throw AppError(QStringLiteral("the search box holds \"%1\"").arg(edit->text()));
     say("rows " + QByteArray::number(grid->view()->model()->rowCount()));
     say("peak " + QByteArray::number(peakResidentBytes()));
+    say("files " + QByteArray::number(residentFileBytes()));
     setDataModule1(nullptr);
+    return 0;
+}
+
+int bareWindowChild(int argc, char **argv)
+{
+    // What the toolkit costs before any data: a main window of the program's
+    // size with a tab holding a page of a table in Chinese and Latin text.
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto *tabs = new QTabWidget;
+    auto *model = new QStandardItemModel(40, 12, &window);
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            model->setItem(r, c,
+                           new QStandardItem(c % 2 ? QStringLiteral("屠龙刀%1").arg(r)
+                                                   : QStringLiteral("Item_%1").arg(r)));
+    auto *table = new QTableView;
+    table->setModel(model);
+    tabs->addTab(table, QStringLiteral("物品"));
+    window.setCentralWidget(tabs);
+    window.statusBar()->showMessage(QStringLiteral("就绪"));
+    window.menuBar()->addMenu(QStringLiteral("文件"));
+    window.resize(1311, 731 + window.menuBar()->sizeHint().height() +
+                            window.statusBar()->sizeHint().height());
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    table->viewport()->repaint();
+    say("peak " + QByteArray::number(peakResidentBytes()));
     return 0;
 }
 
@@ -133,6 +168,8 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
                 keys.push_back(w.value(1).toDouble());
             else if (w.value(0) == "peak")
                 r.peakBytes = w.value(1).toLongLong();
+            else if (w.value(0) == "files")
+                r.fileBytes = w.value(1).toLongLong();
         }
         if (keys.size() != size_t(searchText.size()))
             throw AppError(QStringLiteral("the window child typed %1 keys").arg(keys.size()));
@@ -154,6 +191,21 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
         r.keystroke.baselineMs.push_back(double(b.nsecsElapsed()) / 1e6);
         std::fprintf(stderr, "window run %d: startup %.0f ms, median key %.1f ms\n", i + 1,
                      startupMs, median(keys));
+    }
+
+    QProcess bare;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    bare.setProcessEnvironment(env);
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window-child")});
+    if (!bare.waitForFinished(120000) || bare.exitCode() != 0)
+        throw AppError(QStringLiteral("the bare window child failed: ") +
+                       QString::fromLocal8Bit(bare.readAllStandardError()));
+    for (const QByteArray &line : bare.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> w = line.trimmed().split(' ');
+        if (w.value(0) == "peak")
+            r.bareWindowPeakBytes = w.value(1).toLongLong();
     }
     return r;
 }
