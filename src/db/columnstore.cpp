@@ -269,6 +269,31 @@ void ColumnStore::appendNull()
     pushDefault(true);
 }
 
+void ColumnStore::appendText(QStringView text)
+{
+    if (m_kind == Kind::Text && pushText(text)) {
+        m_null.push_back(false);
+        return;
+    }
+    appendValue(QVariant(text.toString()));
+}
+
+void ColumnStore::appendInteger(qint64 x)
+{
+    if ((m_kind == Kind::I32 || m_kind == Kind::I64) && fitsKind(x)) {
+        pushInteger(x);
+        m_null.push_back(false);
+        return;
+    }
+    appendValue(QVariant(x));
+}
+
+void ColumnStore::appendValue(const QVariant &v)
+{
+    appendNull();
+    set(size() - 1, v);
+}
+
 void ColumnStore::appendFrom(const SqlStatement &st, int column)
 {
     const int p = size();

@@ -33,6 +33,10 @@ public:
     void reserve(int n);
 
     void appendNull();
+    // A new last cell, as appendNull() and then set() with the value would leave it.
+    void appendText(QStringView text);
+    void appendInteger(qint64 x);
+    void appendValue(const QVariant &v);
     // The value of `column` in the statement's current row.
     void appendFrom(const SqlStatement &st, int column);
     void erase(int p);

@@ -38,6 +38,33 @@ struct DatasetColumn {
     QString displayLabel() const { return title.isEmpty() ? name : title; }
 };
 
+class Dataset;
+
+// One row for Dataset::appendRow. Each cell is converted when given, as
+// Dataset::setValue converts it, and refused alike (AppError) before anything
+// is stored. Unset cells are NULL.
+class DatasetRow {
+public:
+    explicit DatasetRow(const Dataset &table);
+    // In a text column the text is kept as a view: it must outlive appendRow().
+    void setText(int c, QStringView text);
+    void setInteger(int c, qint64 v);
+    void setValue(int c, const QVariant &v);
+    void clear();  // every cell NULL again
+
+private:
+    friend class Dataset;
+    struct Cell {
+        enum Kind : quint8 { Null, Integer, Text, Other };
+        Kind kind = Null;
+        qint64 integer = 0;
+        QStringView text;
+        QVariant other;  // converted already
+    };
+    const Dataset &m_table;
+    std::vector<Cell> m_cells;
+};
+
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -158,6 +185,11 @@ public:
     void checkBrowseMode();  // posts a pending edit
     // Deletes the current row (database: DELETE at once).
     void deleteRow();
+    // An in-memory view only: puts a whole row after the last row, shown and
+    // current, as append(), setValue() for each cell and post() would, without
+    // the edit buffer (fills of thousands of rows). The cells were converted
+    // when they were given to the row, so nothing is refused here.
+    void appendRow(const DatasetRow &row);
     // Whether the edit buffer differs from the stored row.
     bool modified() const
     {

@@ -98,6 +98,34 @@ void Dataset::setValue(int c, const QVariant &v)
     notifyRowChanged(m_cur);
 }
 
+void Dataset::appendRow(const DatasetRow &row)
+{
+    openIfPending();
+    requireModifiable();
+    if (!isMemory() || &row.m_table != this || row.m_cells.size() != m_store.size())
+        throw AppError(QStringLiteral("“%1”不能整行追加这条记录").arg(objectName()));
+    checkBrowseMode();
+    m_shownCurrent = false;
+    const int p = int(m_rowIds.size());
+    for (size_t c = 0; c < m_store.size(); ++c) {
+        const DatasetRow::Cell &cell = row.m_cells[c];
+        ColumnStore &store = *m_store[c];
+        switch (cell.kind) {
+        case DatasetRow::Cell::Null: store.appendNull(); break;
+        case DatasetRow::Cell::Integer: store.appendInteger(cell.integer); break;
+        case DatasetRow::Cell::Text: store.appendText(cell.text); break;
+        case DatasetRow::Cell::Other: store.appendValue(cell.other); break;
+        }
+    }
+    m_rowIds.push_back(m_memoryRowCounter++);
+    m_bookmarks.push_back(m_nextBookmark++);
+    m_shown.push_back(p);
+    m_cur = recordCount() - 1;
+    m_bof = m_eof = false;
+    notifyRowInserted(m_cur);
+    notifyCurrent();
+}
+
 void Dataset::setValue(const QString &name, const QVariant &v)
 {
     const int c = columnIndex(name);

@@ -166,3 +166,54 @@ QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
             QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
     return QVariant(i);
 }
+
+// ---- DatasetRow --------------------------------------------------------------
+
+DatasetRow::DatasetRow(const Dataset &table) : m_table(table), m_cells(size_t(table.columnCount()))
+{
+}
+
+void DatasetRow::setText(int c, QStringView text)
+{
+    Cell &cell = m_cells.at(size_t(c));
+    // A text column keeps text as it is given (coerce returns it unchanged).
+    if (m_table.column(c).type == FieldType::Text) {
+        cell.kind = Cell::Text;
+        cell.text = text;
+        cell.other.clear();
+        return;
+    }
+    setValue(c, QVariant(text.toString()));
+}
+
+void DatasetRow::setInteger(int c, qint64 v)
+{
+    Cell &cell = m_cells.at(size_t(c));
+    const FieldType type = m_table.column(c).type;
+    // An integer in range of an integer column is what coerce would give back.
+    if (isIntegerType(type) && v >= fieldMin(type) && v <= fieldMax(type)) {
+        cell.kind = Cell::Integer;
+        cell.integer = v;
+        cell.other.clear();
+        return;
+    }
+    setValue(c, QVariant(v));
+}
+
+void DatasetRow::setValue(int c, const QVariant &v)
+{
+    Cell &cell = m_cells.at(size_t(c));
+    QVariant x = Dataset::coerce(m_table.column(c), v);
+    if (!x.isValid()) {
+        cell = Cell();
+        return;
+    }
+    cell.kind = Cell::Other;
+    cell.other = std::move(x);
+}
+
+void DatasetRow::clear()
+{
+    for (Cell &cell : m_cells)
+        cell = Cell();
+}

@@ -180,12 +180,20 @@ bool codePageSize(QStringView text, qsizetype &size)
     return true;
 }
 
-bool hasSurrogate(const QString &text)
+bool hasSurrogate(QStringView text)
 {
     for (const QChar c : text)
         if (c.isSurrogate())
             return true;
     return false;
+}
+
+// Whether cutToCodePageBytes gives the text back whole, when that is quick to
+// tell (false leaves it to cutToCodePageBytes).
+bool fitsCodePageBytes(QStringView text, int maxBytes)
+{
+    qsizetype size = 0;
+    return !hasSurrogate(text) && codePageSize(text, size) && size <= maxBytes;
 }
 
 }  // namespace
@@ -221,12 +229,13 @@ QString cutToCodePageBytes(const QString &text, int maxBytes)
     return text.left(i);
 }
 
-void setSuitValue(Dataset &table, int c, const QVariant &v)
+namespace {
+
+// What setSuitValue stores for v in column c; throws AppError as it does.
+QVariant suitValue(const Dataset &table, int c, const QVariant &v)
 {
-    if (isSuitSlotColumn(c) && v.isValid() && !v.isNull()) {
-        table.setValue(c, cutToCodePageBytes(v.toString(), SuitCol::SlotBytes));
-        return;
-    }
+    if (isSuitSlotColumn(c) && v.isValid() && !v.isNull())
+        return cutToCodePageBytes(v.toString(), SuitCol::SlotBytes);
     if (isSuitU32Column(c) && v.isValid() && !v.isNull()) {
         const QString name = table.column(c).name;
         qint64 x = 0;
@@ -234,10 +243,8 @@ void setSuitValue(Dataset &table, int c, const QVariant &v)
             x = v.toLongLong();
         } else {
             const QString s = v.toString().trimmed();
-            if (s.isEmpty()) {
-                table.setValue(c, QVariant());
-                return;
-            }
+            if (s.isEmpty())
+                return QVariant();
             bool ok = false;
             x = s.toLongLong(&ok, 10);
             if (!ok)
@@ -248,84 +255,153 @@ void setSuitValue(Dataset &table, int c, const QVariant &v)
                                .arg(name)
                                .arg(x)
                                .arg(kU32Max));
-        table.setValue(c, x);
-        return;
+        return x;
     }
-    table.setValue(c, v);
+    return v;
 }
+
+}  // namespace
+
+void setSuitValue(Dataset &table, int c, const QVariant &v)
+{
+    table.setValue(c, suitValue(table, c, v));
+}
+
+namespace {
+
+// The keys the table reads, in the order of TSuite's fields.
+enum SuitKey {
+    KeyName,
+    KeyItemColor,
+    KeyAbilColor,
+    KeyClientShow,
+    KeyCalcByPercent,
+    KeyHint,
+    KeyUseItems,
+    KeyAttribute,
+    KeySkillPlus,
+    KeyCount
+};
+
+// Which of them the key is (as Section::find compares: without regard to
+// case); KeyCount for any other. Case-insensitive equality needs equal sizes.
+int suitKeyOf(const QString &key)
+{
+    const QStringList &keys = knownKeys();
+    for (int k = 0; k < KeyCount; ++k)
+        if (keys[k].size() == key.size() && keys[k].compare(key, Qt::CaseInsensitive) == 0)
+            return k;
+    return KeyCount;
+}
+
+// The entry of each key the table reads (the first, as Section::find gives it;
+// nullptr when missing), and whether the section has lines the table keeps
+// aside. One walk over the entries instead of a search per key.
+struct SuitEntries {
+    const SuitIni::Entry *at[KeyCount] = {};
+    bool extra = false;
+
+    explicit SuitEntries(const SuitIni::Section &section)
+    {
+        for (const SuitIni::Entry &e : section.entries) {
+            if (e.kind == SuitIni::Entry::Comment) {
+                extra = true;
+                continue;
+            }
+            const int k = suitKeyOf(e.key);
+            if (k == KeyCount)
+                extra = true;
+            else if (!at[k])
+                at[k] = &e;
+        }
+    }
+    QStringView text(int k) const { return at[k] ? QStringView(at[k]->value) : QStringView(); }
+    // The server's reading of a number: missing or not a number gives 215.
+    int integer(int k) const
+    {
+        int v = 215;
+        if (!at[k] || !parseIniInteger(at[k]->value, v))
+            v = 215;
+        return v;
+    }
+};
+
+}  // namespace
 
 void readSuitSection(const SuitIni::Section &section, TSuite &b)
 {
-    auto integer = [&](const QString &key) {
-        int v = 215;
-        const SuitIni::Entry *e = section.find(key);
-        if (!e || !parseIniInteger(e->value, v))
-            v = 215;
-        return v;
-    };
-    b.SuiteName = section.value(QStringLiteral("SuiteName"));
-    b.ItemColor = integer(QStringLiteral("ItemColor"));
-    b.AbilColor = integer(QStringLiteral("AbilColor"));
-    b.ClientShow = integer(QStringLiteral("ClientShow"));
-    b.CalcByPercent = integer(QStringLiteral("CalcByPercent"));
-    b.Hint = section.value(QStringLiteral("Hint"));
-    b.UseItems = section.value(QStringLiteral("UseItems"));
-    b.Attribute = section.value(QStringLiteral("Attribute"));
-    b.SkillPlus = section.value(QStringLiteral("SkillPlus"));
+    const SuitEntries found(section);
+    auto text = [&](int k) { return found.at[k] ? found.at[k]->value : QString(); };
+    b.SuiteName = text(KeyName);
+    b.ItemColor = found.integer(KeyItemColor);
+    b.AbilColor = found.integer(KeyAbilColor);
+    b.ClientShow = found.integer(KeyClientShow);
+    b.CalcByPercent = found.integer(KeyCalcByPercent);
+    b.Hint = text(KeyHint);
+    b.UseItems = text(KeyUseItems);
+    b.Attribute = text(KeyAttribute);
+    b.SkillPlus = text(KeySkillPlus);
 }
 
 void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
 {
-    TSuite b;
-    readSuitSection(section, b);
+    const SuitEntries found(section);
+    // The row is built whole before it goes in: a value a column cannot hold
+    // leaves the table as it was.
+    DatasetRow row(table);
     QString key = QStringLiteral("SuiteName");
-    table.append();
+    QString extra;
     try {
-        table.setValue(SuitCol::Number, number);
-        table.setValue(SuitCol::Name, b.SuiteName);
+        row.setInteger(SuitCol::Number, number);
+        row.setText(SuitCol::Name, found.text(KeyName));
         key = QStringLiteral("UseItems");
+        const QStringView useItems = found.text(KeyUseItems);
         qsizetype at = 0;
         for (int k = 0; k < SuitCol::SlotCount; ++k) {
-            const QStringView token = SplitFirstAt(b.UseItems, at, kComma);
+            const QStringView token = SplitFirstAt(useItems, at, kComma);
             if (token.isEmpty())
                 break;
-            if (token.compare(kNull, Qt::CaseInsensitive) != 0)
-                setSuitValue(table, SuitCol::FirstSlot + k, token.toString());
+            if (token.compare(kNull, Qt::CaseInsensitive) == 0)
+                continue;
+            const int c = SuitCol::FirstSlot + k;
+            if (fitsCodePageBytes(token, SuitCol::SlotBytes))
+                row.setText(c, token);
+            else
+                row.setValue(c, suitValue(table, c, token.toString()));
         }
-        const std::pair<QString, qint32> colours[4] = {
-            {QStringLiteral("ItemColor"), b.ItemColor},
-            {QStringLiteral("AbilColor"), b.AbilColor},
-            {QStringLiteral("ClientShow"), b.ClientShow},
-            {QStringLiteral("CalcByPercent"), b.CalcByPercent}};
         for (int k = 0; k < 4; ++k) {
-            key = colours[k].first;
-            table.setValue(SuitCol::ItemColor + k, colours[k].second);
+            key = knownKeys()[KeyItemColor + k];
+            row.setInteger(SuitCol::ItemColor + k, found.integer(KeyItemColor + k));
         }
         key = QStringLiteral("Attribute");
+        const QStringView attribute = found.text(KeyAttribute);
         at = 0;
         for (int k = 0; k < SuitCol::AttrCount; ++k) {
-            const QStringView token = SplitFirstAt(b.Attribute, at, kComma);
+            const QStringView token = SplitFirstAt(attribute, at, kComma);
             if (token.isEmpty())
                 break;
             // Most attributes are short plain numbers: those go in as the
-            // number they read as, without a text to convert.
+            // number they read as, without a text to convert (within the
+            // range of the unsigned 32-bit columns).
+            const int c = SuitCol::FirstAttr + k;
             qint64 n = 0;
             if (plainDecimal(token, n))
-                setSuitValue(table, SuitCol::FirstAttr + k, n);
+                row.setInteger(c, n);
             else
-                setSuitValue(table, SuitCol::FirstAttr + k, token.toString());
+                row.setValue(c, suitValue(table, c, token.toString()));
         }
-        table.setValue(SuitCol::Skills, b.SkillPlus);
-        table.setValue(SuitCol::Hint, b.Hint);
-        const QString extra = extraLines(section);
-        if (!extra.isEmpty())
-            table.setValue(SuitCol::Extra, extra);
-        table.post();
+        row.setText(SuitCol::Skills, found.text(KeySkillPlus));
+        row.setText(SuitCol::Hint, found.text(KeyHint));
+        if (found.extra) {
+            extra = extraLines(section);
+            if (!extra.isEmpty())
+                row.setText(SuitCol::Extra, extra);
+        }
     } catch (const AppError &e) {
-        table.cancel();
         throw AppError(
             QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
     }
+    table.appendRow(row);
 }
 
 SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)

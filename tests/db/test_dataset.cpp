@@ -24,6 +24,8 @@ private slots:
     void refreshKeepsCurrentRowAndBookmarks();
     void queryViewIsReadOnly();
     void memoryDatasetKeepsRowsOnly();
+    void appendRowStoresWhatSetValueAndPostStore_data();
+    void appendRowStoresWhatSetValueAndPostStore();
 };
 
 void TestDataset::fieldTypeFromDeclaredType_data()
@@ -499,6 +501,112 @@ void TestDataset::memoryDatasetKeepsRowsOnly()
     ds.open();  // a fresh open starts empty with the same columns
     QCOMPARE(ds.recordCount(), 0);
     QCOMPARE(ds.columnCount(), 2);
+}
+
+namespace {
+
+// An in-memory view with one column of each field type.
+void makeTypedMemoryTable(Dataset &ds)
+{
+    QVector<DatasetColumn> cols;
+    for (const char *declared : {"tinyint", "smallint", "int", "bigint", "real", "text"}) {
+        DatasetColumn col;
+        col.name = QString::fromLatin1(declared);
+        col.declaredType = col.name;
+        cols << col;
+    }
+    ds.setMemoryColumns(cols);
+    ds.open();
+}
+
+}  // namespace
+
+void TestDataset::appendRowStoresWhatSetValueAndPostStore_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("how");  // text, integer or value
+    QTest::addColumn<QVariant>("input");
+
+    QTest::newRow("tinyint integer") << "tinyint"
+                                     << "integer" << QVariant(qint64(255));
+    QTest::newRow("tinyint integer over") << "tinyint"
+                                          << "integer" << QVariant(qint64(256));
+    QTest::newRow("tinyint integer negative") << "tinyint"
+                                              << "integer" << QVariant(qint64(-1));
+    QTest::newRow("tinyint text") << "tinyint"
+                                  << "text" << QVariant(QStringLiteral(" 7 "));
+    QTest::newRow("tinyint empty text") << "tinyint"
+                                        << "text" << QVariant(QStringLiteral(""));
+    QTest::newRow("tinyint word") << "tinyint"
+                                  << "text" << QVariant(QStringLiteral("abc"));
+    QTest::newRow("smallint whole real") << "smallint"
+                                         << "text" << QVariant(QStringLiteral("-4.0"));
+    QTest::newRow("int integer over") << "int"
+                                      << "integer" << QVariant(qint64(2147483648LL));
+    QTest::newRow("int null") << "int"
+                              << "value" << QVariant();
+    QTest::newRow("bigint integer") << "bigint"
+                                    << "integer" << QVariant(qint64(-9223372036854775807LL));
+    QTest::newRow("real integer") << "real"
+                                  << "integer" << QVariant(qint64(3));
+    QTest::newRow("real text") << "real"
+                               << "text" << QVariant(QStringLiteral("1.25"));
+    QTest::newRow("text text") << "text"
+                               << "text" << QVariant(QStringLiteral("名称 "));
+    QTest::newRow("text empty") << "text"
+                                << "text" << QVariant(QStringLiteral(""));
+    QTest::newRow("text integer") << "text"
+                                  << "integer" << QVariant(qint64(12));
+    QTest::newRow("text real") << "text"
+                               << "value" << QVariant(0.5);
+}
+
+void TestDataset::appendRowStoresWhatSetValueAndPostStore()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, how);
+    QFETCH(QVariant, input);
+    Dataset plain(QStringLiteral("plain"));
+    Dataset bulk(QStringLiteral("bulk"));
+    makeTypedMemoryTable(plain);
+    makeTypedMemoryTable(bulk);
+    const int c = plain.columnIndex(column);
+    // A row before, so that a refused row shows it leaves the rows as they were.
+    for (Dataset *ds : {&plain, &bulk}) {
+        ds->append();
+        ds->setValue(c, 1);
+        ds->post();
+    }
+
+    QString plainError = errorOf([&] {
+        plain.append();
+        plain.setValue(c, input);
+        plain.post();
+    });
+    if (!plainError.isEmpty())
+        plain.cancel();
+    DatasetRow row(bulk);
+    const QString text = input.toString();
+    const QString bulkError = errorOf([&] {
+        if (how == QLatin1String("text"))
+            row.setText(c, text);
+        else if (how == QLatin1String("integer"))
+            row.setInteger(c, input.toLongLong());
+        else
+            row.setValue(c, input);
+        bulk.appendRow(row);
+    });
+    QCOMPARE(bulkError, plainError);
+    QCOMPARE(bulk.recordCount(), plain.recordCount());
+    QCOMPARE(bulk.recNo(), plain.recNo());
+    QCOMPARE(bulk.state(), Dataset::State::Browse);
+    for (int r = 0; r < plain.recordCount(); ++r) {
+        for (int k = 0; k < plain.columnCount(); ++k) {
+            QCOMPARE(bulk.isNullAt(r, k), plain.isNullAt(r, k));
+            QCOMPARE(bulk.valueAt(r, k), plain.valueAt(r, k));
+            QCOMPARE(bulk.textAt(r, k), plain.textAt(r, k));
+        }
+    }
 }
 
 int runDatasetTests(int argc, char **argv)

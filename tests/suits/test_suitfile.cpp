@@ -21,6 +21,7 @@ private slots:
     void byteOrderMarks();
     void slotShiftAndDefaults();
     void countDecidesWhichSectionsAreSuits();
+    void fillReadsKeysInAnyCaseAndTheFirstOfARepeat();
     void badValueStopsFillAndNamesTheKey_data();
     void badValueStopsFillAndNamesTheKey();
     void slotCutAtTwentyBytes_data();
@@ -220,6 +221,25 @@ void TestSuitFile::countDecidesWhichSectionsAreSuits()
     rig.load();
     QCOMPARE(rig.table.recordCount(), 0);
     QCOMPARE(rig.suite.Cout, 0);
+}
+
+void TestSuitFile::fillReadsKeysInAnyCaseAndTheFirstOfARepeat()
+{
+    Rig rig;
+    rig.write(header(1) + QStringList {"[0]", "suitename=甲套", "SUITENAME=乙套", "itemcolor=7",
+                                       "Hint", "hint=h2", "useitems=剑,", "UseItems=刀,",
+                                       "ATTRIBUTE=3,", "skillplus=1,2", "Other=x", ";note"});
+    QVERIFY(rig.load().complete);
+    QCOMPARE(rig.table.recordCount(), 1);
+    QCOMPARE(rig.cell(0, SuitCol::Name), QStringLiteral("甲套"));
+    QCOMPARE(rig.cell(0, SuitCol::ItemColor), QStringLiteral("7"));
+    // A bare "Hint" line is the first Hint: an empty one.
+    QCOMPARE(rig.cell(0, SuitCol::Hint), QString());
+    QCOMPARE(rig.cell(0, SuitCol::FirstSlot), QStringLiteral("剑"));
+    QCOMPARE(rig.cell(0, SuitCol::FirstAttr), QStringLiteral("3"));
+    QCOMPARE(rig.cell(0, SuitCol::Skills), QStringLiteral("1,2"));
+    // What the table does not read is kept aside, repeats of read keys not.
+    QCOMPARE(rig.cell(0, SuitCol::Extra), QStringLiteral("Other=x\n;note"));
 }
 
 void TestSuitFile::badValueStopsFillAndNamesTheKey_data()
