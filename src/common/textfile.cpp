@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include "codepagetables.h"
 #include "errors.h"
 
 #include <QDir>
@@ -166,6 +167,11 @@ bool codePageQuickCheckHolds()
 // quick check cannot vouch for, is encoded back and compared.
 bool decodeLossless(QByteArrayView bytes, TextFile::Encoding e, QString &text)
 {
+    // Through the tables every sequence read converts back to itself: lossless.
+    if (e == TextFile::Encoding::CodePage)
+        if (const auto tables = CodePageTables::forCodePage(TextFile::codePageName()))
+            if (tables->decode(bytes, text))
+                return true;
     QStringDecoder &decoder = decoderFor(e);
     text = decoder.decode(bytes);
     if (decoder.hasError()) {
@@ -189,6 +195,10 @@ bool decodeLossless(QByteArrayView bytes, TextFile::Encoding e, QString &text)
 // lone surrogates included (UTF-16 writes those back as they came).
 bool encodeLossless(const QString &text, TextFile::Encoding e, QByteArray &bytes)
 {
+    if (e == TextFile::Encoding::CodePage)
+        if (const auto tables = CodePageTables::forCodePage(TextFile::codePageName()))
+            if (tables->encode(text, bytes))
+                return true;
     QStringEncoder &encoder = encoderFor(e);
     bytes = encoder.encode(text);
     if (encoder.hasError()) {

@@ -1,5 +1,6 @@
 #include "suittable.h"
 
+#include "codepagetables.h"
 #include "dataset.h"
 #include "errors.h"
 #include "helpers.h"
@@ -164,8 +165,13 @@ struct SlotEncoder {
 // The size of text in the code page; false when a character cannot be encoded.
 bool codePageSize(QStringView text, qsizetype &size)
 {
-    thread_local SlotEncoder slot;
     const QByteArray name = TextFile::codePageName();
+    if (const auto tables = CodePageTables::forCodePage(name)) {
+        size = tables->encodedSize(text);
+        if (size >= 0)
+            return true;
+    }
+    thread_local SlotEncoder slot;
     if (!slot.encoder || slot.codePage != name) {
         slot.encoder = std::make_unique<QStringEncoder>(name.constData());
         slot.codePage = name;

@@ -4,6 +4,7 @@
 int runHelpersTests(int argc, char **argv);
 int runTextFileTests(int argc, char **argv);
 int runServerPathsTests(int argc, char **argv);
+int runCodePageTablesTests(int argc, char **argv);
 int runSeamsTests(int argc, char **argv);
 
 int main(int argc, char **argv)
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     failed += runHelpersTests(argc, argv) != 0;
     failed += runTextFileTests(argc, argv) != 0;
     failed += runServerPathsTests(argc, argv) != 0;
+    failed += runCodePageTablesTests(argc, argv) != 0;
     failed += runSeamsTests(argc, argv) != 0;
     return failed;
 }
