@@ -1,6 +1,7 @@
 #include "suitfile.h"
 
 #include "clock.h"
+#include "codepagetables.h"
 #include "dataset.h"
 #include "errors.h"
 #include "serverpaths.h"
@@ -64,6 +65,22 @@ const std::vector<int> &checkedColumns()
 // next cell's.
 void requireRowWritable(const Dataset &table, int row)
 {
+    // Through the code page tables each cell is looked at in place; a cell
+    // they cannot vouch for goes the way below, which names the fault.
+    if (const auto tables = CodePageTables::forCodePage(TextFile::codePageName())) {
+        QString scratch;
+        bool clean = true;
+        for (int c : checkedColumns()) {
+            const QStringView t = table.textViewAt(row, c, scratch);
+            if ((c != SuitCol::Extra && (t.contains(u'\r') || t.contains(u'\n'))) ||
+                tables->encodedSize(t) < 0) {
+                clean = false;
+                break;
+            }
+        }
+        if (clean)
+            return;
+    }
     QString all;
     QString scratch;
     bool lineBreak = false;
@@ -208,7 +225,14 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
                 e.key.compare(kCount, Qt::CaseInsensitive) != 0)
                 out.ensureSection(kSuiteItems).entries.append(e);
     QSet<QString> seen;
-    QList<std::pair<Dataset::Bookmark, int>> numbers;
+    // The shown row of each written suit and its new number.
+    QList<std::pair<int, int>> numbers;
+    // The colours and flags repeat from suit to suit: one string each.
+    SuitShortNumbers shortNumbers;
+    QString scratch;
+    auto cellText = [&](int r, int c) {
+        return shortNumbers.text(table.textViewAt(r, c, scratch));
+    };
     int i = 0;
     const QString noSlots = QStringLiteral("NULL,").repeated(SuitCol::SlotCount);
     const QString noAttributes = QStringLiteral("0,").repeated(SuitCol::AttrCount);
@@ -240,23 +264,24 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
         // The section is new (the suits so far are 0 … i-1), so every key is
         // appended in this order, as writing them one by one would.
         SuitIni::Section &section = out.ensureSection(QString::number(i));
+        const QString extra = table.textAt(r, SuitCol::Extra);
+        section.entries.reserve(9 + (extra.isEmpty() ? 0 : extra.count(u'\n') + 1));
         auto put = [&section](const QString &key, const QString &value) {
             section.entries.append(SuitIni::Entry {SuitIni::Entry::Value, key, value});
         };
         put(kSuiteName, table.textAt(r, SuitCol::Name));
-        put(kItemColor, table.textAt(r, SuitCol::ItemColor));
-        put(kAbilColor, table.textAt(r, SuitCol::AbilColor));
-        put(kClientShow, table.textAt(r, SuitCol::ClientShow));
-        put(kCalcByPercent, table.textAt(r, SuitCol::CalcByPercent));
+        put(kItemColor, cellText(r, SuitCol::ItemColor));
+        put(kAbilColor, cellText(r, SuitCol::AbilColor));
+        put(kClientShow, cellText(r, SuitCol::ClientShow));
+        put(kCalcByPercent, cellText(r, SuitCol::CalcByPercent));
         put(kHint, table.textAt(r, SuitCol::Hint));
         put(kUseItems, useItems);
         put(kAttribute, attribute);
         put(kSkillPlus, skills);
-        const QString extra = table.textAt(r, SuitCol::Extra);
         if (!extra.isEmpty())
             for (const QString &line : extra.split(u'\n', Qt::SkipEmptyParts))
                 section.entries.append(SuitIni::Entry::fromLine(line));
-        numbers.append({table.bookmarkAt(r), i});
+        numbers.append({r, i});
         ++i;
     }
     out.writeInteger(kSuiteItems, kCount, i);
@@ -277,12 +302,19 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     result.file = target;
     result.written = i;
     table.disableControls();
-    for (const auto &[bookmark, number] : numbers) {
-        if (table.gotoBookmark(bookmark) && table.value(SuitCol::Number).toInt() != number) {
+    // The rows have not moved since they were read (no filter, no search, and
+    // a post keeps a row where it is): only a suit whose number changes is
+    // visited, and the cursor ends on the last written suit as a walk over
+    // all of them would leave it.
+    for (const auto &[row, number] : numbers) {
+        if (table.valueAt(row, SuitCol::Number).toInt() != number) {
+            table.moveTo(row);
             table.setValue(SuitCol::Number, number);
             table.post();
         }
     }
+    if (!numbers.isEmpty())
+        table.moveTo(numbers.last().first);
     table.enableControls();
     suite.Save = false;
     if (!result.report.isEmpty()) {

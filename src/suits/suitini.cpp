@@ -85,7 +85,45 @@ QString SuitIni::Section::value(const QString &key, const QString &def) const
     return e ? e->value : def;
 }
 
-void SuitIni::parseLine(QStringView raw, Section *&current)
+QString SuitShortNumbers::text(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return text.toString();
+    // "7", "07" and "007" apart: slots 0-9, 10-109 and 110-1109.
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return text.toString();
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    const size_t at = size_t(value) + (text.size() == 1 ? 0 : text.size() == 2 ? 10 : 110);
+    if (m_texts.empty())
+        m_texts.resize(1110);
+    QString &shared = m_texts[at];
+    if (shared.isNull())
+        shared = text.toString();
+    return shared;
+}
+
+QString SuitIni::SharedTexts::key(QStringView text)
+{
+    // From the key after the last one found: usually the first compare hits.
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const size_t at = (lastKey + 1 + k) % keys.size();
+        if (keys[at].size() == text.size() && QStringView(keys[at]) == text) {
+            lastKey = at;
+            return keys[at];
+        }
+    }
+    QString s = text.toString();
+    if (keys.size() < 32) {
+        keys.push_back(s);
+        lastKey = keys.size() - 1;
+    }
+    return s;
+}
+
+void SuitIni::parseLine(QStringView raw, Section *&current, SharedTexts &shared)
 {
     const QStringView line = raw.trimmed();
     if (line.isEmpty())
@@ -95,15 +133,26 @@ void SuitIni::parseLine(QStringView raw, Section *&current)
         return;
     }
     // Lines before the first section belong to nothing.
-    if (current)
-        current->entries.append(Entry::fromLine(line));
+    if (!current)
+        return;
+    // As Entry::fromLine reads it.
+    Entry e;
+    const qsizetype eq = line.startsWith(u';') ? -1 : line.indexOf(u'=');
+    if (eq < 0) {
+        e = Entry::fromLine(line);
+    } else {
+        e.key = shared.key(line.left(eq).trimmed());
+        e.value = shared.numbers.text(line.sliced(eq + 1).trimmed());
+    }
+    current->entries.append(std::move(e));
 }
 
 void SuitIni::parse(const QStringList &lines)
 {
     Section *current = nullptr;
+    SharedTexts shared;
     for (const QString &raw : lines)
-        parseLine(raw, current);
+        parseLine(raw, current, shared);
 }
 
 SuitIni SuitIni::readFile(const QString &path)
@@ -118,19 +167,20 @@ SuitIni SuitIni::readFile(const QString &path)
     // suit list has tens of thousands of them.
     SuitIni ini;
     Section *current = nullptr;
+    SharedTexts shared;
     const QStringView all(text);
     qsizetype start = 0;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QChar c = all[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        ini.parseLine(all.sliced(start, i - start), current);
+        ini.parseLine(all.sliced(start, i - start), current, shared);
         if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < all.size())
-        ini.parseLine(all.sliced(start), current);
+        ini.parseLine(all.sliced(start), current, shared);
     return ini;
 }
 

@@ -14,6 +14,19 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
+// Texts of one to three ASCII digits (the colours and flags of every suit),
+// one string each however often they come.
+class SuitShortNumbers {
+public:
+    // The shared string when text is such a number, else a new one.
+    QString text(QStringView text);
+
+private:
+    std::vector<QString> m_texts;
+};
+
 class SuitIni {
 public:
     struct Entry {
@@ -70,8 +83,16 @@ public:
 
 private:
     void reindex();
+    // Keys, and values of a few characters, repeat on every suit: a parse
+    // gives each its string once and the entries share it.
+    struct SharedTexts {
+        std::vector<QString> keys;
+        size_t lastKey = 0;  // sections list their keys in the same order
+        SuitShortNumbers numbers;
+        QString key(QStringView text);
+    };
     // One line of the file; current is the section it belongs to (none yet: nullptr).
-    void parseLine(QStringView raw, Section *&current);
+    void parseLine(QStringView raw, Section *&current, SharedTexts &shared);
     // Throws AppError naming the first section or entry that holds a line break.
     void requireNoLineBreak() const;
 

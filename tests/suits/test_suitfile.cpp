@@ -85,6 +85,10 @@ void TestSuitFile::iniRules_data()
                                              << "S"
                                              << "k"
                                              << "1" << 1;
+    QTest::newRow("short numbers stay apart") << "[S]\nj=7\nm=007\nk=07"
+                                              << "S"
+                                              << "k"
+                                              << "07" << 1;
     QTest::newRow("bracket not closed is a key") << "[S]\n[T\nk=1"
                                                  << "S"
                                                  << "k"
