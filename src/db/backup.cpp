@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <system_error>
 
 namespace {
 
@@ -42,6 +43,57 @@ QString BackupFolderName(int reason)
            Clock::now().toString(QStringLiteral("yyyy年MM月dd日HH时mm分ss秒"));
 }
 
+namespace {
+
+struct BackupTarget {
+    QString folder;
+    QString file;
+};
+
+// A new, empty folder for one backup; a second one in the same second gets
+// "_2", "_3" … mkdir (not mkpath) fails on an existing folder, so no earlier copy
+// is reused.
+BackupTarget newBackupTarget(const QString &serverRoot, int reason)
+{
+    // Without a server root there is no backup area; copying to the root of the
+    // drive instead (what an empty root would name) helps nobody.
+    if (serverRoot.isEmpty())
+        fail(QStringLiteral("没有设置服务器目录，无处存放备份"));
+
+    const QString area = ServerPaths::backupArea(serverRoot);
+    if (!QDir().mkpath(area))
+        fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(area)));
+
+    const QString name = BackupFolderName(reason);
+    QDir areaDir(area);
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? name : name + QStringLiteral("_%1").arg(n);
+        if (areaDir.exists(candidate))
+            continue;
+        if (!areaDir.mkdir(candidate))
+            fail(QStringLiteral("无法创建文件夹 %1")
+                     .arg(QDir::toNativeSeparators(areaDir.filePath(candidate))));
+        const QString folder = areaDir.filePath(candidate);
+        return {folder, QDir(folder).filePath(kBackupFileName)};
+    }
+    fail(QStringLiteral("同一秒内的备份过多"));
+}
+
+// Runs one half of the backup; on failure the copy is gone and only the empty
+// folder is left to remove.
+template <typename Step> void backupStep(const BackupTarget &target, Step step)
+{
+    try {
+        step();
+    } catch (const AppError &e) {
+        QFile::remove(target.file);
+        QDir().rmdir(target.folder);  // only when empty: never removes anything else
+        fail(e.text());
+    }
+}
+
+}  // namespace
+
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
 {
     // The copy comes from the database the connection holds (a file chosen
@@ -62,41 +114,66 @@ QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
         }
         source = &fromFile;
     }
-    // Without a server root there is no backup area; copying to the root of the
-    // drive instead (what an empty root would name) helps nobody.
-    if (serverRoot.isEmpty())
-        fail(QStringLiteral("没有设置服务器目录，无处存放备份"));
-
-    const QString area = ServerPaths::backupArea(serverRoot);
-    if (!QDir().mkpath(area))
-        fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(area)));
-
-    // One folder per backup; a second one in the same second gets "_2", "_3" …
-    // mkdir (not mkpath) fails on an existing folder, so no earlier copy is reused.
-    const QString name = BackupFolderName(reason);
-    QDir areaDir(area);
-    QString folder;
-    for (int n = 1; n < 1000; ++n) {
-        const QString candidate = n == 1 ? name : name + QStringLiteral("_%1").arg(n);
-        if (areaDir.exists(candidate))
-            continue;
-        if (!areaDir.mkdir(candidate))
-            fail(QStringLiteral("无法创建文件夹 %1")
-                     .arg(QDir::toNativeSeparators(areaDir.filePath(candidate))));
-        folder = areaDir.filePath(candidate);
-        break;
-    }
-    if (folder.isEmpty())
-        fail(QStringLiteral("同一秒内的备份过多"));
-
-    const QString target = QDir(folder).filePath(kBackupFileName);
-    try {
-        source->backupTo(target);
-    } catch (const AppError &e) {
-        QFile::remove(target);
-        QDir().rmdir(folder);  // only when empty: never removes anything else
-        fail(e.text());
-    }
-    return QDir::toNativeSeparators(target);
+    const BackupTarget target = newBackupTarget(serverRoot, reason);
+    backupStep(target, [&] { source->backupTo(target.file); });
+    return QDir::toNativeSeparators(target.file);
 }
 
+CheckedBackup::CheckedBackup(GameDatabase *db, const QString &serverRoot, int reason)
+{
+    if (!db || !db->isOpen()) {
+        // Only the root's file is left to copy; no change runs on it meanwhile.
+        m_file = BackupDB(db, serverRoot, reason);
+        return;
+    }
+    const BackupTarget target = newBackupTarget(serverRoot, reason);
+    backupStep(target, [&] { db->copyTo(target.file); });
+    m_file = target.file;
+    m_folder = target.folder;
+    try {
+        m_thread = std::thread(&CheckedBackup::check, this);
+    } catch (const std::system_error &) {
+        check();  // no thread to be had: the check runs here instead
+    }
+}
+
+CheckedBackup::~CheckedBackup()
+{
+    join();
+    if (!m_failure.isEmpty())
+        QDir().rmdir(m_folder);
+}
+
+void CheckedBackup::check() noexcept
+{
+    // Everything this thread touches: m_file (only read, on both sides, while
+    // it runs), m_failure (read only after join()), and its own connection.
+    try {
+        GameDatabase::checkCopy(m_file);
+    } catch (const AppError &e) {
+        m_failure = e.text();
+    } catch (...) {
+        m_failure = QStringLiteral("副本检查未完成");
+    }
+}
+
+void CheckedBackup::join() noexcept
+{
+    if (m_thread.joinable()) {
+        try {
+            m_thread.join();
+        } catch (...) {
+            // Only a thread joined from itself or twice fails here; neither happens.
+        }
+    }
+}
+
+QString CheckedBackup::wait()
+{
+    join();
+    if (!m_failure.isEmpty()) {
+        QDir().rmdir(m_folder);
+        fail(m_failure);
+    }
+    return QDir::toNativeSeparators(m_file);
+}

@@ -2,6 +2,7 @@
 // Backups of the game database before bulk changes: one folder per backup,
 // <root>\Mud2\DB\Back\<prefix><yyyy年MM月dd日HH时mm分ss秒>\DataTable_HeroDB.db.
 #include <QString>
+#include <thread>
 
 class GameDatabase;
 
@@ -31,3 +32,32 @@ QString BackupFolderName(int reason);  // prefix + stamp
 // connection is such a failure: there is no backup area). When there is no
 // database at all (no connection, no file under the root) it returns an empty text.
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason);
+
+// BackupDB for a bulk change that runs while its copy is checked (the check reads
+// every page of the copy and takes about as long as the change itself). The
+// constructor makes the copy as BackupDB does (throwing the same errors) and
+// starts PRAGMA quick_check on a thread of its own, which touches only a
+// connection of its own to the copy. The change then runs in an open transaction
+// and may commit, or touch anything outside the database, only once wait() has
+// returned: wait() gives the backup file, or throws BackupDB's error for a copy
+// that failed its check (copy and folder removed), and the caller then rolls
+// back, so to the user the change did not run. Every path out of the caller's
+// scope waits for the thread in the destructor.
+class CheckedBackup {
+public:
+    CheckedBackup(GameDatabase *db, const QString &serverRoot, int reason);
+    ~CheckedBackup();
+    CheckedBackup(const CheckedBackup &) = delete;
+    CheckedBackup &operator=(const CheckedBackup &) = delete;
+
+    QString wait();
+
+private:
+    void check() noexcept;
+    void join() noexcept;
+
+    QString m_file;  // the copy
+    QString m_folder;  // its folder, removed with a copy that failed
+    QString m_failure;  // written by the thread, read after join()
+    std::thread m_thread;
+};

@@ -337,6 +337,31 @@ QVector<GameDatabase::ColumnInfo> GameDatabase::tableColumns(const QString &tabl
 
 void GameDatabase::backupTo(const QString &targetFile)
 {
+    copyTo(targetFile);
+    checkCopy(targetFile);
+}
+
+namespace {
+
+// Removes a copy that is of no use and throws text.
+[[noreturn]] void discardCopy(sqlite3 *dest, const QString &file, const QString &text)
+{
+    if (dest)
+        sqlite3_close_v2(dest);
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+    throw AppError(text);
+}
+
+QString openText(sqlite3 *db, int rc)
+{
+    return db ? engineText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+void GameDatabase::copyTo(const QString &targetFile)
+{
     if (!m_db)
         throwNotOpen();
     // A backup never replaces a file: an earlier copy is worth more than this one.
@@ -344,22 +369,18 @@ void GameDatabase::backupTo(const QString &targetFile)
         throw AppError(QStringLiteral("备份文件已存在：%1").arg(targetFile));
 
     sqlite3 *dest = nullptr;
-    auto discard = [&](const QString &text) {
-        if (dest)
-            sqlite3_close_v2(dest);
-        QFile::remove(targetFile);
-        QFile::remove(targetFile + QStringLiteral("-journal"));
-        throw AppError(text);
-    };
-
     int rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
-        discard(dest ? engineText(dest) : QString::fromUtf8(sqlite3_errstr(rc)));
+        discardCopy(dest, targetFile, openText(dest, rc));
+    // The copy is a new file of ours that is removed whenever it fails, so a
+    // rollback journal protects nothing there; the final sync stays, so the copy
+    // is on disk before the change it guards is committed.
+    sqlite3_exec(dest, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
 
     sqlite3_backup *backup = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!backup)
-        discard(engineText(dest));
+        discardCopy(dest, targetFile, engineText(dest));
     // The server may hold a lock for a moment; wait as long as a statement would.
     QElapsedTimer waited;
     waited.start();
@@ -375,21 +396,24 @@ void GameDatabase::backupTo(const QString &targetFile)
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK) {
         const QString text =
             rc != SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(rc)) : engineText(dest);
-        discard(text);
+        discardCopy(dest, targetFile, text);
     }
     if (sqlite3_close(dest) != SQLITE_OK)
-        discard(engineText(dest));
-    dest = nullptr;
+        discardCopy(dest, targetFile, engineText(dest));
+}
 
+void GameDatabase::checkCopy(const QString &copyFile)
+{
     // Check the copy as a fresh reader would see it.
-    rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3 *dest = nullptr;
+    int rc = sqlite3_open_v2(copyFile.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
-        discard(dest ? engineText(dest) : QString::fromUtf8(sqlite3_errstr(rc)));
+        discardCopy(dest, copyFile, openText(dest, rc));
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(dest, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
         const QString text = engineText(dest);
         sqlite3_finalize(st);
-        discard(text);
+        discardCopy(dest, copyFile, text);
     }
     QStringList result;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
@@ -397,11 +421,11 @@ void GameDatabase::backupTo(const QString &targetFile)
     if (rc != SQLITE_DONE) {
         const QString text = engineText(dest);
         sqlite3_finalize(st);
-        discard(text);
+        discardCopy(dest, copyFile, text);
     }
     sqlite3_finalize(st);
     if (result != QStringList {QStringLiteral("ok")})
-        discard(QStringLiteral("副本检查未通过：%1").arg(result.join(u'；')));
+        discardCopy(dest, copyFile, QStringLiteral("副本检查未通过：%1").arg(result.join(u'；')));
     sqlite3_close(dest);
 }
 

@@ -105,6 +105,12 @@ public:
     // The copy made by the online backup API, checked with PRAGMA quick_check.
     // Throws AppError when the copy cannot be made or fails the check.
     void backupTo(const QString &targetFile);
+    // backupTo in two halves. The copy alone (a new file; nothing is left when it fails):
+    void copyTo(const QString &targetFile);
+    // The check of a finished copy through a connection of its own that it closes
+    // again, so any one thread may run it while this connection goes on working;
+    // a copy that fails is removed.
+    static void checkCopy(const QString &copyFile);
 
 signals:
     void opened();

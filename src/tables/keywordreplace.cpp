@@ -111,7 +111,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     if (nameCol < 0)
         throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
     view.checkBrowseMode();
-    result.backup = BackupDB(db, serverRoot, BackupKeyword);
+    // The copy is checked while the names are written; see the commit below.
+    CheckedBackup backup(db, serverRoot, BackupKeyword);
     const KeywordMatcher matcher(pairs);
 
     std::vector<Change> done;  // committed renames, in row order
@@ -142,6 +143,10 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
             }
             done.push_back({physical, name, renamed});
         }
+        // Nothing is committed, no name in the view changes and no file moves
+        // before the copy has passed its check; a copy that fails it rolls
+        // everything back, so the replace has not run at all.
+        result.backup = backup.wait();
         tx.commit();
         const DatasetColumn &col = view.column(nameCol);
         for (const Change &c : done)

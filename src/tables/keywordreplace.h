@@ -7,8 +7,10 @@
 //
 // The run is one transaction; a row the engine refuses ends it, and the rows
 // before it are committed (and their drop-rate files moved) before the error is
-// thrown. Drop-rate files follow renamed monsters under the ServerPaths naming
-// rule, so no name leaves the MonItems folder, and an existing file is never
+// thrown. The backup's copy is checked while the rows are written: nothing is
+// committed before it passes, and a copy that fails leaves table, view and
+// files as they were (the backup error is thrown). Drop-rate files follow renamed monsters under
+// the ServerPaths naming rule, so no name leaves the MonItems folder, and an existing file is never
 // overwritten.
 #include <QList>
 #include <QString>

@@ -1,4 +1,5 @@
 #include "backup.h"
+#include "brokencopy.h"
 #include "clock.h"
 #include "datamodule.h"
 #include "dbtestutil.h"
@@ -44,6 +45,8 @@ private slots:
     void trailingSeparatorLandsInTheSameFolder();
     void failedCopyThrowsAndLeavesNoFolder();
     void dataModuleConnectionAndRootFile();
+    void checkedWhileTheCallerWorks_data();
+    void checkedWhileTheCallerWorks();
 };
 
 void TestBackup::folderNames_data()
@@ -172,7 +175,8 @@ void TestBackup::dataModuleConnectionAndRootFile()
 {
     FixedClock clock;
     ItemDb fx;
-    QCOMPARE(BackupDB(nullptr, fx.tree.root(), BackupSql).isEmpty(), false);  // no connection: the root's file
+    QCOMPARE(BackupDB(nullptr, fx.tree.root(), BackupSql).isEmpty(),
+             false);  // no connection: the root's file
     {
         TDataModule1 dm;
         setDataModule1(&dm);
@@ -184,6 +188,63 @@ void TestBackup::dataModuleConnectionAndRootFile()
     QCOMPARE(DataModule1(), nullptr);
     QCOMPARE(backupFolders(fx), (QStringList {"SQL执行_2025年10月03日13时17分09秒",
                                               "SQL执行_2025年10月03日13时17分09秒_2"}));
+}
+
+void TestBackup::checkedWhileTheCallerWorks_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<bool>("waited");
+    QTest::newRow("sound copy") << false << true;
+    QTest::newRow("sound copy, left without waiting") << false << false;
+    QTest::newRow("broken copy") << true << true;
+    QTest::newRow("broken copy, left without waiting") << true << false;
+}
+
+void TestBackup::checkedWhileTheCallerWorks()
+{
+    QFETCH(bool, broken);
+    QFETCH(bool, waited);
+    FixedClock clock;
+    ItemDb fx;
+    GameDatabase db;
+    db.open(fx.file);
+    if (broken)
+        orphanSparePages(db);
+    QString error;
+    QString copy;
+    {
+        CheckedBackup backup(&db, fx.tree.root(), BackupKeyword);
+        // The connection goes on writing while the copy is checked.
+        Transaction tx(db);
+        db.exec(QStringLiteral("update item set Name = Name || '改'"));
+        if (waited) {
+            error = errorOf([&] { copy = backup.wait(); });
+            if (error.isEmpty())
+                tx.commit();
+        }
+    }
+    QVERIFY(!db.inTransaction());
+    const QString folder = QStringLiteral("关键字_2025年10月03日13时17分09秒");
+    if (broken) {
+        if (waited)
+            QVERIFY2(error.startsWith(QStringLiteral("备份数据库失败：副本检查未通过：")),
+                     qPrintable(error));
+        QVERIFY(backupFolders(fx).isEmpty());
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(backupFolders(fx), QStringList {folder});
+        const QString file =
+            fx.tree.path(QStringLiteral("Mud2/DB/Back/%1/DataTable_HeroDB.db").arg(folder));
+        if (waited)
+            QCOMPARE(QDir::fromNativeSeparators(copy), file);
+        // The copy holds the rows from before the change.
+        GameDatabase check;
+        check.open(file);
+        QCOMPARE(check.scalar(QStringLiteral("select Name from item where ClassID = 0")).toString(),
+                 QStringLiteral("木剑"));
+    }
+    QCOMPARE(fx.scalar(QStringLiteral("select Name from item where ClassID = 0")).toString(),
+             waited && !broken ? QStringLiteral("木剑改") : QStringLiteral("木剑"));
 }
 
 int runBackupTests(int argc, char **argv)

@@ -1,5 +1,6 @@
 // Keyword replace: the pairs, the matching rules, the views' filters and
 // search text, drop-rate files following their monsters, and failures.
+#include "brokencopy.h"
 #include "categories.h"
 #include "errors.h"
 #include "keywordreplace.h"
@@ -23,6 +24,8 @@ private slots:
     void filesNeverLeaveTheFolder();
     void refusedRowKeepsTheRowsBefore();
     void failedBackupChangesNothing();
+    void copyFailingItsCheckChangesNothing_data();
+    void copyFailingItsCheckChangesNothing();
 };
 
 namespace {
@@ -239,6 +242,53 @@ void TestKeywordReplace::failedBackupChangesNothing()
     QVERIFY_THROWS_EXCEPTION(AppError,
                              RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
     QCOMPARE(names(f, "item"), QStringList({"a1"}));
+}
+
+void TestKeywordReplace::copyFailingItsCheckChangesNothing_data()
+{
+    QTest::addColumn<bool>("refusedRow");
+    QTest::newRow("every row written") << false;
+    QTest::newRow("a row refused as well") << true;
+}
+
+void TestKeywordReplace::copyFailingItsCheckChangesNothing()
+{
+    QFETCH(bool, refusedRow);
+    TablesFixture f;
+    for (const char *n : {"鹿", "狼", "鸡"})
+        f.exec("insert into monster(ClassID, Name) values(1, ?)", {QString::fromUtf8(n)});
+    if (refusedRow)
+        f.exec("create trigger refuse before update of Name on monster when new.Name = '野鸡' "
+               "begin select raise(abort, 'name refused'); end");
+    const QString mon = QStringLiteral("Mir200/Envir/MonItems/");
+    f.tree.writeFile(mon + "鹿.txt", "deer");
+    f.tree.writeFile(mon + "狼.txt", "wolf");
+    orphanSparePages(f.db);
+    f.openViews();
+    f.monsters.setSearchText("鹿");
+
+    QString error;
+    try {
+        RepMon(f.monsters, keywordPairs({"鹿", "狼", "鸡"}, {"梅花鹿", "灰狼", "野鸡"}),
+               f.tree.root(), true);
+    } catch (const AppError &e) {
+        error = e.text();
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("备份数据库失败：副本检查未通过：")),
+             qPrintable(error));
+    QCOMPARE(names(f, "monster"), QStringList({"鹿", "狼", "鸡"}));
+    QVERIFY(!f.db.inTransaction());
+    QCOMPARE(filesIn(f.tree.monItems()), QStringList({"狼.txt", "鹿.txt"}));
+    QVERIFY(f.backups().isEmpty());
+    // The view still shows the old names, behind its own search text.
+    QCOMPARE(f.monsters.searchText(), QStringLiteral("鹿"));
+    QCOMPARE(f.monsters.recordCount(), 1);
+    f.monsters.setSearchText(QString());
+    const int name = f.monsters.columnIndex(QStringLiteral("Name"));
+    QStringList shown;
+    for (int r = 0; r < f.monsters.recordCount(); ++r)
+        shown << f.monsters.textAt(r, name);
+    QCOMPARE(shown, QStringList({"鹿", "狼", "鸡"}));
 }
 
 QTEST_MAIN(TestKeywordReplace)
