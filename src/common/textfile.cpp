@@ -210,9 +210,8 @@ bool encodeLossless(const QString &text, TextFile::Encoding e, QByteArray &bytes
 
 // Names the first character that the encoding cannot hold, with its line, so the
 // user can find and change it.
-[[noreturn]] void throwUnencodable(const QString &text, TextFile::Encoding e)
+[[noreturn]] void throwUnencodable(const QString &text, TextFile::Encoding e, int line = 1)
 {
-    int line = 1;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype len =
             (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
@@ -236,11 +235,11 @@ bool encodeLossless(const QString &text, TextFile::Encoding e, QByteArray &bytes
     throw AppError(QStringLiteral("文本无法用%1编码保存，文件未写入").arg(encodingLabel(e)));
 }
 
-QByteArray encodeOrThrow(const QString &text, TextFile::Encoding e)
+QByteArray encodeOrThrow(const QString &text, TextFile::Encoding e, int firstLine = 1)
 {
     QByteArray bytes;
     if (!encodeLossless(text, e, bytes))
-        throwUnencodable(text, e);
+        throwUnencodable(text, e, firstLine);
     return bytes;
 }
 
@@ -398,9 +397,9 @@ QByteArray TextFile::codePageName()
     return name.isEmpty() ? QByteArrayLiteral("GBK") : name;
 }
 
-QByteArray TextFile::encodeCodePage(const QString &text)
+QByteArray TextFile::encodeCodePage(const QString &text, int firstLine)
 {
-    return encodeOrThrow(text, Encoding::CodePage);
+    return encodeOrThrow(text, Encoding::CodePage, firstLine);
 }
 
 QString TextFile::decodeCodePage(const QByteArray &bytes)

@@ -42,8 +42,10 @@ public:
 
     // The 8-bit code page's name ("GBK" by default, KORVEL_CODEPAGE otherwise).
     static QByteArray codePageName();
-    // Encode/decode in the code page; throw AppError on a lossy conversion.
-    static QByteArray encodeCodePage(const QString &text);
+    // Encode/decode in the code page; throw AppError on a lossy conversion
+    // (naming the character and its line, counted from firstLine: a text
+    // written in parts names the line of the whole file).
+    static QByteArray encodeCodePage(const QString &text, int firstLine = 1);
     static QString decodeCodePage(const QByteArray &bytes);
     // Writes lines in the code page without a mark, CR LF between lines and no
     // final break (exports, reports, the suit list); atomic; throws AppError.

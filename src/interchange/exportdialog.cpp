@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 QGroupBox *group(const QString &name, const QString &title, QWidget *parent)
@@ -291,20 +292,35 @@ void TForm2::Button3Click()
     ExportOptions o;
     if (!currentOptions(o))
         throw AppError(QStringLiteral("请先选择要导出的数据库"));
-    // Reading the rows is not the dialog's to excuse: an error there goes to the error hook.
-    const QString text = buildExportText(m_dm->tableView(o.table), o);
-    try {
-        const QString path = exportPath(o);
-        writeExportFile(path, text);
-        Messages::instance().information(QStringLiteral("导出完成!"));
-        if (CheckBox2->isChecked()) {
-            if (o.outType == 0)
-                Shell::instance().openInEditor(path);
-            else
-                Shell::instance().openExternally(path);
+    QString path;
+    std::optional<QString> error;
+    {
+        // Reading the rows is not the dialog's to excuse: an error in getting
+        // them ready goes to the error hook. They are written as they are read,
+        // and the view is itself again before any box shows.
+        ExportRows rows(m_dm->tableView(o.table), o);
+        try {
+            path = exportPath(o);
+            writeExportFile(path, rows);
+        } catch (const AppError &e) {
+            error = e.text();
         }
-    } catch (const AppError &e) {
-        Messages::instance().information(QStringLiteral("Error:") + e.text());
+    }
+    if (!error) {
+        try {
+            Messages::instance().information(QStringLiteral("导出完成!"));
+            if (CheckBox2->isChecked()) {
+                if (o.outType == 0)
+                    Shell::instance().openInEditor(path);
+                else
+                    Shell::instance().openExternally(path);
+            }
+        } catch (const AppError &e) {
+            error = e.text();
+        }
+    }
+    if (error) {
+        Messages::instance().information(QStringLiteral("Error:") + *error);
         return;
     }
     if (CheckBox1->isChecked())

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "errors.h"
+#include "guard.h"
 #include "serverpaths.h"
 #include "textfile.h"
 
@@ -10,55 +11,95 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
 
-// The code page bytes of the whole file. Every distinct character is checked
-// once with the text file's own lossless rule; the code pages are stateless, so
-// when each character survives the round trip the whole text does, and one plain
-// encoding pass replaces the encode-decode-compare of a 40 MB text.
-QByteArray encodeExportText(const QString &text)
-{
-    std::vector<quint64> seenBmp(65536 / 64, 0);  // one bit per character of the basic plane
-    QSet<char32_t> seenOther;  // the rest (surrogate pairs)
-    QString distinct;
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
-            const char32_t cp = QChar::surrogateToUcs4(u, p[i + 1].unicode());
-            if (!seenOther.contains(cp)) {
-                seenOther.insert(cp);
-                distinct += QStringView(p + i, 2);
+// The code page bytes of the text, a block at a time. Every distinct character
+// is checked once with the text file's own lossless rule; the code pages are
+// stateless, so when each character survives the round trip the whole text
+// does, and one plain encoding pass replaces the encode-decode-compare of each
+// block. Blocks hold whole lines, so no character is split between two.
+class ExportEncoder {
+public:
+    ExportEncoder() : m_encoder(TextFile::codePageName().constData()) { }
+
+    // The bytes of the next block in out (replacing what it held).
+    void encode(const QString &text, QByteArray &out)
+    {
+        const int firstLine = m_line;
+        if (!checkNewCharacters(text) || !m_encoder.isValid()) {
+            // The full check: it refuses with the offending character and its line.
+            out = TextFile::encodeCodePage(text, firstLine);
+            return;
+        }
+        out.resize(m_encoder.requiredSpace(text.size()));
+        char *end = m_encoder.appendToBuffer(out.data(), text);
+        if (m_encoder.hasError()) {
+            m_encoder.resetState();
+            out = TextFile::encodeCodePage(text, firstLine);
+            return;
+        }
+        out.truncate(end - out.data());
+    }
+
+private:
+    // Notes the block's characters not seen before and its line breaks (as the
+    // refusal counts them); false when one of the new characters has no form.
+    bool checkNewCharacters(const QString &text)
+    {
+        QString distinct;
+        const QChar *p = text.constData();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = p[i].unicode();
+            if (u == u'\n' || (u == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+                ++m_line;
+            if (QChar::isHighSurrogate(u) && i + 1 < n &&
+                QChar::isLowSurrogate(p[i + 1].unicode())) {
+                const char32_t cp = QChar::surrogateToUcs4(u, p[i + 1].unicode());
+                if (!m_seenOther.contains(cp)) {
+                    m_seenOther.insert(cp);
+                    distinct += QStringView(p + i, 2);
+                }
+                ++i;
+                continue;
             }
-            ++i;
-            continue;
+            quint64 &word = m_seenBmp[u >> 6];
+            const quint64 bit = quint64(1) << (u & 63);
+            if (!(word & bit)) {
+                word |= bit;
+                distinct += QChar(u);
+            }
         }
-        quint64 &word = seenBmp[u >> 6];
-        const quint64 bit = quint64(1) << (u & 63);
-        if (!(word & bit)) {
-            word |= bit;
-            distinct += QChar(u);
+        if (distinct.isEmpty())
+            return true;
+        try {
+            TextFile::encodeCodePage(distinct);
+        } catch (const AppError &) {
+            return false;
         }
+        return true;
     }
-    bool eachCharacterFits = true;
-    try {
-        TextFile::encodeCodePage(distinct);
-    } catch (const AppError &) {
-        eachCharacterFits = false;
-    }
-    if (eachCharacterFits) {
-        QStringEncoder encoder(TextFile::codePageName().constData());
-        if (encoder.isValid()) {
-            const QByteArray bytes = encoder.encode(text);
-            if (!encoder.hasError())
-                return bytes;
-        }
-    }
-    // The full check: it refuses with the offending character and its line.
-    return TextFile::encodeCodePage(text);
+
+    QStringEncoder m_encoder;
+    std::vector<quint64> m_seenBmp = std::vector<quint64>(65536 / 64, 0);  // basic plane
+    QSet<char32_t> m_seenOther;  // the rest (surrogate pairs)
+    int m_line = 1;  // of the next block's first character
+};
+
+[[noreturn]] void throwCannotWrite(const QString &path, const QString &why)
+{
+    throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), why));
+}
+
+void makeFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        throw AppError(QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
 }
 
 }  // namespace
@@ -88,86 +129,116 @@ QString exportPath(const ExportOptions &o)
     return ServerPaths::join(o.folder, QStringLiteral("\\") + exportFileName(o));
 }
 
-QString buildExportText(Dataset &view, const ExportOptions &o)
+ExportRows::ExportRows(Dataset &view, const ExportOptions &o)
+    : m_view(view), m_o(o), m_sep(exportSeparator(o.outType)),
+      m_head((o.addMode == 1 || o.addMode == 3) ? o.head : QString()),
+      m_tail((o.addMode == 2 || o.addMode == 3) ? o.tail : QString()), m_columns(view.columnCount())
 {
-    const QString sep = exportSeparator(o.outType);
-    const bool nameList = o.outMode == 1 && !o.dbc;
-    const QString head = (o.addMode == 1 || o.addMode == 3) ? o.head : QString();
-    const QString tail = (o.addMode == 2 || o.addMode == 3) ? o.tail : QString();
-    const int columns = view.columnCount();
     if (o.dbc) {
         // The layout names fixed columns; a table without them cannot be written as DBC.
         for (int c : dbcExportLayout(o.table))
-            if (c >= columns)
+            if (c >= m_columns)
                 throw AppError(QStringLiteral("数据表没有第 %1 列，无法导出DBC数据").arg(c));
     }
     QStringList names;
-    for (int c = 0; c < columns; ++c)
+    for (int c = 0; c < m_columns; ++c)
         names << view.column(c).name;
-    const int nameColumn = nameColumnOf(names);
+    m_nameColumn = nameColumnOf(names);
 
     // A pending edit is written first, as moving through the rows would.
     view.checkBrowseMode();
-    const Dataset::Bookmark current = view.bookmark();
-    const bool liftSearch = o.outMode == 2;
-    const QString search = view.searchText();
+    m_current = view.bookmark();
     view.disableControls();
-    if (liftSearch && !search.isEmpty())
-        view.setSearchText(QString());
-
-    QString out;
+    if (o.outMode == 2)
+        m_search = view.searchText();
     try {
-        const int rows = view.recordCount();
-        int row = 0;
-        QString scratch;
-        const auto cell = [&](int c) { return view.textViewAt(row, c, scratch); };
-        for (; row < rows; ++row) {
-            if (row == 1)  // the first line tells roughly how large the text gets
-                out.reserve(out.size() * (qsizetype(rows) + rows / 8 + 1));
-            if (row > 0)
-                out += QLatin1String("\r\n");
-            if (o.dbc)
-                appendDbcLine(out, o.table, cell, sep);
-            else if (nameList)
-                appendNameLine(out, nameColumn, cell, head, tail);
-            else
-                appendSQLiteLine(out, columns, cell, sep);
-        }
+        if (!m_search.isEmpty())
+            view.setSearchText(QString());
+        m_rows = view.recordCount();
     } catch (...) {
-        if (liftSearch && !search.isEmpty())
-            view.setSearchText(search);
-        view.gotoBookmark(current);
+        if (!m_search.isEmpty())
+            view.setSearchText(m_search);
+        view.gotoBookmark(m_current);
         view.enableControls();
         throw;
     }
-    if (liftSearch && !search.isEmpty())
-        view.setSearchText(search);
-    if (current >= 0)
-        view.gotoBookmark(current);
-    view.enableControls();
+}
+
+ExportRows::~ExportRows()
+{
+    // Runs while a write error unwinds too: a failure here is reported, not thrown.
+    try {
+        if (!m_search.isEmpty())
+            m_view.setSearchText(m_search);
+        if (m_current >= 0)
+            m_view.gotoBookmark(m_current);
+    } catch (const AppError &e) {
+        ErrorHook::report(e.text());
+    }
+    m_view.enableControls();
+}
+
+bool ExportRows::next(QString &out, qsizetype minChars)
+{
+    if (m_row >= m_rows)
+        return false;
+    const bool nameList = m_o.outMode == 1 && !m_o.dbc;
+    const auto cell = [&](int c) { return m_view.textViewAt(m_row, c, m_scratch); };
+    const qsizetype start = out.size();
+    do {
+        if (m_row > 0)
+            out += QLatin1String("\r\n");
+        if (m_o.dbc)
+            appendDbcLine(out, m_o.table, cell, m_sep);
+        else if (nameList)
+            appendNameLine(out, m_nameColumn, cell, m_head, m_tail);
+        else
+            appendSQLiteLine(out, m_columns, cell, m_sep);
+        ++m_row;
+        if (m_row == 1 && out.capacity() < minChars) {
+            // The first line tells roughly how large a block (or the text) gets.
+            const qsizetype line = std::max<qsizetype>(out.size() - start, 1);
+            const qsizetype lines = std::min<qsizetype>(m_rows, minChars / line + 1);
+            out.reserve(start + (line + 2) * (lines + lines / 8 + 1));
+        }
+    } while (m_row < m_rows && out.size() < minChars);
+    return true;
+}
+
+QString buildExportText(Dataset &view, const ExportOptions &o)
+{
+    ExportRows rows(view, o);
+    QString out;
+    rows.next(out, std::numeric_limits<qsizetype>::max());
     return out;
 }
 
-void writeExportFile(const QString &path, const QString &text)
+void writeExportFile(const QString &path, ExportRows &rows, qsizetype blockChars)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        throw AppError(QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
-    // Encoded before the file is touched, so an unencodable name leaves it as it was.
-    const QByteArray bytes = encodeExportText(text);
+    makeFolderOf(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    // Unbuffered: each block's bytes go to the temporary file in one write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throwCannotWrite(path, file.errorString());
+    ExportEncoder encoder;
+    QString text;
+    QByteArray bytes;
+    // A refused block throws before the commit: the save file is dropped and
+    // the file is left as it was.
+    while (rows.next(text, blockChars)) {
+        encoder.encode(text, bytes);
+        if (file.write(bytes) != bytes.size())
+            throwCannotWrite(path, file.errorString());
+        text.truncate(0);
+    }
+    if (!file.commit())
+        throwCannotWrite(path, file.errorString());
 }
 
 QString ExportTable(Dataset &view, const ExportOptions &o)
 {
-    const QString text = buildExportText(view, o);
+    ExportRows rows(view, o);
     const QString path = exportPath(o);
-    writeExportFile(path, text);
+    writeExportFile(path, rows);
     return path;
 }

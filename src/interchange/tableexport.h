@@ -26,14 +26,46 @@ QString exportFileName(const ExportOptions &o);
 // The folder text + file name, or the report folder + file name when the text is empty.
 QString exportPath(const ExportOptions &o);
 
-// The file's text: the view's rows in its order and filters (mode 2 lifts the
-// search text for the run and puts it back), lines joined by CR LF. The view's
-// current row is the same afterwards.
-QString buildExportText(Dataset &view, const ExportOptions &o);
-// Creates a missing folder (with its parents) and writes the text atomically.
-// Throws AppError (the file is left as it was) on any failure, also when a
-// character has no form in the code page.
-void writeExportFile(const QString &path, const QString &text);
+// The view's rows as export text, a block of lines at a time: the view in its
+// order and filters (mode 2 lifts the search text while the rows are read),
+// lines joined by CR LF. Made before the first line: a pending edit is posted
+// and a table without the DBC columns is refused here. The view's search text
+// and current row are put back when it goes.
+class ExportRows {
+public:
+    ExportRows(Dataset &view, const ExportOptions &o);
+    ~ExportRows();
+    ExportRows(const ExportRows &) = delete;
+    ExportRows &operator=(const ExportRows &) = delete;
 
-// Both steps; returns the file written.
+    // Appends the next lines (each but the file's first after its CR LF) until
+    // out holds at least minChars characters or the rows end; false when no
+    // row was left.
+    bool next(QString &out, qsizetype minChars);
+
+private:
+    Dataset &m_view;
+    ExportOptions m_o;
+    QString m_sep;
+    QString m_head;
+    QString m_tail;
+    QString m_search;  // lifted for the run, put back at the end
+    qint64 m_current = -1;  // the current row's bookmark
+    int m_columns = 0;
+    int m_nameColumn = -1;
+    int m_rows = 0;
+    int m_row = 0;
+    QString m_scratch;
+};
+
+// The whole file's text at once (ExportRows read to the end).
+QString buildExportText(Dataset &view, const ExportOptions &o);
+// Creates a missing folder (with its parents) and writes the rows atomically
+// as they are read, blockChars characters of text at a time in the code page
+// (the bytes do not depend on the block size). Throws AppError (the file is left
+// as it was) on any failure, also when a character has no form in the code page.
+void writeExportFile(const QString &path, ExportRows &rows,
+                     qsizetype blockChars = qsizetype(1) << 20);
+
+// Both steps, the rows streamed; returns the file written.
 QString ExportTable(Dataset &view, const ExportOptions &o);

@@ -50,6 +50,10 @@ private slots:
     void folderRule();
     void folderThatCannotBeCreated();
     void unencodableTextLeavesFileAsItWas();
+    void blocksGiveTheWholeTextsBytes_data();
+    void blocksGiveTheWholeTextsBytes();
+    void refusalInALaterBlock_data();
+    void refusalInALaterBlock();
 
 private:
     std::unique_ptr<DbSession> s;
@@ -64,6 +68,15 @@ private:
         o.outType = outType;
         o.folder = out->path();
         return o;
+    }
+    // More items after the two of init(), named by the texts given (one with a
+    // line break inside), so that small blocks split the rows.
+    void addNamedItems(const QStringList &names)
+    {
+        qint64 id = 20;
+        for (const QString &name : names)
+            s->insertPatternRow(QStringLiteral("item"), {{0, id++}, {3, name}});
+        s->refreshViews();
     }
 };
 
@@ -304,6 +317,84 @@ void TestExport::unencodableTextLeavesFileAsItWas()
     QVERIFY_THROWS_EXCEPTION(AppError,
                              ExportTable(s->dm->UniStdItems, options(GameTable::Item, 1)));
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
+}
+
+void TestExport::blocksGiveTheWholeTextsBytes_data()
+{
+    QTest::addColumn<int>("outMode");
+    QTest::addColumn<bool>("dbc");
+    QTest::addColumn<qsizetype>("blockChars");
+    QTest::newRow("text, a block per row") << 0 << false << qsizetype(1);
+    QTest::newRow("text, a few rows per block") << 0 << false << qsizetype(700);
+    QTest::newRow("text, one block") << 0 << false << (qsizetype(1) << 20);
+    QTest::newRow("names, a block per row") << 1 << false << qsizetype(1);
+    QTest::newRow("names, two rows per block") << 1 << false << qsizetype(5);
+    QTest::newRow("dbc, a block per row") << 0 << true << qsizetype(1);
+}
+
+void TestExport::blocksGiveTheWholeTextsBytes()
+{
+    QFETCH(int, outMode);
+    QFETCH(bool, dbc);
+    QFETCH(qsizetype, blockChars);
+    addNamedItems({QStringLiteral("青铜剑"), QStringLiteral("两行\r\n的名字"),
+                   QStringLiteral("末行\n"), QString(), QStringLiteral("屠龙刀")});
+    ExportOptions o = options(GameTable::Item, outMode);
+    o.dbc = dbc;
+    o.addMode = 3;
+    o.head = QStringLiteral("《");
+    o.tail = QStringLiteral("》");
+    Dataset &view = s->dm->UniStdItems;
+    const QByteArray whole = TextFile::encodeCodePage(buildExportText(view, o));
+    const QString path = exportPath(o);
+    {
+        ExportRows rows(view, o);
+        writeExportFile(path, rows, blockChars);
+    }
+    QCOMPARE(readBytes(path), whole);
+}
+
+void TestExport::refusalInALaterBlock_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("line");  // of the refused character in the whole file
+    // Lines 1 and 2 are the rows of init(); a name with a line break takes two.
+    QTest::newRow("outside the basic plane")
+        << QStringList {QStringLiteral("甲"), QStringLiteral("smile \U0001F600")} << 4;
+    QTest::newRow("after a name of two lines")
+        << QStringList {QStringLiteral("甲\r\n乙"), QStringLiteral("丙"),
+                        QStringLiteral("Thai \u0E01")}
+        << 6;
+    QTest::newRow("after a lone CR")
+        << QStringList {QStringLiteral("甲\r"), QStringLiteral("\u0E01")} << 5;
+}
+
+void TestExport::refusalInALaterBlock()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, line);
+    addNamedItems(names);
+    const ExportOptions o = options(GameTable::Item, 1);
+    const QString path = exportPath(o);
+    writeBytes(path, "old content");
+    Dataset &view = s->dm->UniStdItems;
+    QString whole;
+    try {
+        TextFile::encodeCodePage(buildExportText(view, o));
+    } catch (const AppError &e) {
+        whole = e.text();
+    }
+    QVERIFY(whole.startsWith(QStringLiteral("第%1行的字符").arg(line)));
+    QString blocks;
+    try {
+        ExportRows rows(view, o);
+        writeExportFile(path, rows, 1);
+    } catch (const AppError &e) {
+        blocks = e.text();
+    }
+    QCOMPARE(blocks, whole);
+    QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
+    QCOMPARE(QDir(out->path()).entryList(QDir::Files), QStringList {QFileInfo(path).fileName()});
 }
 
 int runExportTests(int argc, char **argv)
