@@ -54,15 +54,16 @@ public:
 
 private:
     friend class Dataset;
+    // Plain data, so that a row of many cells is cheap to make and to clear.
     struct Cell {
         enum Kind : quint8 { Null, Integer, Text, Other };
         Kind kind = Null;
-        qint64 integer = 0;
+        qint64 integer = 0;  // for Other: the place in m_others
         QStringView text;
-        QVariant other;  // converted already
     };
     const Dataset &m_table;
     std::vector<Cell> m_cells;
+    std::vector<QVariant> m_others;  // converted already
 };
 
 class Dataset : public QObject {

@@ -114,7 +114,7 @@ void Dataset::appendRow(const DatasetRow &row)
         case DatasetRow::Cell::Null: store.appendNull(); break;
         case DatasetRow::Cell::Integer: store.appendInteger(cell.integer); break;
         case DatasetRow::Cell::Text: store.appendText(cell.text); break;
-        case DatasetRow::Cell::Other: store.appendValue(cell.other); break;
+        case DatasetRow::Cell::Other: store.appendValue(row.m_others[size_t(cell.integer)]); break;
         }
     }
     m_rowIds.push_back(m_memoryRowCounter++);

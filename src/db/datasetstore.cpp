@@ -180,7 +180,6 @@ void DatasetRow::setText(int c, QStringView text)
     if (m_table.column(c).type == FieldType::Text) {
         cell.kind = Cell::Text;
         cell.text = text;
-        cell.other.clear();
         return;
     }
     setValue(c, QVariant(text.toString()));
@@ -194,7 +193,6 @@ void DatasetRow::setInteger(int c, qint64 v)
     if (isIntegerType(type) && v >= fieldMin(type) && v <= fieldMax(type)) {
         cell.kind = Cell::Integer;
         cell.integer = v;
-        cell.other.clear();
         return;
     }
     setValue(c, QVariant(v));
@@ -209,11 +207,12 @@ void DatasetRow::setValue(int c, const QVariant &v)
         return;
     }
     cell.kind = Cell::Other;
-    cell.other = std::move(x);
+    cell.integer = qint64(m_others.size());
+    m_others.push_back(std::move(x));
 }
 
 void DatasetRow::clear()
 {
-    for (Cell &cell : m_cells)
-        cell = Cell();
+    std::fill(m_cells.begin(), m_cells.end(), Cell());
+    m_others.clear();
 }

@@ -7,6 +7,7 @@
 #include "textfile.h"
 
 #include <QStringEncoder>
+#include <QVarLengthArray>
 #include <map>
 #include <memory>
 
@@ -291,12 +292,19 @@ enum SuitKey {
 
 // Which of them the key is (as Section::find compares: without regard to
 // case); KeyCount for any other. Case-insensitive equality needs equal sizes.
-int suitKeyOf(const QString &key)
+int suitKeyOf(const QString &key, int &next)
 {
     const QStringList &keys = knownKeys();
-    for (int k = 0; k < KeyCount; ++k)
-        if (keys[k].size() == key.size() && keys[k].compare(key, Qt::CaseInsensitive) == 0)
+    // Sections list their keys as written, in this order: the expected key
+    // spelled as here settles most of them with one compare.
+    if (next < KeyCount && keys[next].size() == key.size() && QStringView(keys[next]) == key)
+        return next++;
+    for (int k = 0; k < KeyCount; ++k) {
+        if (keys[k].size() == key.size() && keys[k].compare(key, Qt::CaseInsensitive) == 0) {
+            next = k + 1;
             return k;
+        }
+    }
     return KeyCount;
 }
 
@@ -309,12 +317,13 @@ struct SuitEntries {
 
     explicit SuitEntries(const SuitIni::Section &section)
     {
+        int next = 0;
         for (const SuitIni::Entry &e : section.entries) {
             if (e.kind == SuitIni::Entry::Comment) {
                 extra = true;
                 continue;
             }
-            const int k = suitKeyOf(e.key);
+            const int k = suitKeyOf(e.key, next);
             if (k == KeyCount)
                 extra = true;
             else if (!at[k])
@@ -325,6 +334,10 @@ struct SuitEntries {
     // The server's reading of a number: missing or not a number gives 215.
     int integer(int k) const
     {
+        // A plain number reads as itself, as parseIniInteger reads it.
+        qint64 plain = 0;
+        if (at[k] && plainDecimal(at[k]->value, plain))
+            return int(plain);
         int v = 215;
         if (!at[k] || !parseIniInteger(at[k]->value, v))
             v = 215;
@@ -349,12 +362,17 @@ void readSuitSection(const SuitIni::Section &section, TSuite &b)
     b.SkillPlus = text(KeySkillPlus);
 }
 
-void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
+namespace {
+
+// row: a row of the table's, reused from suit to suit; tables: the code
+// page's (nullptr when it has none), looked up once for all the suits.
+void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, DatasetRow &row,
+                   const CodePageTables *tables)
 {
     const SuitEntries found(section);
     // The row is built whole before it goes in: a value a column cannot hold
     // leaves the table as it was.
-    DatasetRow row(table);
+    row.clear();
     QString key = QStringLiteral("SuiteName");
     QString extra;
     try {
@@ -370,7 +388,9 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
             if (token.compare(kNull, Qt::CaseInsensitive) == 0)
                 continue;
             const int c = SuitCol::FirstSlot + k;
-            if (fitsCodePageBytes(token, SuitCol::SlotBytes))
+            const qsizetype size = tables ? tables->encodedSize(token) : -1;
+            if ((size >= 0 && size <= SuitCol::SlotBytes) ||
+                (!tables && fitsCodePageBytes(token, SuitCol::SlotBytes)))
                 row.setText(c, token);
             else
                 row.setValue(c, suitValue(table, c, token.toString()));
@@ -410,6 +430,15 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
     table.appendRow(row);
 }
 
+}  // namespace
+
+void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
+{
+    DatasetRow row(table);
+    const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
+    appendSuitRow(table, section, number, row, tables.get());
+}
+
 SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
 {
     SuitFillResult result;
@@ -430,10 +459,12 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
     }
     table.disableControls();
     try {
+        DatasetRow row(table);
+        const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
         for (const auto &[n, section] : numbered) {
             if (section->value(QStringLiteral("UseItems")).isEmpty())
                 continue;
-            appendSuitRow(table, *section, n);
+            appendSuitRow(table, *section, n, row, tables.get());
             ++result.rows;
         }
     } catch (const AppError &e) {
@@ -445,36 +476,33 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
     return result;
 }
 
-// Both read the cells as views: the save reads every slot and attribute of
-// every suit, and a string per cell would cost more than the joining.
+// Both read the cells as views, and copy them into place: the save reads
+// every slot and attribute of every suit, and a string per cell, or an append
+// call per piece, would cost more than the joining.
+namespace {
+
+QString joinCells(const Dataset &table, int row, int first, int count, QStringView empty)
+{
+    QVarLengthArray<QChar, 1024> joined;
+    QString scratch;
+    for (int k = 0; k < count; ++k) {
+        QStringView cell = table.textViewAt(row, first + k, scratch);
+        if (cell.isEmpty())
+            cell = empty;
+        joined.append(cell.data(), cell.size());
+        joined.append(QChar(u','));
+    }
+    return QString(joined.constData(), joined.size());
+}
+
+}  // namespace
+
 QString suitUseItemsText(const Dataset &table, int row)
 {
-    QString s;
-    s.reserve(SuitCol::SlotCount * 8);
-    QString scratch;
-    for (int k = 0; k < SuitCol::SlotCount; ++k) {
-        const QStringView t = table.textViewAt(row, SuitCol::FirstSlot + k, scratch);
-        if (t.isEmpty())
-            s += kNull;
-        else
-            s += t;
-        s += u',';
-    }
-    return s;
+    return joinCells(table, row, SuitCol::FirstSlot, SuitCol::SlotCount, kNull);
 }
 
 QString suitAttributeText(const Dataset &table, int row)
 {
-    QString s;
-    s.reserve(SuitCol::AttrCount * 3);
-    QString scratch;
-    for (int k = 0; k < SuitCol::AttrCount; ++k) {
-        const QStringView t = table.textViewAt(row, SuitCol::FirstAttr + k, scratch);
-        if (t.isEmpty())
-            s += u'0';
-        else
-            s += t;
-        s += u',';
-    }
-    return s;
+    return joinCells(table, row, SuitCol::FirstAttr, SuitCol::AttrCount, u"0");
 }
