@@ -167,11 +167,27 @@ bool CodePageTables::decode(QByteArrayView bytes, QString &text) const
 
 bool CodePageTables::encode(QStringView text, QByteArray &bytes) const
 {
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    QByteArray out(n * 2, Qt::Uninitialized);
     uchar *const begin = reinterpret_cast<uchar *>(out.data());
     uchar *o = begin;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    qsizetype i = 0;
+    while (i < n) {
+        // Runs of ASCII four characters at a time.
+        while (i + 4 <= n) {
+            quint64 word;
+            std::memcpy(&word, in + i, 8);
+            if (word & 0xFF80FF80FF80FF80ULL)
+                break;
+            for (int k = 0; k < 4; ++k)
+                o[k] = uchar(in[i + k]);
+            o += 4;
+            i += 4;
+        }
+        if (i >= n)
+            break;
+        const char16_t c = in[i++];
         if (c < 0x80) {
             *o++ = uchar(c);
             continue;

@@ -125,6 +125,9 @@ void TestCodePageTables::wholeTextsConvertAsQtConverts_data()
         << QByteArray("GBK") << QStringLiteral("€") << QByteArray("a\x80z");
     QTest::newRow("GBK not in code page")
         << QByteArray("GBK") << QStringLiteral("剑ก剑") << QByteArray("\xFF\xFE");
+    QTest::newRow("GBK ASCII runs around")
+        << QByteArray("GBK") << QStringLiteral("Attribute=0,1,2,套0,1,2,3ก,4,5")
+        << QByteArray("Count=2000\r\n\xCC\xD7Hint=xyz");
     QTest::newRow("GBK lone surrogate")
         << QByteArray("GBK") << QString(QChar(0xD800)) + QStringLiteral("a")
         << QByteArray("\xCC", 1);
