@@ -144,6 +144,10 @@ void SuitIni::parseLine(QStringView raw, Section *&current, SharedTexts &shared)
         e.key = shared.key(line.left(eq).trimmed());
         e.value = shared.numbers.text(line.sliced(eq + 1).trimmed());
     }
+    // A suit has about ten entries: room for them at the first, instead of
+    // growing step by step.
+    if (current->entries.isEmpty())
+        current->entries.reserve(12);
     current->entries.append(std::move(e));
 }
 

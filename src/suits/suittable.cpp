@@ -365,11 +365,14 @@ void readSuitSection(const SuitIni::Section &section, TSuite &b)
 namespace {
 
 // row: a row of the table's, reused from suit to suit; tables: the code
-// page's (nullptr when it has none), looked up once for all the suits.
-void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, DatasetRow &row,
-                   const CodePageTables *tables)
+// page's (nullptr when it has none), looked up once for all the suits. With
+// onlyWithItems a section without UseItems adds nothing (false).
+bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, DatasetRow &row,
+                   const CodePageTables *tables, bool onlyWithItems = false)
 {
     const SuitEntries found(section);
+    if (onlyWithItems && found.text(KeyUseItems).isEmpty())
+        return false;
     // The row is built whole before it goes in: a value a column cannot hold
     // leaves the table as it was.
     row.clear();
@@ -428,6 +431,7 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, 
             QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
     }
     table.appendRow(row);
+    return true;
 }
 
 }  // namespace
@@ -461,12 +465,9 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
     try {
         DatasetRow row(table);
         const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
-        for (const auto &[n, section] : numbered) {
-            if (section->value(QStringLiteral("UseItems")).isEmpty())
-                continue;
-            appendSuitRow(table, *section, n, row, tables.get());
-            ++result.rows;
-        }
+        for (const auto &[n, section] : numbered)
+            if (appendSuitRow(table, *section, n, row, tables.get(), true))
+                ++result.rows;
     } catch (const AppError &e) {
         result.complete = false;
         result.error = e.text();
