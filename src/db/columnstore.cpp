@@ -455,13 +455,19 @@ QStringView ColumnStore::displayView(int p, QString &scratch) const
     switch (m_kind) {
     case Kind::I32:
     case Kind::I64: {
+        // Most numbers of a game table are one digit (0 above all): those are
+        // views into a text that never changes.
+        static constexpr char16_t digits[] = u"0123456789";
+        const qint64 x = integerAt(p);
+        if (x >= 0 && x <= 9)
+            return QStringView(digits + x, 1);
         // The digits as QString::number writes them, backwards into the
         // scratch's own buffer (20 places hold any 64-bit value and its sign).
         constexpr qsizetype places = 20;
-        scratch.resize(places);
+        if (scratch.size() != places)
+            scratch.resize(places);
         char16_t *const end = reinterpret_cast<char16_t *>(scratch.data()) + places;
         char16_t *at = end;
-        const qint64 x = integerAt(p);
         quint64 u = x < 0 ? 0 - quint64(x) : quint64(x);
         do {
             *--at = char16_t(u'0' + u % 10);

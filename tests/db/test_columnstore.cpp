@@ -41,6 +41,8 @@ void TestColumnStore::valuesComeBackAsPut_data()
         << FieldType::Int64 << QVariant(std::numeric_limits<qint64>::max()) << "9223372036854775807"
         << true;
     QTest::newRow("zero") << FieldType::Int32 << QVariant(qint64(0)) << "0" << true;
+    QTest::newRow("nine") << FieldType::UInt8 << QVariant(qint64(9)) << "9" << true;
+    QTest::newRow("ten") << FieldType::UInt8 << QVariant(qint64(10)) << "10" << true;
     QTest::newRow("real") << FieldType::Float << QVariant(0.1) << "0.1" << true;
     QTest::newRow("real holding an integer")
         << FieldType::Float << QVariant(qint64(3)) << "3" << false;
