@@ -10,6 +10,7 @@
 #include "statementwriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -156,9 +157,12 @@ QStringList splitImportText(const QString &text)
 namespace {
 
 // Fills `result` as it goes, so that a caller still has what was done when a
-// row fails.
+// row fails. beforeCommit runs just before the commit (also the one that keeps
+// the rows before a failing row); an error it throws rolls everything back and
+// takes the place of the row's error.
 void importText(GameDatabase &db, GameTable table, const QString &text,
-                const ImportOptions &options, const ImportProgress &progress, ImportResult &result)
+                const ImportOptions &options, const ImportProgress &progress, ImportResult &result,
+                const std::function<void()> &beforeCommit = {})
 {
     const GameTableFacts &facts = gameTable(table);
     const QString &tableName = facts.name;
@@ -243,11 +247,27 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
     } catch (...) {
         // Keep the rows stored before the failing one; the error goes on to the caller.
         result.nextNumber = number;
+        if (beforeCommit) {
+            try {
+                beforeCommit();
+            } catch (...) {
+                result = ImportResult();  // nothing stays, so nothing was done
+                throw;
+            }
+        }
         try {
             tx.commit();
         } catch (...) {
         }
         throw;
+    }
+    if (beforeCommit) {
+        try {
+            beforeCommit();
+        } catch (...) {
+            result = ImportResult();
+            throw;
+        }
     }
     tx.commit();
     result.nextNumber = number;
@@ -325,7 +345,9 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     if (!dm.UniConnection1.isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
 
-    BackupDB(&dm.UniConnection1, options.serverRoot, BackupImport);
+    // The copy is checked while the rows are stored; nothing is committed before
+    // it has passed, and a copy that fails leaves the table as it was.
+    CheckedBackup backup(&dm.UniConnection1, options.serverRoot, BackupImport);
 
     Dataset &view = dm.tableView(table);
     view.checkBrowseMode();
@@ -345,7 +367,8 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     };
 
     try {
-        importText(dm.UniConnection1, table, text, options, progress, result);
+        importText(dm.UniConnection1, table, text, options, progress, result,
+                   [&] { backup.wait(); });
     } catch (const AppError &e) {
         try {
             restoreView();

@@ -67,7 +67,8 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
 
 // The import as the dialog runs it: the DBC first-line test (refused: its
 // message, and nothing changes), the backup "导入_" under options.serverRoot (a
-// failed backup throws and nothing changes), the view lifted from its filters,
+// failed backup throws and nothing changes; the copy's check runs while the rows
+// are stored and nothing is committed before it passes), the view lifted from its filters,
 // ImportText, the view restored (the item view gets options.categoryFilter
 // back) and re-read. The messages for the window: one per DBC line that could
 // not be completed, the report of refused values, then "导入完成！". When a row

@@ -8,6 +8,7 @@
 #include "setaside.h"
 #include "sqltext.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -152,10 +153,11 @@ std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const Renumbe
     return changed;
 }
 
-}  // namespace
-
-RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
-                            const RenumberProgress &progress)
+// RenumberRows with beforeCommit called just before the commit; an error it
+// throws rolls everything back and reaches the caller as it is.
+RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
+                            const RenumberProgress &progress,
+                            const std::function<void()> &beforeCommit)
 {
     RenumberResult result;
     GameDatabase *db = view.database();
@@ -210,6 +212,7 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
     const RenumberPasses passes = planRenumberingPasses(in);
 
     std::vector<int> changed;  // rows whose values were written, for the view afterwards
+    bool committing = false;
     try {
         CacheForRun cache(*db, 64 * 1024);
         Transaction tx(*db);
@@ -220,11 +223,18 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
             changed = passes.write;
         else
             changed = applySteps(*db, names, range, in.rowIds, planRenumbering(in), n, progress);
+        if (beforeCommit) {
+            committing = true;
+            beforeCommit();
+            committing = false;
+        }
         tx.commit();
         result.written = int(changed.size());
         if (progress)
             progress(n, n);
     } catch (const AppError &e) {
+        if (committing)
+            throw;
         throw AppError(QStringLiteral("排序失败，数据表未作任何修改：") + e.text());
     }
 
@@ -243,18 +253,28 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
     return result;
 }
 
+}  // namespace
+
+RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
+                            const RenumberProgress &progress)
+{
+    return renumberRows(view, range, progress, {});
+}
+
 RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
                              bool liftFilter, const RenumberProgress &progress)
 {
     if (!view.isActive() || !view.database())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
     view.checkBrowseMode();
-    const QString backup = BackupDB(view.database(), serverRoot, BackupSort);
+    // The copy is checked while the rows are written; nothing is committed before
+    // it has passed, and a copy that fails leaves the table as it was.
+    CheckedBackup backup(view.database(), serverRoot, BackupSort);
     RenumberResult result;
     {
         ViewSetAside aside(view, liftFilter);
-        result = RenumberRows(view, range, progress);
+        result = renumberRows(view, range, progress, [&] { backup.wait(); });
     }
-    result.backup = backup;
+    result.backup = backup.wait();  // also for a table without rows, which commits nothing
     return result;
 }

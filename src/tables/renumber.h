@@ -34,8 +34,9 @@ struct RenumberResult {
 // The whole operation for a table view:
 //  1. posts a pending edit of the view;
 //  2. backs the game database up into the server root's backup folder with the
-//     reason "排序_" (BackupDB throws when no complete copy can be made; nothing
-//     else runs then);
+//     reason "排序_" (CheckedBackup throws when no complete copy can be made;
+//     nothing else runs then; the copy's check runs while the rows are written,
+//     and a copy that fails it rolls the run back with the backup's error);
 //  3. sets the view's search text aside and, with liftFilter (the view's filter
 //     is the item category filter), its filter;
 //  4. renumbers the rows the view then shows, in their order;

@@ -1,6 +1,7 @@
 // Import into the game database: round trips from the export for every table
 // and form, numbering, refused tokens, blank and heading lines, the DBC
 // messages, the backup and a row the engine refuses in the middle of a paste.
+#include "brokencopy.h"
 #include "errors.h"
 #include "layouts.h"
 #include "messages.h"
@@ -43,6 +44,7 @@ private slots:
     void dbcRowErrorsAreReportedPerLine();
     void dbcFirstLineRefused();
     void failingRowKeepsEarlierRows();
+    void failedBackupChangesNothing_data();
     void failedBackupChangesNothing();
     void viewIsRestoredAndReread();
     void progressReachesTheLastLine();
@@ -327,12 +329,44 @@ void TestImport::failingRowKeepsEarlierRows()
     tx.commit();
 }
 
+void TestImport::failedBackupChangesNothing_data()
+{
+    QTest::addColumn<bool>("copyFailsItsCheck");  // else there is no backup folder to be had
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no backup folder") << false << "item;x"
+                                      << "备份数据库失败：";
+    QTest::newRow("copy fails its check") << true << "item;x"
+                                          << "备份数据库失败：副本检查未通过：";
+    // Number 11 is free, 12 taken: without the backup's failure row 11 would stay.
+    QTest::newRow("copy fails its check, a row refused as well")
+        << true << "item;c\nitem;d"
+        << "备份数据库失败：副本检查未通过：";
+}
+
 void TestImport::failedBackupChangesNothing()
 {
-    s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
-    const int before = s->count(QStringLiteral("item"));
-    QVERIFY_THROWS_EXCEPTION(AppError, runImport(GameTable::Item, QStringLiteral("item;x")));
-    QCOMPARE(s->count(QStringLiteral("item")), before);
+    QFETCH(bool, copyFailsItsCheck);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    s->db().exec(QStringLiteral("INSERT INTO item (ClassID, Name) VALUES (12, 'a'), (10, 'b')"));
+    s->dm->UniStdItems.refresh();
+    if (copyFailsItsCheck)
+        orphanSparePages(s->db());
+    else
+        s->tree.writeFile(QStringLiteral("Mud2/DB/Back"), "a file where the backup folder belongs");
+    try {
+        runImport(GameTable::Item, text);
+        QFAIL("imported without a backup");
+    } catch (const AppError &e) {
+        QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
+    }
+    QCOMPARE(s->rows(QStringLiteral("item")).size(), 2);
+    QCOMPARE(s->dm->UniStdItems.recordCount(), 2);
+    QVERIFY(!s->db().inTransaction());
+    if (copyFailsItsCheck)
+        QVERIFY(s->backups().isEmpty());
     QVERIFY(messages->texts().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 // Renumbering of the game tables: order, identifier spaces, filters and the
 // search text, and the all-or-nothing rule on failure.
+#include "brokencopy.h"
 #include "categories.h"
 #include "errors.h"
 #include "renumber.h"
@@ -21,6 +22,7 @@ private slots:
     void hiddenRowsAndRefusals_data();
     void hiddenRowsAndRefusals();
     void refusalMidwayChangesNothing();
+    void failedBackupStopsEverything_data();
     void failedBackupStopsEverything();
     void emptyTableStillBacksUp();
     void pendingEditIsSavedFirst();
@@ -335,19 +337,38 @@ void TestRenumber::refusalMidwayChangesNothing()
         idsBefore.join(','));
 }
 
+void TestRenumber::failedBackupStopsEverything_data()
+{
+    QTest::addColumn<bool>("copyFailsItsCheck");  // else there is no backup folder to be had
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no backup folder") << false << QStringLiteral("备份数据库失败：");
+    QTest::newRow("copy fails its check")
+        << true << QStringLiteral("备份数据库失败：副本检查未通过：");
+}
+
 void TestRenumber::failedBackupStopsEverything()
 {
+    QFETCH(bool, copyFailsItsCheck);
+    QFETCH(QString, error);
     TablesFixture f;
     insertRows(f, "item", {"2", "1"});
     f.openViews();
-    f.tree.writeFile("Mud2/DB/Back", "a file where the backup folder should be");
+    if (copyFailsItsCheck)
+        orphanSparePages(f.db);
+    else
+        f.tree.writeFile("Mud2/DB/Back", "a file where the backup folder should be");
     try {
         RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("ran without a backup");
     } catch (const AppError &e) {
-        QVERIFY2(e.text().startsWith(QStringLiteral("备份数据库失败")), qPrintable(e.text()));
+        QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
     }
     QCOMPARE(f.column("item", "ClassID"), QStringList({"2", "1"}));
+    QCOMPARE(f.items.textAt(0, f.items.columnIndex(QStringLiteral("ClassID"))),
+             QStringLiteral("2"));
+    QVERIFY(!f.db.inTransaction());
+    if (copyFailsItsCheck)
+        QVERIFY(f.backups().isEmpty());
 }
 
 void TestRenumber::emptyTableStillBacksUp()
