@@ -185,6 +185,17 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
     const int total = importLineCount(text);
 
     Transaction tx(db);
+    // Before either commit: a failure there leaves nothing stored, so nothing was done.
+    auto passBeforeCommit = [&] {
+        if (!beforeCommit)
+            return;
+        try {
+            beforeCommit();
+        } catch (...) {
+            result = ImportResult();
+            throw;
+        }
+    };
     if (options.clearFirst) {
         db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName)));
         result.firstNumber = facts.firstClassId;
@@ -247,28 +258,14 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
     } catch (...) {
         // Keep the rows stored before the failing one; the error goes on to the caller.
         result.nextNumber = number;
-        if (beforeCommit) {
-            try {
-                beforeCommit();
-            } catch (...) {
-                result = ImportResult();  // nothing stays, so nothing was done
-                throw;
-            }
-        }
+        passBeforeCommit();
         try {
             tx.commit();
         } catch (...) {
         }
         throw;
     }
-    if (beforeCommit) {
-        try {
-            beforeCommit();
-        } catch (...) {
-            result = ImportResult();
-            throw;
-        }
-    }
+    passBeforeCommit();
     tx.commit();
     result.nextNumber = number;
 }
