@@ -393,6 +393,10 @@ QString TextFile::text() const
 
 QByteArray TextFile::codePageName()
 {
+    // Asked for every line and cell converted: the usual unset variable costs
+    // no copy of it.
+    if (qEnvironmentVariableIsEmpty("KORVEL_CODEPAGE"))
+        return QByteArrayLiteral("GBK");
     const QByteArray name = qgetenv("KORVEL_CODEPAGE").trimmed();
     return name.isEmpty() ? QByteArrayLiteral("GBK") : name;
 }

@@ -218,6 +218,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     // Build the whole new content first: a value the file cannot carry stops the
     // save before the backup and before anything is written.
     SuitIni out;
+    out.reserveSections(table.recordCount() + ini.sections().size());
     out.writeInteger(kSuiteItems, kCount, table.recordCount());
     if (const SuitIni::Section *old = ini.section(kSuiteItems))
         for (const SuitIni::Entry &e : old->entries)
@@ -302,16 +303,17 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     result.file = target;
     result.written = i;
     table.disableControls();
-    // The rows have not moved since they were read (no filter, no search, and
-    // a post keeps a row where it is): only a suit whose number changes is
-    // visited, and the cursor ends on the last written suit as a walk over
-    // all of them would leave it.
+    // The rows have not moved since they were read (no filter, no search): a
+    // suit whose number changes gets it in its stored row, as an edit of that
+    // cell and a post would leave it (the table lives in memory only), and
+    // the cursor ends on the last written suit as a walk over all of them
+    // would leave it.
+    const DatasetColumn &numberColumn = table.column(SuitCol::Number);
     for (const auto &[row, number] : numbers) {
-        if (table.valueAt(row, SuitCol::Number).toInt() != number) {
-            table.moveTo(row);
-            table.setValue(SuitCol::Number, number);
-            table.post();
-        }
+        const int physical = table.physicalRow(row);
+        if (table.storedValue(physical, SuitCol::Number).toInt() != number)
+            table.setStoredValue(physical, SuitCol::Number,
+                                 Dataset::coerce(numberColumn, number));
     }
     if (!numbers.isEmpty())
         table.moveTo(numbers.last().first);

@@ -21,6 +21,46 @@ bool hasLineBreak(const QString &s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
+// Numbers below this are looked up in a table as long as the highest of them
+// (4 MB at most, for a file with one such section).
+constexpr qsizetype kNumberedLimit = qsizetype(1) << 20;
+
+// The number a section name stands for when it is written as QString::number
+// writes one (no sign, no leading zero) and lies below kNumberedLimit; -1 for
+// any other name. Such names have no case, so their number identifies them.
+qsizetype plainNumber(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 7 || (name.size() > 1 && name[0] == u'0'))
+        return -1;
+    qsizetype n = 0;
+    for (const QChar c : name) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n < kNumberedLimit ? n : -1;
+}
+
+// The case folding a case-insensitive compare applies to each character. In
+// ASCII it only lowers A-Z, which needs no Unicode tables and, for a name
+// already in lower case, no new string.
+QString foldedName(const QString &name)
+{
+    bool upper = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return name.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
+}
+
 }  // namespace
 
 bool parseIniInteger(const QString &text, int &out)
@@ -188,28 +228,50 @@ SuitIni SuitIni::readFile(const QString &path)
     return ini;
 }
 
+qsizetype SuitIni::indexOf(const QString &name) const
+{
+    const qsizetype n = plainNumber(name);
+    if (n >= 0)
+        return size_t(n) < m_numbered.size() ? qsizetype(m_numbered[size_t(n)]) - 1 : -1;
+    const auto at = m_index.constFind(foldedName(name));
+    return at == m_index.constEnd() ? -1 : *at - 1;
+}
+
 const SuitIni::Section *SuitIni::section(const QString &name) const
 {
-    // Case folding is what a case-insensitive compare applies to each character.
-    const auto at = m_index.constFind(name.toCaseFolded());
-    return at == m_index.constEnd() ? nullptr : &m_sections[*at];
+    const qsizetype at = indexOf(name);
+    return at < 0 ? nullptr : &m_sections[at];
 }
 
 SuitIni::Section *SuitIni::section(const QString &name)
 {
-    // Not through the const lookup: a copy of the INI shares its sections until
-    // one side changes them, and the non-const index detaches this one first.
-    const auto at = m_index.constFind(name.toCaseFolded());
-    return at == m_index.constEnd() ? nullptr : &m_sections[*at];
+    // Not through the const lookup's result: a copy of the INI shares its
+    // sections until one side changes them, and the non-const access detaches
+    // this one first.
+    const qsizetype at = indexOf(name);
+    return at < 0 ? nullptr : &m_sections[at];
 }
 
 SuitIni::Section &SuitIni::ensureSection(const QString &name)
 {
-    if (Section *s = section(name))
-        return *s;
-    m_sections.append(Section {name, {}});
-    m_index.insert(name.toCaseFolded(), m_sections.size() - 1);
-    return m_sections.last();
+    // One look-up finds the section or the place its position goes.
+    const qsizetype n = plainNumber(name);
+    if (n >= 0 && size_t(n) >= m_numbered.size())
+        m_numbered.resize(size_t(n) + 1);
+    if (n >= 0) {
+        quint32 &slot = m_numbered[size_t(n)];
+        if (!slot) {
+            m_sections.append(Section {name, {}});
+            slot = quint32(m_sections.size());
+        }
+        return m_sections[slot - 1];
+    }
+    qsizetype &slot = m_index[foldedName(name)];
+    if (!slot) {
+        m_sections.append(Section {name, {}});
+        slot = m_sections.size();
+    }
+    return m_sections[slot - 1];
 }
 
 void SuitIni::eraseSection(const QString &name)
@@ -225,9 +287,19 @@ void SuitIni::eraseSection(const QString &name)
 
 void SuitIni::reindex()
 {
+    m_numbered.clear();
     m_index.clear();
-    for (qsizetype i = 0; i < m_sections.size(); ++i)
-        m_index.insert(m_sections[i].name.toCaseFolded(), i);
+    for (qsizetype i = 0; i < m_sections.size(); ++i) {
+        const QString &name = m_sections[i].name;
+        const qsizetype n = plainNumber(name);
+        if (n < 0) {
+            m_index.insert(foldedName(name), i + 1);
+            continue;
+        }
+        if (size_t(n) >= m_numbered.size())
+            m_numbered.resize(size_t(n) + 1);
+        m_numbered[size_t(n)] = quint32(i + 1);
+    }
 }
 
 QString SuitIni::readString(const QString &sectionName, const QString &key,

@@ -51,6 +51,7 @@ public:
     void clear()
     {
         m_sections.clear();
+        m_numbered.clear();
         m_index.clear();
     }
     bool isEmpty() const { return m_sections.isEmpty(); }
@@ -65,6 +66,8 @@ public:
     Section *section(const QString &name);
     // The section, created at the end when missing.
     Section &ensureSection(const QString &name);
+    // Room for n sections, for a writer that knows how many are coming.
+    void reserveSections(qsizetype n) { m_sections.reserve(n); }
     void eraseSection(const QString &name);
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
@@ -83,6 +86,8 @@ public:
 
 private:
     void reindex();
+    // The position of the named section; -1 when there is none.
+    qsizetype indexOf(const QString &name) const;
     // Keys, and values of a few characters, repeat on every suit: a parse
     // gives each its string once and the entries share it.
     struct SharedTexts {
@@ -97,8 +102,12 @@ private:
     void requireNoLineBreak() const;
 
     QVector<Section> m_sections;
-    // Section number by case-folded name: a suit list has thousands of
-    // sections, and filling the table looks each one up.
+    // Where each section is, as its position + 1 (0: none). A suit list has
+    // tens of thousands of sections named by plain numbers, and reading,
+    // filling and saving look each one up: those are found by their number,
+    // without folding or hashing a name; any other name by its case-folded
+    // form.
+    std::vector<quint32> m_numbered;
     QHash<QString, qsizetype> m_index;
 };
 

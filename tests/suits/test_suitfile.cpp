@@ -93,6 +93,32 @@ void TestSuitFile::iniRules_data()
                                                  << "S"
                                                  << "k"
                                                  << "1" << 1;
+    // Section names: numbers (the suits) and other names are found apart,
+    // and a name repeated in another spelling of the same case continues it.
+    QTest::newRow("number and padded number apart") << "[7]\nk=1\n[007]\nk=2"
+                                                    << "007"
+                                                    << "k"
+                                                    << "2" << 2;
+    QTest::newRow("repeated number continues") << "[12]\na=1\n[3]\n[12]\nk=2"
+                                               << "12"
+                                               << "k"
+                                               << "2" << 2;
+    QTest::newRow("large number continues") << "[2000000]\na=1\n[2000000]\nk=3"
+                                            << "2000000"
+                                            << "k"
+                                            << "3" << 1;
+    QTest::newRow("signed number is a name") << "[-1]\nk=4\n[1]\nk=5"
+                                             << "-1"
+                                             << "k"
+                                             << "4" << 2;
+    QTest::newRow("letters continue in any case") << "[SuiteItems]\nCount=5\n[suiteITEMS]\nk=6"
+                                                  << "SUITEITEMS"
+                                                  << "k"
+                                                  << "6" << 1;
+    QTest::newRow("case beyond ASCII") << "[Ärmel套]\nk=7"
+                                       << "äRMEL套"
+                                       << "k"
+                                       << "7" << 1;
 }
 
 void TestSuitFile::iniRules()
