@@ -226,6 +226,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
                 e.key.compare(kCount, Qt::CaseInsensitive) != 0)
                 out.ensureSection(kSuiteItems).entries.append(e);
     QSet<QString> seen;
+    seen.reserve(table.recordCount());
     // The shown row of each written suit and its new number.
     QList<std::pair<int, int>> numbers;
     // The colours and flags repeat from suit to suit: one string each.
