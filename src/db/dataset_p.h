@@ -15,6 +15,7 @@ public:
     bool isNull(int c) const override;
     double number(int c) const override;
     QString text(int c) const override;
+    QStringView textView(int c, QString &scratch) const override;
 
 private:
     const std::vector<std::unique_ptr<ColumnStore>> &m_store;

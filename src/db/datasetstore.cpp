@@ -33,6 +33,11 @@ QString Dataset::RowView::text(int c) const
     return m_store[size_t(c)]->display(physical);
 }
 
+QStringView Dataset::RowView::textView(int c, QString &scratch) const
+{
+    return m_store[size_t(c)]->displayView(physical, scratch);
+}
+
 // ---- cells -------------------------------------------------------------------
 
 QVariant Dataset::cell(int physical, int c) const

@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-#include <QSet>
+#include <QHash>
 #include <unordered_set>
 #include <vector>
 
@@ -57,9 +57,14 @@ struct FilterExpression::Node {
     QString text;
 
     // Sets: a run of "col=literal" joined with "or" on one column (the
-    // duplicates filter writes thousands of them).
+    // duplicates filter writes thousands of them). The text set holds views
+    // of textStore's strings, so that a row's text is looked up as a view.
+    struct ViewHash {
+        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+    };
     std::unordered_set<double> numbers;
-    QSet<QString> texts;
+    std::vector<QString> textStore;
+    std::unordered_set<QStringView, ViewHash> texts;
     bool nullMatches = false;  // a text set holding ''
 
     bool eval(const Row &row) const;
@@ -79,10 +84,12 @@ bool FilterExpression::Node::eval(const Row &row) const
                 return false;
         return true;
     case NumberSet: return !row.isNull(column) && numbers.count(setKey(row.number(column))) > 0;
-    case TextSet:
+    case TextSet: {
         if (row.isNull(column))
             return nullMatches;
-        return texts.contains(row.text(column));
+        QString scratch;
+        return texts.count(row.textView(column, scratch)) > 0;
+    }
     case Cmp: break;
     }
 
@@ -93,10 +100,12 @@ bool FilterExpression::Node::eval(const Row &row) const
     }
     if (row.isNull(column))  // a NULL text reads as '' for "=" only
         return op == Op::Eq && quoted && text.isEmpty();
+    QString scratch;
+    const QStringView cell = row.textView(column, scratch);
     if (quoted)
-        return compareOrder(op, QString::compare(row.text(column), text, Qt::CaseSensitive));
+        return compareOrder(op, cell.compare(QStringView(text), Qt::CaseSensitive));
     bool ok = false;
-    const double v = row.text(column).toDouble(&ok);
+    const double v = cell.toDouble(&ok);
     return ok && compare(op, v, number);
 }
 
@@ -344,7 +353,10 @@ private:
                 if (k->literalIsNumber)  // 'abc' on a number column matches nothing
                     g.set->numbers.insert(setKey(k->number));
             } else {
-                g.set->texts.insert(k->text);
+                // A moved string keeps its characters where they are: the
+                // views stay valid as the store grows.
+                g.set->textStore.push_back(k->text);
+                g.set->texts.insert(QStringView(g.set->textStore.back()));
                 if (k->text.isEmpty())
                     g.set->nullMatches = true;
             }

@@ -20,6 +20,13 @@ public:
         virtual bool isNull(int c) const = 0;
         virtual double number(int c) const = 0;  // numeric columns
         virtual QString text(int c) const = 0;  // text columns
+        // text(c) as a view, valid until scratch changes: a row that holds its
+        // texts can give them without a string each.
+        virtual QStringView textView(int c, QString &scratch) const
+        {
+            scratch = text(c);
+            return scratch;
+        }
     };
     struct ColumnInfo {
         int index = -1;

@@ -40,6 +40,20 @@ void TestDatasetFilters::filterExpression_data()
                                             << "0,1";
     QTest::newRow("nothing") << "ClassID<0"
                              << "";
+    // Texts are compared as the cells hold them, without a string per row.
+    QTest::newRow("text order") << "Name>'S'"
+                                << "0,2,3";
+    QTest::newRow("text unequal") << "Name<>'sword'"
+                                  << "0,1,3";
+    QTest::newRow("text column greater than a number") << "Desc>5"
+                                                       << "3";
+    QTest::newRow("text set is case-sensitive") << "Name='SWORD' or Name='sword' or Name='z'"
+                                                << "2";
+    QTest::newRow("text set with empty holds NULL") << "Desc='' or Desc='x' or Desc='y'"
+                                                    << "0,1,2";
+    QTest::newRow("number set beside a text set")
+        << "Name='木剑' or Name='O''Hara' or Name='q' or Stdmode=31 or Stdmode=1 or Stdmode=2"
+        << "0,1,3";
 }
 
 void TestDatasetFilters::filterExpression()
