@@ -5,6 +5,7 @@
 #include "windowops.h"
 
 #include "errors.h"
+#include "gamedatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,6 +63,9 @@ const QString kSearchText = QStringLiteral("Item_12");
 
 int main(int argc, char **argv)
 {
+    // As the program does: the engine's settings come before its first use
+    // (the tree generator below uses it too).
+    GameDatabase::configureEngine();
     if (argc == 2 && qstrcmp(argv[1], "--bare-window-child") == 0)
         return bareWindowChild(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--window-child") == 0) {

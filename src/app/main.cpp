@@ -1,5 +1,6 @@
 #include "about.h"
 #include "datamodule.h"
+#include "gamedatabase.h"
 #include "guard.h"
 #include "guiseams.h"
 #include "mainwindow.h"
@@ -24,6 +25,7 @@ public:
 
 int main(int argc, char *argv[])
 {
+    GameDatabase::configureEngine();
     KorvelApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("korvel"));
     app.setOrganizationName(QStringLiteral("Korvel"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace {
@@ -213,8 +214,20 @@ void GameDatabase::openReadOnly(const QString &file)
     openWithFlags(file, SQLITE_OPEN_READONLY);
 }
 
+void GameDatabase::configureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The engine counts its memory for sqlite3_memory_used() and a heap
+        // limit, neither of which the program uses; the count takes a lock on
+        // every allocation it makes, about a tenth of a sorting query's time.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    });
+}
+
 void GameDatabase::openWithFlags(const QString &file, int flags)
 {
+    configureEngine();
     close();
     // "" would give a private temporary database instead of a failure.
     if (file.isEmpty())
@@ -368,6 +381,7 @@ void GameDatabase::copyTo(const QString &targetFile)
     if (QFileInfo::exists(targetFile))
         throw AppError(QStringLiteral("备份文件已存在：%1").arg(targetFile));
 
+    configureEngine();
     sqlite3 *dest = nullptr;
     int rc = sqlite3_open_v2(targetFile.toUtf8().constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -405,6 +419,7 @@ void GameDatabase::copyTo(const QString &targetFile)
 void GameDatabase::checkCopy(const QString &copyFile)
 {
     // Check the copy as a fresh reader would see it.
+    configureEngine();
     sqlite3 *dest = nullptr;
     int rc = sqlite3_open_v2(copyFile.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)

@@ -85,6 +85,11 @@ public:
 
     // The release of the SQLite engine the program runs with ("3.40.1").
     static QString engineVersion();
+    // Settles the engine's settings for the whole process. They can only be
+    // made before the engine's first use in the process, so main() calls this
+    // first; every open calls it too, and once the engine is in use a call
+    // changes nothing.
+    static void configureEngine();
     qint64 lastInsertRowId() const;
     int changes() const;  // rows changed by the last statement
     // Whether a transaction is open on the connection (a BEGIN not yet ended).
