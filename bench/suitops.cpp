@@ -62,13 +62,17 @@ BenchOperation suitsOperation(BenchContext &ctx)
         st->baselineKeys = keys;
     };
     op.describe = [st] {
-        QString text = QStringLiteral("%1 suits filled, %2 written; the plain loop split %3 "
-                                      "lines, %4 of them keys")
+        // A suit with repeated UseItems or without data is left out of the
+        // save and named in its report: every filled suit is one or the other.
+        const int leftOut = int(st->saved.report.size());
+        QString text = QStringLiteral("%1 suits filled, %2 written, %3 left out; the plain loop "
+                                      "split %4 lines, %5 of them keys")
                            .arg(st->filled.rows)
                            .arg(st->saved.written)
+                           .arg(leftOut)
                            .arg(st->baselineLines)
                            .arg(st->baselineKeys);
-        if (!st->filled.complete || st->filled.rows != st->saved.written)
+        if (!st->filled.complete || st->filled.rows != st->saved.written + leftOut)
             text += QStringLiteral("  COUNTS DIFFER");
         writeFile(st->file, st->original);
         return text;
