@@ -25,20 +25,13 @@ bool hasLineBreak(const QString &s)
 // (4 MB at most, for a file with one such section).
 constexpr qsizetype kNumberedLimit = qsizetype(1) << 20;
 
-// The number a section name stands for when it is written as QString::number
-// writes one (no sign, no leading zero) and lies below kNumberedLimit; -1 for
-// any other name. Such names have no case, so their number identifies them.
+// The number a section name stands for when it is a plain decimal below
+// kNumberedLimit; -1 for any other name. Such names have no case, so their
+// number identifies them.
 qsizetype plainNumber(QStringView name)
 {
-    if (name.isEmpty() || name.size() > 7 || (name.size() > 1 && name[0] == u'0'))
-        return -1;
-    qsizetype n = 0;
-    for (const QChar c : name) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n < kNumberedLimit ? n : -1;
+    qint64 n = 0;
+    return plainDecimal(name, n) && n < kNumberedLimit ? qsizetype(n) : -1;
 }
 
 // The case folding a case-insensitive compare applies to each character. In
@@ -70,6 +63,20 @@ bool parseIniInteger(const QString &text, int &out)
     if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return false;
     out = int(v);
+    return true;
+}
+
+bool plainDecimal(QStringView text, qint64 &out)
+{
+    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == u'0'))
+        return false;
+    qint64 v = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    out = v;
     return true;
 }
 

@@ -42,23 +42,6 @@ QString extraLines(const SuitIni::Section &section)
 
 constexpr qint64 kU32Max = 4294967295LL;
 
-// Up to nine ASCII digits without a leading zero: a text that reads as its
-// number and is shown as that number again, so storing the number instead is
-// the same in value and in any message.
-bool plainDecimal(QStringView text, qint64 &out)
-{
-    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == u'0'))
-        return false;
-    qint64 v = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-        v = v * 10 + (c.unicode() - u'0');
-    }
-    out = v;
-    return true;
-}
-
 }  // namespace
 
 TSuite &Suite()
