@@ -2,7 +2,8 @@
 # in _core) may link Qt Core and other logic, never Qt Gui or Qt Widgets, so a
 # window can never be opened from logic. korvel_check_layers() walks what each
 # such target links, directly or through other targets, and stops the
-# configuration when a window library turns up.
+# configuration when a window library turns up. The settings library counts as
+# one: logic takes what the settings hold as parameters.
 
 function(_korvel_collect_links target out)
   set(seen ${${out}})
@@ -52,7 +53,9 @@ function(korvel_check_layers dir)
     _korvel_collect_links(${target} links)
     foreach(link IN LISTS links)
       if(link MATCHES "^Qt6?::(Gui|Widgets|OpenGL|OpenGLWidgets)$|^korvel_[a-z_]+$" AND NOT link MATCHES "_core$|^Qt6?::Core$")
-        if(link MATCHES "^korvel_")
+        if(link STREQUAL "korvel_settings")
+          message(FATAL_ERROR "${target} is logic and links korvel_settings; only windows read the settings: take the value as a parameter instead")
+        elseif(link MATCHES "^korvel_")
           message(FATAL_ERROR "${target} is logic and links ${link}, a window library; move the window code out of it or link the _core library instead")
         else()
           message(FATAL_ERROR "${target} is logic and links ${link}; logic libraries link Qt Core only")
