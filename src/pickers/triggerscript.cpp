@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString kPrefix = QStringLiteral("[@StdModeFunc");
@@ -111,28 +114,229 @@ QString conflictMessage(int number)
     return QStringLiteral("提示：该") + header(number) + QStringLiteral("段已存在!");
 }
 
+QList<Line> splitLines(const QString &text)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const qsizetype breakLength = c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n' ? 2 : 1;
+        lines.append(Line {text.mid(start, i - start), text.mid(i, breakLength)});
+        i += breakLength - 1;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(Line {text.mid(start), QString()});
+    return lines;
+}
+
+Section locate(const QStringList &lines, int number)
+{
+    Section section;
+    const QString h = header(number);
+    qsizetype i = 0;
+    while (i < lines.size() && trimmed(lines.at(i)).compare(h, Qt::CaseInsensitive) != 0)
+        ++i;
+    if (i == lines.size())
+        return section;
+    section.header = int(i);
+    section.shown << int(i);
+    for (++i; i < lines.size(); ++i) {
+        const QString t = trimmed(lines.at(i));
+        if (t.startsWith(u'}') || t.startsWith(QStringLiteral("[@")))
+            break;
+        if (!t.isEmpty() && !t.startsWith(u'{'))
+            section.shown << int(i);
+    }
+    return section;
+}
+
+namespace {
+
+// A line of the rewritten script: a line of the old one (its index) or a
+// line of the memo (its text).
+struct Piece {
+    int source = -1;
+    QString text;
+};
+
+// Beyond this many cells the table of common lines is not built and the lines
+// between the common start and end count as replaced one by one: still every
+// unshown line kept, only less exact about where a changed line goes.
+constexpr qint64 kMaxCommonCells = qint64(1) << 22;
+
+// Pairs (line of a, line of b) of equal lines, in order, as many as can be.
+QList<std::pair<int, int>> commonLines(const QStringList &a, const QStringList &b)
+{
+    const int n = int(a.size());
+    const int m = int(b.size());
+    int head = 0;
+    while (head < n && head < m && a.at(head) == b.at(head))
+        ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head && a.at(n - 1 - tail) == b.at(m - 1 - tail))
+        ++tail;
+    QList<std::pair<int, int>> pairs;
+    for (int i = 0; i < head; ++i)
+        pairs.append({i, i});
+    const int rn = n - head - tail;
+    const int rm = m - head - tail;
+    if (rn > 0 && rm > 0 && qint64(rn + 1) * (rm + 1) <= kMaxCommonCells) {
+        std::vector<int> length(size_t(rn + 1) * size_t(rm + 1), 0);
+        auto at = [&](int i, int j) -> int & { return length[size_t(i) * size_t(rm + 1) + j]; };
+        for (int i = rn - 1; i >= 0; --i)
+            for (int j = rm - 1; j >= 0; --j)
+                at(i, j) = a.at(head + i) == b.at(head + j) ? at(i + 1, j + 1) + 1
+                                                            : std::max(at(i + 1, j), at(i, j + 1));
+        for (int i = 0, j = 0; i < rn && j < rm;) {
+            if (a.at(head + i) == b.at(head + j)) {
+                pairs.append({head + i, head + j});
+                ++i;
+                ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    for (int k = tail; k > 0; --k)
+        pairs.append({n - k, m - k});
+    return pairs;
+}
+
+QList<Piece> plan(const QStringList &lines, int oldNumber, QStringList memo)
+{
+    // A line break typed after the last line is no line of the section.
+    while (!memo.isEmpty() && trimmed(memo.last()).isEmpty())
+        memo.removeLast();
+    const int n = int(lines.size());
+    QList<Piece> out;
+    const Section section = locate(lines, oldNumber);
+    if (section.header < 0) {
+        for (int k = 0; k < n; ++k)
+            out.append(Piece {k, {}});
+        if (n > 0 && !trimmed(lines.last()).isEmpty())
+            out.append(Piece {});
+        for (const QString &line : std::as_const(memo))
+            out.append(Piece {-1, line});
+        return out;
+    }
+
+    // The memo is an edit of the shown lines: lines in both stay as the file
+    // has them (with their indentation); between two such lines, the changed
+    // ones take the places of the ones they replace, in order.
+    QStringList shown;
+    for (int k : section.shown)
+        shown << trimmed(lines.at(k));
+    enum Fate : char { Keep, Replace, Drop };
+    const size_t count = size_t(n);
+    std::vector<Fate> fate(count, Keep);
+    std::vector<QString> replacement(count);
+    std::vector<QStringList> before(count);
+    std::vector<QStringList> after(count);
+    auto hunk = [&](int i0, int i1, int j0, int j1) {
+        const int dropped = i1 - i0;
+        const int added = j1 - j0;
+        if (dropped > 0) {
+            for (int t = 0; t < dropped; ++t) {
+                const size_t k = size_t(section.shown.at(i0 + t));
+                if (t < added) {
+                    fate[k] = Replace;
+                    replacement[k] = memo.at(j0 + t);
+                } else {
+                    fate[k] = Drop;
+                }
+            }
+            for (int t = dropped; t < added; ++t)
+                after[size_t(section.shown.at(i1 - 1))] << memo.at(j0 + t);
+        } else if (added > 0) {
+            // Before the next line kept (inside a "{" block that line is in),
+            // or after the last one when none follows (before the blank lines
+            // and the "}" that close the section).
+            if (i1 < shown.size())
+                before[size_t(section.shown.at(i1))] << memo.mid(j0, added);
+            else
+                after[size_t(section.shown.at(i0 - 1))] << memo.mid(j0, added);
+        }
+    };
+    int i = 0;
+    int j = 0;
+    for (const auto &[si, mj] : commonLines(shown, memo)) {
+        hunk(i, si, j, mj);
+        i = si + 1;
+        j = mj + 1;
+    }
+    hunk(i, int(shown.size()), j, int(memo.size()));
+
+    for (int k = 0; k < n; ++k) {
+        for (const QString &line : std::as_const(before[size_t(k)]))
+            out.append(Piece {-1, line});
+        if (fate[size_t(k)] == Keep)
+            out.append(Piece {k, {}});
+        else if (fate[size_t(k)] == Replace)
+            out.append(Piece {-1, replacement[size_t(k)]});
+        for (const QString &line : std::as_const(after[size_t(k)]))
+            out.append(Piece {-1, line});
+    }
+    return out;
+}
+
+QString dominantBreak(const QList<Line> &lines)
+{
+    qsizetype crlf = 0;
+    qsizetype lf = 0;
+    qsizetype cr = 0;
+    for (const Line &line : lines) {
+        if (line.end == u"\r\n")
+            ++crlf;
+        else if (line.end == u"\n")
+            ++lf;
+        else if (line.end == u"\r")
+            ++cr;
+    }
+    if (lf > crlf && lf >= cr)
+        return QStringLiteral("\n");
+    if (cr > crlf && cr > lf)
+        return QStringLiteral("\r");
+    return QStringLiteral("\r\n");
+}
+
+}  // namespace
+
 QStringList rebuild(const QStringList &script, int oldNumber, const QStringList &section)
 {
-    const QString oldHeader = header(oldNumber);
-    bool inside = false;
-    bool past = false;
-    QStringList head;
-    QStringList tail;
-    for (const QString &line : script) {
-        if (!inside && trimmed(line).compare(oldHeader, Qt::CaseInsensitive) == 0) {
-            inside = true;
-            continue;
-        }
-        if (inside && !past && line.contains(QStringLiteral("[@")) && line.contains(u']'))
-            past = true;
-        if (!inside)
-            head << line;
-        else if (past)
-            tail << line;
+    QStringList out;
+    for (const Piece &piece : plan(script, oldNumber, section))
+        out << (piece.source >= 0 ? script.at(piece.source) : piece.text);
+    return out;
+}
+
+QString rebuildText(const QString &text, int oldNumber, const QStringList &section)
+{
+    const QList<Line> lines = splitLines(text);
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const Line &line : lines)
+        texts << line.text;
+    const QList<Piece> pieces = plan(texts, oldNumber, section);
+    const QString written = dominantBreak(lines);
+    const bool finalBreak = lines.isEmpty() || !lines.last().end.isEmpty();
+    QString out;
+    out.reserve(text.size() + 64);
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const Piece &piece = pieces.at(p);
+        const Line *old = piece.source >= 0 ? &lines.at(piece.source) : nullptr;
+        out += old ? old->text : piece.text;
+        if (p + 1 == pieces.size() && !finalBreak)
+            break;
+        // The old last line without a break may now have lines after it.
+        out += old && !old->end.isEmpty() ? old->end : written;
     }
-    while (!tail.isEmpty() && trimmed(tail.last()).isEmpty())
-        tail.removeLast();
-    return head + section + QStringList {QString()} + tail;
+    return out;
 }
 
 }  // namespace TriggerScript
@@ -144,12 +348,14 @@ bool TriggerEdit::open(const QString &scriptFile, int stdMode, int aniCount, int
     m_reserved = reserved;
     m_aniCount = aniCount;
     m_loaded.clear();
+    m_loadedFromFile = false;
     m_message.clear();
     m_prepared = false;
     if (!TriggerScript::hasTrigger(stdMode, aniCount))
         return false;
     const int n = numberFor(aniCount);
     ReadScriptSection(scriptFile, QStringLiteral("@StdModeFunc") + QString::number(n), m_loaded);
+    m_loadedFromFile = !m_loaded.isEmpty();
     if (m_loaded.isEmpty())
         m_loaded << TriggerScript::header(n);
     m_opening = m_current = n;
@@ -180,13 +386,29 @@ void TriggerEdit::readScript()
         throw AppError(QStringLiteral("无法打开文件：%1（%2）")
                            .arg(QDir::toNativeSeparators(m_file), f.errorString()));
     m_scriptBytes = f.readAll();
-    m_script = TextFile::fromBytes(m_scriptBytes);
+    m_scriptText = TextFile::decodeText(m_scriptBytes, m_encoding, m_file);
+    m_scriptLines.clear();
+    for (TriggerScript::Line &line : TriggerScript::splitLines(m_scriptText))
+        m_scriptLines << std::move(line.text);
 }
 
 bool TriggerEdit::CheckFun(int box)
 {
     readScript();
-    return TriggerScript::conflicts(m_script.lines, numberFor(box), m_loaded.value(0));
+    return TriggerScript::conflicts(m_scriptLines, numberFor(box), m_loaded.value(0));
+}
+
+bool TriggerEdit::sectionAsLoaded() const
+{
+    const TriggerScript::Section section = TriggerScript::locate(m_scriptLines, m_opening);
+    if (section.header < 0)
+        return !m_loadedFromFile;
+    if (!m_loadedFromFile || section.shown.size() != m_loaded.size())
+        return false;
+    for (qsizetype i = 0; i < section.shown.size(); ++i)
+        if (TriggerScript::trimmed(m_scriptLines.at(section.shown.at(i))) != m_loaded.at(i))
+            return false;
+    return true;
 }
 
 TriggerEdit::Outcome TriggerEdit::refuse(const QString &text)
@@ -225,10 +447,16 @@ TriggerEdit::Outcome TriggerEdit::prepare(const QStringList &memo, int box,
     try {
         if (CheckFun(box))
             return refuse(TriggerScript::conflictMessage(numberFor(box)));
-        m_new = m_script;
-        m_new.lines = TriggerScript::rebuild(m_script.lines, m_opening, lines);
-        m_new.finalLineBreak = true;
-        m_new.toBytes();  // a character the file's encoding cannot hold refuses here
+        if (!sectionAsLoaded())
+            return refuse(kNote + QStringLiteral("脚本文件中的%1段在打开之后已被改动，未作修改；"
+                                                 "请取消后重新打开")
+                                      .arg(TriggerScript::header(m_opening)));
+        const QString text = TriggerScript::rebuildText(m_scriptText, m_opening, lines);
+        // A character the file's encoding cannot hold refuses here.
+        m_newBytes = TextFile::encodeText(text, m_encoding);
+        m_newLines.clear();
+        for (TriggerScript::Line &line : TriggerScript::splitLines(text))
+            m_newLines << std::move(line.text);
     } catch (const AppError &e) {
         return refuse(kNote + e.text());
     }
@@ -250,5 +478,8 @@ void TriggerEdit::save()
         throw AppError(QStringLiteral("脚本文件在“修改”之后已被改动，未保存；请重新点击“修改”"));
     }
     f.close();
-    m_new.write(m_file);
+    // Nothing of the file changes: its bytes and its time stay as they are.
+    if (m_newBytes == now)
+        return;
+    TextFile::writeBytes(m_file, m_newBytes);
 }

@@ -6,6 +6,7 @@
 #include "textfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,11 +37,41 @@ QStringList memoTrim(const QStringList &memo, int number);
 // two or more always conflict, one conflicts unless it is the loaded header.
 bool conflicts(const QStringList &script, int number, const QString &loadedHeader);
 QString conflictMessage(int number);
-// The script with the old section (its header up to the line before the next
-// "[@...]" line) replaced by the given lines and one empty line; empty lines at
-// the end of what follows are dropped. Without the old section the new one is
-// added at the end. Every other line stays as it was.
+// One line of a script with the break that ended it: "\r\n", "\n", "\r", or
+// nothing for a last line without one.
+struct Line {
+    QString text;
+    QString end;
+};
+// Splits where the server's reader splits (CR LF, CR or LF); joining the lines
+// with their own breaks gives the text back.
+QList<Line> splitLines(const QString &text);
+
+// Where a section lies in a script, as the editor reads it: the index of its
+// header line (the first line that is the header, any case; -1 when none) and
+// the indices of the lines the editor shows, header first: the non-empty lines
+// after it that do not begin with "{", up to a line that begins with "}" or "[@".
+struct Section {
+    int header = -1;
+    QList<int> shown;
+};
+Section locate(const QStringList &lines, int number);
+
+// The script with the lines the editor showed of the old section replaced by
+// the given lines, as an edit of them: a line still in the section keeps its
+// own text and place, a changed line takes the place of the one it replaces,
+// added lines go beside their neighbours. Every line the editor did not show
+// (blank lines, "{" lines, the "}" line and all after it up to the next
+// section, every other section, comments) stays where it was, once. Blank
+// lines at the end of the given lines are not written. Without the old
+// section the new one is added at the end, after an empty line when the last
+// line has text.
 QStringList rebuild(const QStringList &script, int oldNumber, const QStringList &section);
+// The same on a whole text: every line kept keeps its own line break, a line
+// written takes the break most of the file's lines end with (CR LF when none
+// does more), and the text ends with a break exactly when it did before (or
+// was empty).
+QString rebuildText(const QString &text, int oldNumber, const QStringList &section);
 // Blanks the server's script reader ignores around a line (everything up to " ").
 QString trimmed(const QString &line);
 
@@ -77,24 +108,29 @@ public:
     bool CheckFun(int box);
 
     // "修改": trims the memo, checks its header and the number, reads the script
-    // and prepares the new one. trimmedMemo receives the memo as it stands after
-    // the trim (for the window to show).
+    // and prepares the new one. Refuses when the lines the editor showed are no
+    // longer what the script holds (edited elsewhere since the opening): the
+    // memo would be applied to lines the user never saw. trimmedMemo receives
+    // the memo as it stands after the trim (for the window to show).
     Outcome prepare(const QStringList &memo, int box, QStringList *trimmedMemo = nullptr);
     QString message() const { return m_message; }
     bool prepared() const { return m_prepared; }
-    const QStringList &newScript() const { return m_new.lines; }
+    // The lines of the script as "保存" will write it.
+    const QStringList &newScript() const { return m_newLines; }
     // The memo or the box changed after "修改": what was prepared no longer says
     // what the user sees, so it must be prepared again.
     void discardPrepared() { m_prepared = false; }
 
-    // "保存": writes the prepared script in the encoding it was read with, CR LF,
-    // a final line break, atomically. Throws AppError, leaving the file as it
-    // is, when nothing is prepared, when the file changed on disk since "修改",
-    // or when the write fails.
+    // "保存": writes the prepared script in the encoding it was read with,
+    // atomically; writes nothing when the bytes are the file's own. Throws
+    // AppError, leaving the file as it is, when nothing is prepared, when the
+    // file changed on disk since "修改", or when the write fails.
     void save();
 
 private:
     void readScript();
+    // The script read by the last check shows the section as it was loaded.
+    bool sectionAsLoaded() const;
     Outcome refuse(const QString &text);
 
     QString m_file;
@@ -104,9 +140,14 @@ private:
     int m_aniCount = 0;
     QStringList m_loaded;
     QString m_message;
-    TextFile m_script;  // as read by the last check
+    bool m_loadedFromFile = false;  // the section was in the script at opening
+    // The script as read by the last check.
     QByteArray m_scriptBytes;
+    QString m_scriptText;
+    QStringList m_scriptLines;
+    TextFile::Encoding m_encoding = TextFile::Encoding::CodePage;
     bool m_prepared = false;
-    TextFile m_new;
+    QByteArray m_newBytes;
+    QStringList m_newLines;
     QByteArray m_preparedFrom;  // the file's bytes the prepared script was built from
 };

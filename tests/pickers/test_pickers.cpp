@@ -248,10 +248,11 @@ void TestPickers::triggerEditorNumberChange()
     click(form, "Button1");
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(closed.first().first().toInt(), int(QDialog::Accepted));
-    QCOMPARE(t.script(), TextFile::encodeCodePage(QStringList {
-                             "[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE 金创药 1",
-                             "SENDMSG 6 \"传送\"", "", "[@StdModeFunc268]", "#ACT", ""}
-                                                      .join(QStringLiteral("\r\n"))));
+    QCOMPARE(t.script(),
+             TextFile::encodeCodePage(QStringList {"[@Login]", "#ACT", "", "[@StdModeFunc265]", "{",
+                                                   "#ACT", "GIVE 金创药 1", "SENDMSG 6 \"传送\"",
+                                                   "}", "", "[@StdModeFunc268]", "#ACT", ""}
+                                          .join(QStringLiteral("\r\n"))));
     // The number goes into AniCount and is posted at once; Reserved stays.
     QCOMPARE(s.dm->UniStdItems.state(), Dataset::State::Browse);
     QCOMPARE(t.value("select AniCount from item where ClassID = 0").toInt(), 9);
@@ -278,8 +279,8 @@ void TestPickers::rowBeingEditedIsNotPosted()
     click(form, "Button3");
     click(form, "Button1");
     QTRY_VERIFY(!DropDownColumn::bindingOf(g, QStringLiteral("AniCount"))->openForm());
-    QVERIFY(t.script().contains("[@StdModeFunc264]\r\n#ACT\r\nGIVE"));
-    QVERIFY(t.script().contains("#ELSEACT\r\n\r\n[@StdModeFunc268]"));
+    QVERIFY(t.script().contains("[@StdModeFunc264]\r\n{\r\n#ACT\r\nGIVE"));
+    QVERIFY(t.script().contains("#ELSEACT\r\n}\r\n\r\n[@StdModeFunc268]"));
     QCOMPARE(items.state(), Dataset::State::Edit);
     QCOMPARE(items.value(QStringLiteral("AniCount")).toInt(), 8);
     QCOMPARE(t.value("select AniCount from item where ClassID = 0").toInt(), 7);

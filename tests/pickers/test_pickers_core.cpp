@@ -246,29 +246,38 @@ void TestPickersCore::rebuild_data()
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("expected");
     const QStringList section {"[@StdModeFunc265]", "#ACT", "GIVE B 2"};
-    QTest::newRow("section in the middle") << kScript
-                                           << QStringList {";物品双击触发",
-                                                           "[@Login]",
-                                                           "{",
-                                                           "#ACT",
-                                                           "}",
-                                                           "",
-                                                           "[@StdModeFunc265]",
-                                                           "#ACT",
-                                                           "GIVE B 2",
-                                                           "",
-                                                           "[@StdModeFunc300]",
-                                                           "#ACT",
-                                                           "SENDMSG 6 \"三百\""};
-    QTest::newRow("section at the end, trailing empty lines dropped")
+    QTest::newRow("section in the middle, its braces and blank lines stay")
+        << kScript
+        << QStringList {";物品双击触发",
+                        "[@Login]",
+                        "{",
+                        "#ACT",
+                        "}",
+                        "",
+                        "[@StdModeFunc265]",
+                        "{",
+                        "#ACT",
+                        "GIVE B 2",
+                        "}",
+                        "",
+                        "[@StdModeFunc300]",
+                        "#ACT",
+                        "SENDMSG 6 \"三百\"",
+                        "",
+                        ""};
+    QTest::newRow("section at the end, trailing empty lines kept")
         << QStringList {"  ; head kept as it is  ", "[@stdmodefunc263]", "{", "#ACT", "}", "", "  "}
-        << QStringList {"  ; head kept as it is  ", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
+        << QStringList {"  ; head kept as it is  ", "[@StdModeFunc265]", "{", "#ACT", "GIVE B 2",
+                        "}", "", "  "};
     QTest::newRow("no old section: added at the end")
         << QStringList {"[@Login]", "#ACT", ""}
-        << QStringList {"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2", ""};
+        << QStringList {"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2"};
+    QTest::newRow("no old section after a line with text: an empty line between")
+        << QStringList {"[@Login]", "#ACT"}
+        << QStringList {"[@Login]", "#ACT", "", "[@StdModeFunc265]", "#ACT", "GIVE B 2"};
     QTest::newRow("only the first old header is replaced")
         << QStringList {"[@StdModeFunc263]", "a", "[@X]", "\tb ", "[@StdModeFunc263]", "c"}
-        << QStringList {"[@StdModeFunc265]", "#ACT", "GIVE B 2", "", "[@X]", "\tb ",
+        << QStringList {"[@StdModeFunc265]", "#ACT", "GIVE B 2", "[@X]", "\tb ",
                         "[@StdModeFunc263]", "c"};
 }
 
@@ -357,7 +366,7 @@ void TestPickersCore::saveKeepsEncodingAndWritesSection()
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("QFunction-0.txt"));
-    // LF only and no final break in the original: the save writes CR LF and a final break.
+    // LF only and no final break in the original: the save keeps both.
     writeBytes(file, encode(kScript.mid(0, 17), QStringLiteral("\n"), false));
 
     TriggerEdit edit;
@@ -368,10 +377,10 @@ void TestPickersCore::saveKeepsEncodingAndWritesSection()
     QCOMPARE(edit.prepare(memo, 9), TriggerEdit::Outcome::Prepared);
     edit.save();
     QCOMPARE(readBytes(file),
-             encode({";物品双击触发", "[@Login]", "{", "#ACT", "}", "", "[@StdModeFunc265]", "#IF",
-                     "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1", "SENDMSG 6 \"新的\"", "",
+             encode({";物品双击触发", "[@Login]", "{", "#ACT", "}", "", "[@StdModeFunc265]", "{",
+                     "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1", "SENDMSG 6 \"新的\"", "}", "",
                      "[@StdModeFunc300]", "#ACT", "SENDMSG 6 \"三百\""},
-                    QStringLiteral("\r\n"), true));
+                    QStringLiteral("\n"), false));
 }
 
 void TestPickersCore::reservedNinetyNineUsesOneRule()
@@ -390,8 +399,8 @@ void TestPickersCore::reservedNinetyNineUsesOneRule()
     QCOMPARE(edit.message(), QStringLiteral("提示：该[@StdModeFunc6]段已存在!"));
     QVERIFY(edit.rewriteHeader(memo, 7));
     QCOMPARE(edit.prepare(memo, 7), TriggerEdit::Outcome::Prepared);
-    QCOMPARE(edit.newScript(), (QStringList {"[@StdModeFunc7]", "#ACT", "", "[@StdModeFunc6]",
-                                             "#ACT", "[@StdModeFunc25350]", "#ACT"}));
+    QCOMPARE(edit.newScript(), (QStringList {"[@StdModeFunc7]", "#ACT", "[@StdModeFunc6]", "#ACT",
+                                             "[@StdModeFunc25350]", "#ACT"}));
 }
 
 void TestPickersCore::missingScriptIsNeverCreated()
