@@ -6,7 +6,6 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <limits>
-#include <sqlite3.h>
 
 namespace {
 
@@ -321,9 +320,7 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
     case SqlStatement::Text:
         if (m_kind == Kind::Text) {
             // Decoded straight into the pool, as QString::fromUtf8 decodes.
-            sqlite3_stmt *h = st.handle();
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(h, column));
-            const QByteArrayView utf8(bytes, sqlite3_column_bytes(h, column));
+            const QByteArrayView utf8 = st.textUtf8(column);
             thread_local std::vector<char16_t> buffer;
             buffer.resize(size_t(utf8.size()) + 1);
             thread_local QStringDecoder decoder(QStringDecoder::Utf8,

@@ -164,6 +164,12 @@ QString SqlStatement::text(int c) const
     return QString::fromUtf8(p, n);
 }
 
+QByteArrayView SqlStatement::textUtf8(int c) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+    return QByteArrayView(p, sqlite3_column_bytes(m_stmt, c));
+}
+
 QByteArray SqlStatement::blob(int c) const
 {
     const auto *p = static_cast<const char *>(sqlite3_column_blob(m_stmt, c));

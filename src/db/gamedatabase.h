@@ -46,9 +46,11 @@ public:
     qint64 int64(int c) const;
     double real(int c) const;
     QString text(int c) const;
+    // The stored UTF-8 bytes of a text cell without a copy: valid until the next
+    // step(), reset() or read of the same column as another type.
+    QByteArrayView textUtf8(int c) const;
     QByteArray blob(int c) const;
     QVariant value(int c) const;
-    sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
     sqlite3 *m_db = nullptr;
