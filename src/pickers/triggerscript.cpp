@@ -208,8 +208,21 @@ QList<std::pair<int, int>> commonLines(const QStringList &a, const QStringList &
     return pairs;
 }
 
-QList<Piece> plan(const QStringList &lines, int oldNumber, QStringList memo)
+QList<Piece> plan(const QStringList &lines, int oldNumber, const QStringList &given)
 {
+    // A pasted line that holds a line break is as many lines as the server reads.
+    QStringList memo;
+    for (const QString &line : given) {
+        if (!line.contains(u'\r') && !line.contains(u'\n')) {
+            memo << line;
+            continue;
+        }
+        const QList<Line> parts = splitLines(line);
+        for (const Line &part : parts)
+            memo << part.text;
+        if (parts.isEmpty() || !parts.last().end.isEmpty())
+            memo << QString();
+    }
     // A line break typed after the last line is no line of the section.
     while (!memo.isEmpty() && trimmed(memo.last()).isEmpty())
         memo.removeLast();

@@ -62,8 +62,9 @@ Section locate(const QStringList &lines, int number);
 // own text and place, a changed line takes the place of the one it replaces,
 // added lines go beside their neighbours. Every line the editor did not show
 // (blank lines, "{" lines, the "}" line and all after it up to the next
-// section, every other section, comments) stays where it was, once. Blank
-// lines at the end of the given lines are not written. Without the old
+// section, every other section, comments) stays where it was, once. A given
+// line that holds a line break counts as the lines it makes; blank lines at
+// the end of the given lines are not written. Without the old
 // section the new one is added at the end, after an empty line when the last
 // line has text.
 QStringList rebuild(const QStringList &script, int oldNumber, const QStringList &section);

@@ -255,6 +255,10 @@ void TestScriptRewrite::lineBreaksSplitAsTheReaderSplits_data()
     QTest::newRow("as many LF as CR LF: CR LF") << "[@StdModeFunc263]\nA\r\n[@X]"
                                                 << QStringList {"[@StdModeFunc263]", "A", "B"}
                                                 << "[@StdModeFunc263]\nA\r\nB\r\n[@X]";
+    QTest::newRow("a memo line holding breaks is several lines")
+        << "[@StdModeFunc263]\n#ACT\n\n[@X]\n"
+        << QStringList {"[@StdModeFunc263]", "#ACT", "A\r\nB\rC", "D\n"}
+        << "[@StdModeFunc263]\n#ACT\nA\nB\nC\nD\n\n[@X]\n";
     QTest::newRow("no break at all") << "[@StdModeFunc263]"
                                      << QStringList {"[@StdModeFunc263]", "B"}
                                      << "[@StdModeFunc263]\r\nB";
