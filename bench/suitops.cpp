@@ -32,15 +32,15 @@ BenchOperation suitsOperation(BenchContext &ctx)
     op.runKorvel = [st] {
         SuitIni ini;
         bool found = false;
-        // The custom entry names the file itself, so the save writes it without
-        // the backup copy the default file gets (a file copy, the same on any side).
+        // The custom entry names the file itself; the save copies it into
+        // SuitBack beside it first, as every save does.
         QString path = LoadSuitFile(ini, st->file, QString(), found);
         if (!found)
             throw AppError(QStringLiteral("no suit file at %1").arg(st->file));
         Dataset table(QStringLiteral("suits"));
         TSuite suite;
         st->filled = FillSuitTable(ini, table, suite);
-        st->saved = SaveSuits(table, ini, suite, QString(), st->file, path);
+        st->saved = SaveSuits(table, ini, suite, QString(), path);
     };
     op.prepareBaseline = [st] { writeFile(st->file, st->original); };
     op.runBaseline = [st] {

@@ -326,8 +326,7 @@ void SuitTab::SuitesSaveClick()
     DBGridEh5->beginUpdate();
     SuitSaveResult r;
     try {
-        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), JvFilenameEdit1->text(),
-                      Setup().SuitePath);
+        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), Setup().SuitePath);
     } catch (...) {
         DBGridEh5->endUpdate();
         m_categories.apply(*m_suits);

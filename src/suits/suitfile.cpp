@@ -104,21 +104,38 @@ void requireRowWritable(const Dataset &table, int row)
         requireWritable(table, row, c, table.textAt(row, c));
 }
 
-// Copies the default file into the backup folder under a name no earlier
-// backup has; throws AppError when no copy could be made.
+// The folder of the backups and save reports: the server root's, or beside
+// the suit file when there is no root.
+QString suitBackDir(const QString &serverRoot, const QString &suitFile)
+{
+    if (serverRoot.isEmpty())
+        return QDir(QFileInfo(suitFile).absolutePath()).filePath(QStringLiteral("SuitBack"));
+    return ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack"));
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+// Copies the file a save replaces into the backup folder under a name no
+// earlier backup has: the default file's as "套装备份_<time stamp>.txt", any
+// other file's with its own name at the end, so that the backups of several
+// files tell apart. Throws AppError when no copy could be made.
 QString backupSuitFile(const QString &serverRoot, const QString &source)
 {
-    const QString backDir =
-        ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\"));
-    const QString logDir =
-        ServerPaths::join(serverRoot, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log"));
+    const QString backDir = suitBackDir(serverRoot, source);
+    const QString logDir = QDir(backDir).filePath(QStringLiteral("log"));
     if (!QDir().mkpath(logDir))
         throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存")
                            .arg(QDir::toNativeSeparators(logDir)));
     const QString base = QStringLiteral("套装备份_") + suitTimeStamp(Clock::now());
+    const QString tail = sameFile(source, defaultSuitFile(serverRoot))
+                             ? QStringLiteral(".txt")
+                             : u'_' + QFileInfo(source).fileName();
     for (int n = 1; n < 1000; ++n) {
-        const QString name =
-            (n == 1 ? base : base + QStringLiteral("_%1").arg(n)) + QStringLiteral(".txt");
+        const QString name = (n == 1 ? base : base + QStringLiteral("_%1").arg(n)) + tail;
         const QString target = QDir(backDir).filePath(name);
         if (QFileInfo::exists(target))
             continue;
@@ -137,8 +154,7 @@ QString writeReport(const QString &serverRoot, const QString &suitFile, const QS
 {
     // Without a server root the report goes beside the suit file rather than
     // into the root of the drive.
-    const QString base = serverRoot.isEmpty() ? QFileInfo(suitFile).absolutePath() : serverRoot;
-    const QString dir = ServerPaths::join(base, QStringLiteral("\\Mir200\\Envir\\SuitBack\\log\\"));
+    const QString dir = QDir(suitBackDir(serverRoot, suitFile)).filePath(QStringLiteral("log"));
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
     const QString file = QDir(dir).filePath(QStringLiteral("Error_") + suitTimeStamp(Clock::now()) +
@@ -188,7 +204,7 @@ QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &se
 }
 
 SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
-                         const QString &customEntry, QString &currentPath)
+                         QString &currentPath)
 {
     SuitSaveResult result;
     const QString defaultFile = defaultSuitFile(serverRoot);
@@ -295,8 +311,8 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
             out.ensureSection(s.name).entries += s.entries;
     const QByteArray bytes = out.toBytes();
 
-    if (customEntry.isEmpty() && !defaultFile.isEmpty() && QFileInfo(defaultFile).isFile())
-        result.backupFile = backupSuitFile(serverRoot, defaultFile);
+    if (QFileInfo(target).isFile())
+        result.backupFile = backupSuitFile(serverRoot, target);
     TextFile::writeBytes(target, bytes);
 
     currentPath = target;
@@ -313,8 +329,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     for (const auto &[row, number] : numbers) {
         const int physical = table.physicalRow(row);
         if (table.storedValue(physical, SuitCol::Number).toInt() != number)
-            table.setStoredValue(physical, SuitCol::Number,
-                                 Dataset::coerce(numberColumn, number));
+            table.setStoredValue(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
     }
     if (!numbers.isEmpty())
         table.moveTo(numbers.last().first);

@@ -35,16 +35,17 @@ struct SuitSaveResult {
 };
 
 // Saves the table into currentPath (the default file when empty; currentPath is
-// updated). With an empty custom entry and an existing default file, the
-// default file is first copied into "\Mir200\Envir\SuitBack\" under a free
-// name. Nothing is written, the INI and the table stay as they were and Save
+// updated). A file there is first copied into "\Mir200\Envir\SuitBack\"
+// (beside the file without a server root) under a free name: the default file
+// as "套装备份_<time stamp>.txt", any other with its own name after the time
+// stamp. Nothing is written, the INI and the table stay as they were and Save
 // stays set when a value cannot be written (a character the code page cannot
 // hold, a line break) or the backup or the write fails: AppError says which.
 // On success the written suits are renumbered from 0, ini holds the new
 // content, Save is cleared. Sections of the old INI that are neither
 // "SuiteItems" nor numbered suits follow the suits unchanged.
 SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
-                         const QString &customEntry, QString &currentPath);
+                         QString &currentPath);
 
 struct SuitImportResult {
     int rows = 0;

@@ -86,10 +86,7 @@ struct Rig {
         path = LoadSuitFile(ini, QString(), tree.root(), found);
         return FillSuitTable(ini, table, suite);
     }
-    SuitSaveResult save(const QString &custom = {})
-    {
-        return SaveSuits(table, ini, suite, tree.root(), custom, path);
-    }
+    SuitSaveResult save() { return SaveSuits(table, ini, suite, tree.root(), path); }
     QString cell(int row, int column) const { return table.textAt(row, column); }
 };
 

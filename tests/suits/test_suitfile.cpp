@@ -30,6 +30,8 @@ private slots:
     void saveReportsAndRenumbers();
     void backupTakesFreeName();
     void backupFailureWritesNothing();
+    void everySaveBacksUpTheFileItReplaces_data();
+    void everySaveBacksUpTheFileItReplaces();
     void unwritableValueRefusesSave_data();
     void unwritableValueRefusesSave();
     void roundTripKeepsUnknownKeysAndSections();
@@ -416,11 +418,51 @@ void TestSuitFile::backupFailureWritesNothing()
     QVERIFY(rig.suite.Save);
     QCOMPARE(rig.ini.readString("0", "SuiteName"), QStringLiteral("a"));
 
-    // With a custom file no backup is made, so the save goes through.
-    const QString custom = rig.tree.path(rig.rel());
-    const SuitSaveResult r = rig.save(custom);
-    QVERIFY(r.backupFile.isEmpty());
-    QCOMPARE(SuitIni::readFile(custom).readString("0", "SuiteName"), QStringLiteral("改"));
+    // A custom file is backed up as well: the same fault stops its save.
+    rig.tree.writeFile("mine.txt", before);
+    rig.path = rig.tree.path("mine.txt");
+    QVERIFY_THROWS_EXCEPTION(AppError, rig.save());
+    QCOMPARE(rig.tree.readFile("mine.txt"), before);
+    QVERIFY(rig.suite.Save);
+}
+
+void TestSuitFile::everySaveBacksUpTheFileItReplaces_data()
+{
+    QTest::addColumn<QString>("entry");  // the custom entry, under the tree's root
+    QTest::addColumn<QString>("file");  // the file loaded and replaced, under the root
+    QTest::addColumn<QString>("backup");  // the backup's name after the time stamp
+    QTest::newRow("default file") << ""
+                                  << "Mir200/Envir/SuiteItemsList.txt"
+                                  << ".txt";
+    QTest::newRow("custom file") << "mine.ini"
+                                 << "mine.ini"
+                                 << "_mine.ini";
+    QTest::newRow("custom server root") << "other"
+                                        << "other/Mir200/Envir/SuiteItemsList.txt"
+                                        << "_SuiteItemsList.txt";
+}
+
+void TestSuitFile::everySaveBacksUpTheFileItReplaces()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, file);
+    QFETCH(QString, backup);
+    Rig rig;
+    const QByteArray before = fileBytes(header(1) + section(0, "龙", items({"甲"}), attrs({1})));
+    rig.tree.writeFile(file, before);
+    const QString custom = entry.isEmpty() ? QString() : rig.tree.path(entry);
+    bool found = false;
+    rig.path = LoadSuitFile(rig.ini, custom, rig.tree.root(), found);
+    QVERIFY(found);
+    FillSuitTable(rig.ini, rig.table, rig.suite);
+    rig.table.setValue(SuitCol::Name, QStringLiteral("改"));
+    rig.table.post();
+    const SuitSaveResult r = rig.save();
+    const QString name = "Mir200/Envir/SuitBack/套装备份_2024年03月05日06时07分08秒" + backup;
+    QCOMPARE(QDir::fromNativeSeparators(r.backupFile), rig.tree.path(name));
+    QCOMPARE(rig.tree.readFile(name), before);
+    QCOMPARE(SuitIni::readFile(rig.tree.path(file)).readString("0", "SuiteName"),
+             QStringLiteral("改"));
 }
 
 void TestSuitFile::unwritableValueRefusesSave_data()
