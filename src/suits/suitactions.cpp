@@ -59,6 +59,7 @@ bool SuitTab::loadAndFill(bool failureBox)
     RzSizePanel2->setFlag(false);
     m_shownBookmark = -1;
     m_incomplete.clear();
+    m_risk.clear();
     const QString entry = JvFilenameEdit1->text();
     bool found = false;
     try {
@@ -87,6 +88,13 @@ bool SuitTab::loadAndFill(bool failureBox)
         ErrorHook::report(r.error);
         if (failureBox)
             Messages::instance().information(QStringLiteral("读取套装数据失败！"));
+    }
+    // Suits the fill never reached, or a file that is no suit list at all:
+    // said now, asked again before a save replaces them.
+    if (const SuitListCheck check = CheckSuitList(m_store, Setup().SuitePath);
+        !check.warning.isEmpty()) {
+        m_risk = check.warning;
+        Messages::instance().information(check.warning);
     }
     return r.complete;
 }
@@ -321,6 +329,11 @@ void SuitTab::SuitesSaveClick()
         if (answer != Messages::Yes)
             return;
     }
+    if (!m_risk.isEmpty() &&
+        Messages::instance().question(QStringLiteral("提示"),
+                                      m_risk + QStringLiteral("\n是否仍然保存？"),
+                                      Messages::Yes | Messages::No) != Messages::Yes)
+        return;
     uncheckCategories();
     postSuit();
     DBGridEh5->beginUpdate();
@@ -335,6 +348,7 @@ void SuitTab::SuitesSaveClick()
     DBGridEh5->endUpdate();
     m_categories.apply(*m_suits);
     m_incomplete.clear();
+    m_risk.clear();
     if (!r.reportFile.isEmpty())
         Shell::instance().openInEditor(r.reportFile);
     if (!r.reportError.isEmpty())

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -53,7 +54,7 @@ const std::vector<int> &checkedColumns()
         std::vector<int> c {SuitCol::Skills};
         for (int k = 0; k < SuitCol::SlotCount; ++k)
             c.push_back(SuitCol::FirstSlot + k);
-        c.insert(c.end(), {SuitCol::Name, SuitCol::Hint, SuitCol::Extra});
+        c.insert(c.end(), {SuitCol::Name, SuitCol::Hint, SuitCol::Extra, SuitCol::Comment});
         return c;
     }();
     return columns;
@@ -203,6 +204,60 @@ QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &se
     return path;
 }
 
+SuitListCheck CheckSuitList(const SuitIni &ini, const QString &path)
+{
+    SuitListCheck check;
+    const SuitIni::Section *head = ini.section(kSuiteItems);
+    const int count = ini.readInteger(kSuiteItems, kCount, 0);
+    bool numbered = false;
+    for (const SuitIni::Section &s : ini.sections()) {
+        if (!isSuitNumber(s.name))
+            continue;
+        numbered = true;
+        if (s.name.toInt() >= count)
+            check.unread << s.name;
+    }
+    const QString file = QDir::toNativeSeparators(path);
+    if (!head && !numbered) {
+        // An empty file holds nothing a save could lose.
+        if (!ini.hasText())
+            return check;
+        check.suitList = false;
+        check.warning =
+            QStringLiteral("%1 不是套装文件：没有[SuiteItems]节，也没有编号的套装节（按%2读取）。"
+                           "保存会用套装数据替换它的全部内容（原文件先备份到SuitBack）。")
+                .arg(file, ini.encodingText());
+        return check;
+    }
+    if (check.unread.isEmpty())
+        return check;
+    std::sort(check.unread.begin(), check.unread.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    const SuitIni::Entry *countEntry = head ? head->find(kCount) : nullptr;
+    int parsed = 0;
+    QString why;
+    if (!head)
+        why = QStringLiteral("没有[SuiteItems]节，Count读作0");
+    else if (!countEntry)
+        why = QStringLiteral("[SuiteItems]节没有Count，读作0");
+    else if (!parseIniInteger(countEntry->value, parsed))
+        why = QStringLiteral("Count的值“%1”不是整数，读作0").arg(countEntry->value);
+    else if (count <= 0)
+        why = QStringLiteral("Count=%1，不读任何套装节").arg(count);
+    else
+        why = QStringLiteral("Count=%1，只读编号0到%2的节").arg(count).arg(count - 1);
+    QStringList names;
+    for (qsizetype k = 0; k < std::min<qsizetype>(check.unread.size(), 5); ++k)
+        names << u'[' + check.unread[k] + u']';
+    check.warning =
+        QStringLiteral("套装文件 %1 有%2个编号的套装节没有读入（%3）：%4%5；文件按%6读取。"
+                       "保存会丢掉这些节。")
+            .arg(file, QString::number(check.unread.size()), why, names.join(u'、'),
+                 check.unread.size() > names.size() ? QStringLiteral("等") : QString(),
+                 ini.encodingText());
+    return check;
+}
+
 SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
                          QString &currentPath)
 {
@@ -236,11 +291,14 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     SuitIni out;
     out.reserveSections(table.recordCount() + ini.sections().size());
     out.writeInteger(kSuiteItems, kCount, table.recordCount());
-    if (const SuitIni::Section *old = ini.section(kSuiteItems))
+    if (const SuitIni::Section *old = ini.section(kSuiteItems)) {
+        SuitIni::Section &head = out.ensureSection(kSuiteItems);
+        head.comment = old->comment;
         for (const SuitIni::Entry &e : old->entries)
             if (e.kind == SuitIni::Entry::Comment ||
                 e.key.compare(kCount, Qt::CaseInsensitive) != 0)
-                out.ensureSection(kSuiteItems).entries.append(e);
+                head.entries.append(e);
+    }
     QSet<QString> seen;
     seen.reserve(table.recordCount());
     // The shown row of each written suit and its new number.
@@ -282,6 +340,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
         // The section is new (the suits so far are 0 … i-1), so every key is
         // appended in this order, as writing them one by one would.
         SuitIni::Section &section = out.ensureSection(QString::number(i));
+        section.comment = table.textAt(r, SuitCol::Comment);
         const QString extra = table.textAt(r, SuitCol::Extra);
         section.entries.reserve(9 + (extra.isEmpty() ? 0 : extra.count(u'\n') + 1));
         auto put = [&section](const QString &key, const QString &value) {
@@ -306,9 +365,13 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     // Sections the editor does not know follow the suits; numbered ones at or
     // above the old Count were never suits the server read and would collide
     // with the new numbering.
-    for (const SuitIni::Section &s : ini.sections())
-        if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) != 0 && !isSuitNumber(s.name))
-            out.ensureSection(s.name).entries += s.entries;
+    for (const SuitIni::Section &s : ini.sections()) {
+        if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) == 0 || isSuitNumber(s.name))
+            continue;
+        SuitIni::Section &kept = out.ensureSection(s.name);
+        kept.comment = s.comment;
+        kept.entries += s.entries;
+    }
     const QByteArray bytes = out.toBytes();
 
     if (QFileInfo(target).isFile())

@@ -25,6 +25,22 @@ QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bo
 QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot,
                      bool &found);
 
+struct SuitListCheck {
+    // False for a file with text but neither a "SuiteItems" section nor a
+    // numbered one: whatever it is, it is no suit list.
+    bool suitList = true;
+    // The numbered sections the fill does not read (numbers at or above Count).
+    QStringList unread;
+    // What the load says and a save over the file asks about; empty when the
+    // file was read whole.
+    QString warning;
+};
+
+// Looks at the file just read into ini (path names it in the warning): is it a
+// suit list, and are there numbered suit sections that Count leaves unread,
+// saying why (the Count read, the encoding used).
+SuitListCheck CheckSuitList(const SuitIni &ini, const QString &path);
+
 struct SuitSaveResult {
     QString file;  // the suit file written
     QString backupFile;  // empty when no backup was made

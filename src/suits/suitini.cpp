@@ -54,13 +54,100 @@ QString foldedName(const QString &name)
     return folded;
 }
 
+// UTF-16 saved without a byte-order mark: the ASCII characters a suit list
+// is mostly made of (brackets, keys, digits, commas, line breaks) each put a
+// zero byte beside their own, on the side the byte order gives, while text in
+// the code page holds no zero bytes at all. A few zeros in a code page file
+// (a stray NUL) are far too few to count.
+bool unmarkedUtf16(const QByteArray &bytes, TextFile::Encoding &encoding)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.startsWith("\xFF\xFE") ||
+        bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    qsizetype zeros[2] = {0, 0};
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        zeros[i % 2] += bytes[i] == '\0';
+    const qsizetype pairs = bytes.size() / 2;
+    for (int side : {1, 0}) {
+        const qsizetype here = zeros[side], there = zeros[1 - side];
+        if (here > 0 && here >= pairs / 4 && there * 8 < here) {
+            encoding = side == 1 ? TextFile::Encoding::Utf16LE : TextFile::Encoding::Utf16BE;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text of a suit list: by its byte-order mark, else UTF-16 told by its
+// zero bytes, else the code page. Throws AppError as TextFile does.
+QString decodeSuitList(const QByteArray &bytes, const QString &path, TextFile::Encoding &encoding,
+                       bool &guessed)
+{
+    guessed = false;
+    TextFile::Encoding utf16 = TextFile::Encoding::CodePage;
+    if (unmarkedUtf16(bytes, utf16)) {
+        const QByteArray mark = utf16 == TextFile::Encoding::Utf16LE ? QByteArray("\xFF\xFE", 2)
+                                                                     : QByteArray("\xFE\xFF", 2);
+        try {
+            const QString text = TextFile::decodeText(mark + bytes, encoding, path);
+            guessed = true;
+            return text;
+        } catch (const AppError &) {
+            // Not UTF-16 after all (a lone surrogate): the code page decides.
+        }
+    }
+    return TextFile::decodeText(bytes, encoding, path);
+}
+
 }  // namespace
+
+QString SuitIni::encodingText() const
+{
+    switch (m_encoding) {
+    case TextFile::Encoding::Utf8Bom: return QStringLiteral("UTF-8");
+    case TextFile::Encoding::Utf16LE:
+    case TextFile::Encoding::Utf16BE: {
+        const QString name = m_encoding == TextFile::Encoding::Utf16LE ? QStringLiteral("UTF-16LE")
+                                                                       : QStringLiteral("UTF-16BE");
+        return m_encodingGuessed ? name + QStringLiteral("（没有字节顺序标记，由零字节判断）")
+                                 : name;
+    }
+    case TextFile::Encoding::CodePage: break;
+    }
+    return QString::fromLatin1(TextFile::codePageName());
+}
+
+QStringView iniTrimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool parseIniNumber(QStringView text, qint64 &out)
+{
+    const QStringView t = iniTrimmed(text);
+    // The number reader trims every kind of space itself: one left at either
+    // end is text here, and text is not a number.
+    if (t.isEmpty() || t.front().isSpace() || t.back().isSpace())
+        return false;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    out = v;
+    return true;
+}
 
 bool parseIniInteger(const QString &text, int &out)
 {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    qint64 v = 0;
+    if (!parseIniNumber(text, v) || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
         return false;
     out = int(v);
     return true;
@@ -104,8 +191,8 @@ SuitIni::Entry SuitIni::Entry::fromLine(QStringView line)
         e.key = line.toString();
         return e;
     }
-    e.key = line.left(eq).trimmed().toString();
-    e.value = line.sliced(eq + 1).trimmed().toString();
+    e.key = iniTrimmed(line.left(eq)).toString();
+    e.value = iniTrimmed(line.sliced(eq + 1)).toString();
     return e;
 }
 
@@ -172,11 +259,30 @@ QString SuitIni::SharedTexts::key(QStringView text)
 
 void SuitIni::parseLine(QStringView raw, Section *&current, SharedTexts &shared)
 {
-    const QStringView line = raw.trimmed();
+    const QStringView line = iniTrimmed(raw);
     if (line.isEmpty())
         return;
-    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
-        current = &ensureSection(line.sliced(1, line.size() - 2).trimmed().toString());
+    m_hasText = true;
+    const qsizetype close = line.startsWith(u'[') ? line.indexOf(u']', 1) : -1;
+    if (close > 0) {
+        const QString name = iniTrimmed(line.sliced(1, close - 1)).toString();
+        const QStringView rest = line.sliced(close + 1);
+        const bool continued = !rest.isEmpty() && indexOf(name) >= 0;
+        current = &ensureSection(name);
+        if (rest.isEmpty())
+            return;
+        if (!continued) {
+            current->comment = rest.toString();
+            return;
+        }
+        // The header of a continued section is not written again: its comment
+        // stays as a comment line at this place.
+        Entry e;
+        e.kind = Entry::Comment;
+        e.key = iniTrimmed(rest).toString();
+        if (!e.key.startsWith(u';'))
+            e.key.prepend(u';');
+        current->entries.append(std::move(e));
         return;
     }
     // Lines before the first section belong to nothing.
@@ -188,8 +294,8 @@ void SuitIni::parseLine(QStringView raw, Section *&current, SharedTexts &shared)
     if (eq < 0) {
         e = Entry::fromLine(line);
     } else {
-        e.key = shared.key(line.left(eq).trimmed());
-        e.value = shared.numbers.text(line.sliced(eq + 1).trimmed());
+        e.key = shared.key(iniTrimmed(line.left(eq)));
+        e.value = shared.numbers.text(iniTrimmed(line.sliced(eq + 1)));
     }
     // A suit has about ten entries: room for them at the first, instead of
     // growing step by step.
@@ -212,11 +318,11 @@ SuitIni SuitIni::readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法打开文件：%1（%2）")
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    TextFile::Encoding encoding = TextFile::Encoding::CodePage;
-    const QString text = TextFile::decodeText(file.readAll(), encoding, path);
+    SuitIni ini;
+    const QString text =
+        decodeSuitList(file.readAll(), path, ini.m_encoding, ini.m_encodingGuessed);
     // The lines of the text file (ended by CR LF, CR or LF) read in place: a
     // suit list has tens of thousands of them.
-    SuitIni ini;
     Section *current = nullptr;
     SharedTexts shared;
     const QStringView all(text);
@@ -268,14 +374,14 @@ SuitIni::Section &SuitIni::ensureSection(const QString &name)
     if (n >= 0) {
         quint32 &slot = m_numbered[size_t(n)];
         if (!slot) {
-            m_sections.append(Section {name, {}});
+            m_sections.append(Section {name, {}, {}});
             slot = quint32(m_sections.size());
         }
         return m_sections[slot - 1];
     }
     qsizetype &slot = m_index[foldedName(name)];
     if (!slot) {
-        m_sections.append(Section {name, {}});
+        m_sections.append(Section {name, {}, {}});
         slot = m_sections.size();
     }
     return m_sections[slot - 1];
@@ -352,7 +458,7 @@ QByteArray SuitIni::toBytes() const
     qsizetype size = 0;
     qsizetype lines = 0;
     for (const Section &s : m_sections) {
-        size += s.name.size() + 6;
+        size += s.name.size() + s.comment.size() + 6;
         lines += 2 + s.entries.size();
         for (const Entry &e : s.entries)
             size += e.key.size() + (e.kind == Entry::Value ? e.value.size() + 1 : 0) + 2;
@@ -366,7 +472,9 @@ QByteArray SuitIni::toBytes() const
     for (const Section &s : m_sections) {
         put(u"[");
         put(s.name);
-        put(u"]\r\n");
+        put(u"]");
+        put(s.comment);
+        put(u"\r\n");
         for (const Entry &e : s.entries) {
             put(e.key);
             if (e.kind == Entry::Value) {
@@ -392,9 +500,9 @@ QByteArray SuitIni::toBytes() const
 void SuitIni::requireNoLineBreak() const
 {
     for (const Section &s : m_sections) {
-        if (hasLineBreak(s.name))
-            throw AppError(
-                QStringLiteral("节名“%1”含有换行符，文件未写入").arg(s.name.simplified()));
+        if (hasLineBreak(s.name) || hasLineBreak(s.comment))
+            throw AppError(QStringLiteral("节名“%1”含有换行符，文件未写入")
+                               .arg((s.name + s.comment).simplified()));
         for (const Entry &e : s.entries)
             if (hasLineBreak(e.key) || hasLineBreak(e.value))
                 throw AppError(QStringLiteral("节[%1]的“%2”含有换行符，文件未写入")

@@ -9,6 +9,14 @@
 //
 // Comment lines inside a section are kept at their place so that a load-save
 // round trip keeps what operators wrote there; readers never see them.
+//
+// As the game server reads the file: a line that begins with "[" and holds a
+// "]" opens the section named by the text between them, and the rest of the
+// line is a comment (kept on the header line); trimming takes blanks and
+// control characters (code 32 and below) only, so a wide or no-break space is
+// text.
+#include "textfile.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -42,6 +50,8 @@ public:
     struct Section {
         QString name;
         QVector<Entry> entries;
+        // What the header line holds after the "]", as written (" ;第二套").
+        QString comment;
         // The first value entry with this key (case-insensitive); nullptr when missing.
         const Entry *find(const QString &key) const;
         Entry *find(const QString &key);
@@ -53,8 +63,19 @@ public:
         m_sections.clear();
         m_numbered.clear();
         m_index.clear();
+        m_encoding = TextFile::Encoding::CodePage;
+        m_encodingGuessed = false;
+        m_hasText = false;
     }
     bool isEmpty() const { return m_sections.isEmpty(); }
+    // Whether what was parsed held a line with text (a section or not).
+    bool hasText() const { return m_hasText; }
+    // How readFile decoded the file: the encoding, and whether it was told by
+    // the zero bytes of UTF-16 text rather than by a byte-order mark.
+    TextFile::Encoding encoding() const { return m_encoding; }
+    bool encodingGuessed() const { return m_encodingGuessed; }
+    // Both for a message: "GBK", "UTF-8", "UTF-16LE（没有字节顺序标记，由零字节判断）".
+    QString encodingText() const;
 
     // Parses text lines (already decoded); sections continue when repeated.
     void parse(const QStringList &lines);
@@ -102,6 +123,9 @@ private:
     void requireNoLineBreak() const;
 
     QVector<Section> m_sections;
+    TextFile::Encoding m_encoding = TextFile::Encoding::CodePage;
+    bool m_encodingGuessed = false;
+    bool m_hasText = false;
     // Where each section is, as its position + 1 (0: none). A suit list has
     // tens of thousands of sections named by plain numbers, and reading,
     // filling and saving look each one up: those are found by their number,
@@ -111,8 +135,13 @@ private:
     QHash<QString, qsizetype> m_index;
 };
 
-// StrToIntDef over a trimmed decimal text (an optional sign); false when it is
-// not a 32-bit integer.
+// The text without the blanks and control characters (code 32 and below) at
+// either end; every other character stays.
+QStringView iniTrimmed(QStringView text);
+// A decimal integer (an optional sign) between blanks and control characters;
+// false for anything else, a wide space beside the digits included.
+bool parseIniNumber(QStringView text, qint64 &out);
+// StrToIntDef over such a text; false when it is not a 32-bit integer.
 bool parseIniInteger(const QString &text, int &out);
 // Up to nine ASCII digits without a leading zero: a text that reads as its
 // number and is shown as that number again (as QString::number writes it), so

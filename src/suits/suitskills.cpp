@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "errors.h"
 #include "helpers.h"
+#include "suitini.h"
 
 #include <limits>
 
@@ -62,9 +63,8 @@ void makeSuitSkillTable(Dataset &skills)
 
 bool parseU32(const QString &text, qint64 &out)
 {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || v < 0 || v > 4294967295LL)
+    qint64 v = 0;
+    if (!parseIniNumber(text, v) || v < 0 || v > 4294967295LL)
         return false;
     out = v;
     return true;
@@ -92,9 +92,8 @@ bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, Datas
         if (entry.isEmpty())
             break;
         auto [idText, values] = SplitFirst(entry, QStringLiteral(","));
-        bool ok = false;
-        const int id = idText.trimmed().toInt(&ok, 10);
-        if (!ok)
+        int id = 0;
+        if (!parseIniInteger(idText, id))
             return false;
         if (!dict.contains(id))
             continue;

@@ -157,6 +157,9 @@ private:
     void updateSkillButton();
     // The last load did not read every suit: a save would drop the rest.
     QString m_incomplete;
+    // What the loaded file holds that a save would lose (suits Count leaves
+    // unread, a file that is no suit list); a save asks first.
+    QString m_risk;
     QMenu *m_skillPopupAttached = nullptr;
     TForm8 *Form8 = nullptr;
     TForm9 *Form9 = nullptr;

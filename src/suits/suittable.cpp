@@ -126,7 +126,9 @@ QVector<DatasetColumn> suitTableColumns()
          << col(QStringLiteral("套装注释"), QStringLiteral("text"));
     DatasetColumn extra = col(QStringLiteral("其他键"), QStringLiteral("text"));
     extra.visible = false;
-    cols << extra;
+    DatasetColumn comment = col(QStringLiteral("节注释"), QStringLiteral("text"));
+    comment.visible = false;
+    cols << extra << comment;
     return cols;
 }
 
@@ -347,6 +349,18 @@ void readSuitSection(const SuitIni::Section &section, TSuite &b)
 
 namespace {
 
+// An attribute value that is not a plain number, as the server reads it:
+// blanks and control characters around it go, every other character is part
+// of it. The column's own reading would also take a wide space away.
+QString attributeText(QStringView token, const QString &column)
+{
+    const QStringView t = iniTrimmed(token);
+    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+        throw AppError(
+            QStringLiteral("字段“%1”不能保存“%2”：不是整数").arg(column, token.toString()));
+    return t.toString();
+}
+
 // row: a row of the table's, reused from suit to suit; tables: the code
 // page's (nullptr when it has none), looked up once for all the suits. With
 // onlyWithItems a section without UseItems adds nothing (false).
@@ -400,7 +414,7 @@ bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, 
             if (plainDecimal(token, n))
                 row.setInteger(c, n);
             else
-                row.setValue(c, suitValue(table, c, token.toString()));
+                row.setValue(c, suitValue(table, c, attributeText(token, table.column(c).name)));
         }
         row.setText(SuitCol::Skills, found.text(KeySkillPlus));
         row.setText(SuitCol::Hint, found.text(KeyHint));
@@ -409,6 +423,8 @@ bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, 
             if (!extra.isEmpty())
                 row.setText(SuitCol::Extra, extra);
         }
+        if (!section.comment.isEmpty())
+            row.setText(SuitCol::Comment, section.comment);
     } catch (const AppError &e) {
         throw AppError(
             QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));

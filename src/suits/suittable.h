@@ -1,9 +1,9 @@
 #pragma once
 // The suit table: one in-memory row per suit of the suit list file, 65 columns
-// whose names are the window's own captions, plus one hidden column that keeps
-// the keys of a suit section this editor does not know, so a load and save
-// never lose them. Also the suit state record TSuite and the fill of the table
-// from the in-memory INI.
+// whose names are the window's own captions, plus two hidden columns that keep
+// the keys of a suit section this editor does not know and the comment on its
+// header line, so a load and save never lose them. Also the suit state record TSuite and the fill
+// of the table from the in-memory INI.
 #include "suitini.h"
 
 #include <QString>
@@ -28,7 +28,8 @@ constexpr int AttrCount = 40;
 constexpr int Skills = 63;  // 技能
 constexpr int Hint = 64;  // 套装注释
 constexpr int Extra = 65;  // hidden: unknown keys of the section, one line each
-constexpr int Count = 66;
+constexpr int Comment = 66;  // hidden: the section header's comment, as written
+constexpr int Count = 67;
 constexpr int SlotBytes = 20;  // a slot holds at most this many code-page bytes
 }  // namespace SuitCol
 

@@ -180,6 +180,12 @@ void TestSuitFile::byteOrderMarks_data()
     }
     QTest::newRow("UTF-16 LE mark") << le;
     QTest::newRow("UTF-16 BE mark") << be;
+    // Without a mark the zero bytes of the ASCII text tell UTF-16 and its order.
+    QTest::newRow("UTF-16 LE, no mark") << le.sliced(2);
+    QTest::newRow("UTF-16 BE, no mark") << be.sliced(2);
+    // A stray zero byte does not make a code page file UTF-16.
+    QTest::newRow("GBK with a zero byte")
+        << gbk(text + QStringLiteral("Hint=a")) + '\0' + gbk(QStringLiteral("b\r\n"));
 }
 
 void TestSuitFile::byteOrderMarks()

@@ -1,6 +1,8 @@
 // The suit list's INI read straight from the file against the same file split
 // into lines first, its written bytes and refusals, and attribute texts of the
-// fill read the way the plain text path reads them.
+// fill read the way the plain text path reads them; section headers and
+// trimming as the game server reads them, and what a load says about a file
+// it could not read whole.
 #include "suitfixture.h"
 
 #include "errors.h"
@@ -23,6 +25,15 @@ QStringList dump(const SuitIni &ini)
     return out;
 }
 
+// UTF-16 little-endian without a byte-order mark.
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
 }  // namespace
 
 class TestSuitIni : public QObject {
@@ -35,6 +46,13 @@ private slots:
     void lineBreakRefused();
     void attributeTexts_data();
     void attributeTexts();
+    void sectionHeaders_data();
+    void sectionHeaders();
+    void headerCommentFollowsItsSuit();
+    void trimKeepsText_data();
+    void trimKeepsText();
+    void loadCheck_data();
+    void loadCheck();
 };
 
 void TestSuitIni::readMatchesLines_data()
@@ -141,6 +159,14 @@ void TestSuitIni::attributeTexts_data()
     QTest::newRow("8-bit past range, plain") << unsigned14 + "256," << QStringList() << "“256”";
     QTest::newRow("unsigned past range") << "4294967296," << QStringList() << "4294967296";
     QTest::newRow("full width digits") << "１," << QStringList() << "不是整数";
+    // Only blanks and control characters are trimmed: a wide space is text,
+    // and text is not a number.
+    QTest::newRow("full width space before") << "\u30005," << QStringList() << "不是整数";
+    QTest::newRow("wide space after, in an 8-bit column")
+        << unsigned14 + "1\u3000," << QStringList() << "不是整数";
+    QTest::newRow("control characters around") << "\x01"
+                                                  "5\x1F,"
+                                               << QStringList {"5"} << "";
 }
 
 void TestSuitIni::attributeTexts()
@@ -158,6 +184,196 @@ void TestSuitIni::attributeTexts()
     }
     for (int k = 0; k < cells.size(); ++k)
         QCOMPARE(rig.cell(0, SuitCol::FirstAttr + k), cells[k]);
+}
+
+void TestSuitIni::sectionHeaders_data()
+{
+    QTest::addColumn<QString>("header");  // the line after the entries of [0]
+    QTest::addColumn<QString>("name");  // the section it opens; empty: none, it is an entry
+    QTest::addColumn<QString>("written");  // the header as written back
+    QTest::newRow("plain") << "[1]"
+                           << "1"
+                           << "[1]";
+    QTest::newRow("comment after a blank") << "[1] ;第二套"
+                                           << "1"
+                                           << "[1] ;第二套";
+    QTest::newRow("comment right after") << "[1];第二套"
+                                         << "1"
+                                         << "[1];第二套";
+    QTest::newRow("text without a semicolon") << "[ 1 ]第二套"
+                                              << "1"
+                                              << "[1]第二套";
+    QTest::newRow("the first bracket ends the name") << "[1]]x]"
+                                                     << "1"
+                                                     << "[1]]x]";
+    QTest::newRow("name of letters") << "[Extra] ;附加"
+                                     << "Extra"
+                                     << "[Extra] ;附加";
+    QTest::newRow("no closing bracket") << "[1 ;第二套"
+                                        << ""
+                                        << "";
+    QTest::newRow("bracket inside the line") << "k[1]"
+                                             << ""
+                                             << "";
+}
+
+void TestSuitIni::sectionHeaders()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile("list.txt", gbk("[0]\r\na=1\r\n" + header + "\r\nb=2\r\n"));
+    const SuitIni ini = SuitIni::readFile(tree.path("list.txt"));
+    if (name.isEmpty()) {
+        QCOMPARE(ini.sections().size(), 1);
+        QCOMPARE(ini.readString("0", "b"), QStringLiteral("2"));
+        return;
+    }
+    QCOMPARE(ini.sections().size(), 2);
+    QCOMPARE(ini.readString(name, "b"), QStringLiteral("2"));
+    QVERIFY(!ini.section("0")->find("b"));
+    // Written back, the header keeps its comment on its own line.
+    QVERIFY2(ini.toBytes().contains(gbk("\r\n\r\n" + written + "\r\nb=2\r\n")),
+             ini.toBytes().constData());
+}
+
+// A comment on a suit's header line stays with that suit through load and
+// save, also when the suit gets another number.
+void TestSuitIni::headerCommentFollowsItsSuit()
+{
+    Rig rig;
+    QStringList second = section(1, "二", items({"乙"}), attrs({2}));
+    second[0] = "[1] ;第二套";
+    rig.write(header(2) + section(0, "一", items({"甲"}), attrs({1})) + second);
+    QVERIFY(rig.load().complete);
+    QCOMPARE(rig.table.recordCount(), 2);
+    QCOMPARE(rig.cell(1, SuitCol::Name), QStringLiteral("二"));
+    QCOMPARE(rig.cell(0, SuitCol::Name), QStringLiteral("一"));
+    rig.save();
+    QCOMPARE(rig.bytes(),
+             fileBytes(header(2) + section(0, "一", items({"甲"}), attrs({1})) + second));
+
+    // Suit 0 left out: suit 1 is written as [0], its comment with it.
+    rig.table.first();
+    for (int c = SuitCol::FirstSlot; c < SuitCol::FirstSlot + SuitCol::SlotCount; ++c)
+        rig.table.setValue(c, QVariant());
+    rig.table.post();
+    rig.save();
+    QVERIFY2(rig.bytes().contains(gbk("\r\n[0] ;第二套\r\nSuiteName=二\r\n")),
+             rig.bytes().constData());
+}
+
+void TestSuitIni::trimKeepsText_data()
+{
+    QTest::addColumn<QString>("line");  // a line of suit 0
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");  // as the INI reads it; "<none>": no such key
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cell");  // the suit table's cell after the fill
+    QTest::newRow("wide space begins a hint")
+        << "Hint=\u3000套装已激活"
+        << "Hint"
+        << "\u3000套装已激活" << SuitCol::Hint << "\u3000套装已激活";
+    QTest::newRow("wide space ends a name") << "SuiteName=龙\u3000"
+                                            << "SuiteName"
+                                            << "龙\u3000" << SuitCol::Name << "龙\u3000";
+    QTest::newRow("no-break spaces") << "Hint=\u00A0甲\u00A0"
+                                     << "Hint"
+                                     << "\u00A0甲\u00A0" << SuitCol::Hint << "\u00A0甲\u00A0";
+    QTest::newRow("wide space before the key") << "\u3000Hint=甲"
+                                               << "Hint"
+                                               << "<none>" << SuitCol::Hint << "";
+    QTest::newRow("blanks and tabs") << " \tHint \t= 甲 \t"
+                                     << "Hint"
+                                     << "甲" << SuitCol::Hint << "甲";
+    QTest::newRow("control characters") << "\x01Hint\x02=\x1F甲\x7F\x03"
+                                        << "Hint"
+                                        << "甲\x7F" << SuitCol::Hint << "甲\x7F";
+    QTest::newRow("wide space before a colour") << "ItemColor=\u300010"
+                                                << "ItemColor"
+                                                << "\u300010" << SuitCol::ItemColor << "215";
+    QTest::newRow("blanks around a colour") << "ItemColor= \t10\t"
+                                            << "ItemColor"
+                                            << "10" << SuitCol::ItemColor << "10";
+}
+
+void TestSuitIni::trimKeepsText()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, column);
+    QFETCH(QString, cell);
+    Rig rig;
+    // UTF-8 with its mark: the no-break space has no GBK form.
+    const QString text = "[SuiteItems]\r\nCount=1\r\n[0]\r\nUseItems=甲,\r\n" + line + "\r\n";
+    rig.tree.writeFile(rig.rel(), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    QVERIFY(rig.load().complete);
+    const SuitIni::Entry *e = rig.ini.section("0")->find(key);
+    if (value == u"<none>")
+        QVERIFY(!e);
+    else {
+        QVERIFY(e);
+        QCOMPARE(e->value, value);
+    }
+    QCOMPARE(rig.cell(0, column), cell);
+}
+
+void TestSuitIni::loadCheck_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("suitList");
+    QTest::addColumn<QStringList>("unread");
+    QTest::addColumn<QStringList>("said");  // parts of the warning; none: no warning
+    const QStringList two =
+        section(0, "一", items({"甲"}), attrs({1})) + section(1, "二", items({"乙"}), attrs({2}));
+    const QStringList none;
+    QTest::newRow("read whole") << fileBytes(header(2) + two) << true << none << none;
+    QTest::newRow("no suits yet") << fileBytes(header(0)) << true << none << none;
+    QTest::newRow("empty file") << QByteArray() << true << none << none;
+    QTest::newRow("blank lines") << QByteArray("\r\n \t\r\n") << true << none << none;
+    QTest::newRow("lines of another file")
+        << fileBytes({"3 100 200 鸡 10 20 1", "3 150 250 鹿 5 20 1"}) << false << none
+        << QStringList {"不是套装文件", "按GBK读取"};
+    QTest::newRow("other sections only") << fileBytes({"[GameConf]", "GameName=传奇"}) << false
+                                         << none << QStringList {"不是套装文件"};
+    QTest::newRow("Count with a comment")
+        << fileBytes(QStringList {"[SuiteItems]", "Count=2 ;two", ""} + two) << true
+        << QStringList {"0", "1"} << QStringList {"2个", "“2 ;two”不是整数", "[0]、[1]"};
+    QTest::newRow("Count with a wide space")
+        << fileBytes(QStringList {"[SuiteItems]", "Count=\u30002", ""} + two) << true
+        << QStringList {"0", "1"} << QStringList {"不是整数"};
+    QTest::newRow("no SuiteItems section") << fileBytes(two) << true << QStringList {"0", "1"}
+                                           << QStringList {"没有[SuiteItems]节", "按GBK读取"};
+    QTest::newRow("SuiteItems without Count")
+        << fileBytes(QStringList {"[SuiteItems]", ""} + two) << true << QStringList {"0", "1"}
+        << QStringList {"没有Count"};
+    QTest::newRow("Count too small")
+        << fileBytes(header(1) + two + section(2, "三", items({"丙"}), attrs({3}))) << true
+        << QStringList {"1", "2"} << QStringList {"2个", "Count=1", "[1]、[2]"};
+    QTest::newRow("UTF-16 without a mark, Count too small")
+        << utf16le((header(1) + two).join("\r\n")) << true << QStringList {"1"}
+        << QStringList {"UTF-16LE（没有字节顺序标记"};
+}
+
+// What the load says about a file it could not read whole, and when it keeps
+// quiet.
+void TestSuitIni::loadCheck()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, suitList);
+    QFETCH(QStringList, unread);
+    QFETCH(QStringList, said);
+    Rig rig;
+    rig.tree.writeFile(rig.rel(), bytes);
+    rig.load();
+    const SuitListCheck check = CheckSuitList(rig.ini, rig.path);
+    QCOMPARE(check.suitList, suitList);
+    QCOMPARE(check.unread, unread);
+    QCOMPARE(check.warning.isEmpty(), said.isEmpty());
+    for (const QString &part : said)
+        QVERIFY2(check.warning.contains(part), qPrintable(check.warning));
 }
 
 QTEST_GUILESS_MAIN(TestSuitIni)

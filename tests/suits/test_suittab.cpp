@@ -58,6 +58,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void fillFailureAtStartIsShown();
+    void riskyFileSaidOnLoadAskedOnSave_data();
+    void riskyFileSaidOnLoadAskedOnSave();
 };
 
 void TestSuitTab::loadsTheDemoSuits()
@@ -399,6 +401,65 @@ void TestSuitTab::fillFailureAtStartIsShown()
     s.click("SuitesSave");
     QVERIFY(s.messages.shown.last().kind == u"question");
     QCOMPARE(s.tree.readFile(Session::kFile), fileBytes(lines));
+}
+
+void TestSuitTab::riskyFileSaidOnLoadAskedOnSave_data()
+{
+    QTest::addColumn<QStringList>("lines");  // the file loaded
+    QTest::addColumn<bool>("custom");  // named in "自定义文件：" (else the server root's file)
+    QTest::addColumn<QString>("said");  // part of what the load says
+    QTest::addColumn<int>("answer");  // to the question of the save
+    const QStringList monGen {"3 100 200 鸡 10 20 1", "3 150 250 鹿 5 20 1"};
+    const QStringList twoSuits =
+        section(0, "一", items({"甲"}), attrs({1})) + section(1, "二", items({"乙"}), attrs({2}));
+    QTest::newRow("not a suit list, No") << monGen << true << "不是套装文件" << int(Messages::No);
+    QTest::newRow("not a suit list, Yes") << monGen << true << "不是套装文件" << int(Messages::Yes);
+    QTest::newRow("Count with a comment, No")
+        << QStringList {"[SuiteItems]", "Count=2 ;two", ""} + twoSuits << false << "2 ;two"
+        << int(Messages::No);
+    QTest::newRow("no SuiteItems section, Yes")
+        << twoSuits << false << "[SuiteItems]" << int(Messages::Yes);
+}
+
+// A file the load could not read whole (or that holds no suits at all) is
+// named at once, and a save over it waits for the operator's word; Yes saves
+// after a backup of the file replaced.
+void TestSuitTab::riskyFileSaidOnLoadAskedOnSave()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, custom);
+    QFETCH(QString, said);
+    QFETCH(int, answer);
+    std::unique_ptr<Session> session;
+    QString file = Session::kFile;
+    if (custom) {
+        session = std::make_unique<Session>(fourSuits());
+        file = QStringLiteral("MonGen.txt");
+        session->tree.writeFile(file, fileBytes(lines));
+        session->find<QLineEdit>("JvFilenameEdit1")->setText(session->tree.path(file));
+    } else {
+        session = std::make_unique<Session>(lines);
+    }
+    Session &s = *session;
+    QVERIFY2(s.messages.texts().join("\n").contains(said),
+             qPrintable(s.messages.texts().join("\n")));
+    QCOMPARE(s.suits().recordCount(), 0);
+    const QByteArray before = s.tree.readFile(file);
+    s.click("Button14");
+    s.messages.clear();
+    s.messages.setNextAnswer(Messages::Button(answer));
+    s.click("SuitesSave");
+    QVERIFY(!s.messages.shown.isEmpty());
+    QCOMPARE(s.messages.shown.first().kind, QStringLiteral("question"));
+    if (answer == Messages::No) {
+        QCOMPARE(s.tree.readFile(file), before);
+        QVERIFY(Suite().Save);
+        return;
+    }
+    QVERIFY(s.tree.readFile(file).startsWith("[SuiteItems]\r\nCount=0\r\n"));
+    const QString backup = "Mir200/Envir/SuitBack/套装备份_2024年03月05日06时07分08秒" +
+                           QString(custom ? "_" + file : ".txt");
+    QCOMPARE(s.tree.readFile(backup), before);
 }
 
 QTEST_MAIN(TestSuitTab)
