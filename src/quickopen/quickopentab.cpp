@@ -260,8 +260,9 @@ void QuickOpenTab::Button23Click()
         return;
     }
     QStringList found;
+    QStringList tooLarge;
     try {
-        QuickOpen::GetDirs(QuickOpen::searchRoot(ComboBox2->currentText()), found);
+        QuickOpen::GetDirs(QuickOpen::searchRoot(ComboBox2->currentText()), found, &tooLarge);
     } catch (const AppError &e) {
         // A drive that cannot be listed is said so, not shown as an empty list.
         Messages::instance().openError(e.text());
@@ -274,6 +275,16 @@ void QuickOpenTab::Button23Click()
         item->setCheckState(Qt::Unchecked);
     }
     m_settingChecks = false;
+    // Otherwise a folder the operator knows to hold a server would be missing without a word.
+    if (!tooLarge.isEmpty()) {
+        QStringList shown;
+        for (const QString &file : std::as_const(tooLarge))
+            shown.append(QDir::toNativeSeparators(file));
+        Messages::instance().information(
+            QStringLiteral("以下 Config.ini 超过 %1 MB，已跳过未读：\r\n")
+                .arg(QuickOpen::kIniSizeLimit / (1024 * 1024)) +
+            shown.join(QStringLiteral("\r\n")));
+    }
 }
 
 void QuickOpenTab::Button24Click()

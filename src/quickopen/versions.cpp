@@ -61,14 +61,28 @@ namespace {
         return text.mid(from, to - from);
     }
 
+    // A pipe or device named Config.ini would block the read or never end.
+    // (QFileInfo::isFile() is false for them, also behind a link.)
+    bool isPlainFile(const QString &file)
+    {
+        return QFileInfo(file).isFile();
+    }
+
 }  // namespace
 
 QString ReadIniString(const QString &file, const QString &section, const QString &key)
 {
+    if (!isPlainFile(file) || QFileInfo(file).size() > kIniSizeLimit)
+        return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = decodeIni(f.readAll());
+    // The size may have grown since it was looked at: one byte more than the
+    // limit tells a file that is still too large, without reading the rest.
+    const QByteArray bytes = f.read(kIniSizeLimit + 1);
+    if (bytes.size() > kIniSizeLimit)
+        return {};
+    QString text = decodeIni(bytes);
     text.replace(u'\r', u'\n');
     bool inSection = false;
     bool sectionSeen = false;
@@ -96,13 +110,31 @@ QString ReadIniString(const QString &file, const QString &section, const QString
     return {};
 }
 
-QString ReadGameName(const QString &versionDir)
+QString FindConfigIni(const QString &folder)
 {
-    return ReadIniString(withSeparator(versionDir) + QStringLiteral("Config.ini"),
-                         QStringLiteral("GameConf"), QStringLiteral("GameName"));
+    const QString base = withSeparator(folder);
+    const QString exact = base + QStringLiteral("Config.ini");
+    if (isPlainFile(exact))
+        return exact;
+    // Name filters compare without regard to case unless told otherwise.
+    const QStringList names =
+        QDir(base).entryList({QStringLiteral("Config.ini")},
+                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names)
+        if (isPlainFile(base + name))
+            return base + name;
+    return {};
 }
 
-void GetDirs(const QString &root, QStringList &list)
+QString ReadGameName(const QString &versionDir)
+{
+    const QString file = FindConfigIni(versionDir);
+    if (file.isEmpty())
+        return {};
+    return ReadIniString(file, QStringLiteral("GameConf"), QStringLiteral("GameName"));
+}
+
+void GetDirs(const QString &root, QStringList &list, QStringList *tooLarge)
 {
     const QFileInfo info(root);
     if (root.isEmpty() || !info.isDir() || !info.isReadable())
@@ -115,9 +147,17 @@ void GetDirs(const QString &root, QStringList &list)
                       QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString folder = base + name + QDir::separator();
-        if (!QFileInfo(folder + QStringLiteral("Config.ini")).isFile())
+        const QString config = FindConfigIni(folder);
+        if (config.isEmpty())
             continue;
-        if (!trimControls(ReadGameName(folder)).isEmpty())
+        if (QFileInfo(config).size() > kIniSizeLimit) {
+            if (tooLarge)
+                tooLarge->append(config);
+            continue;
+        }
+        if (!trimControls(ReadIniString(config, QStringLiteral("GameConf"),
+                                        QStringLiteral("GameName")))
+                 .isEmpty())
             list.append(folder);
     }
 }

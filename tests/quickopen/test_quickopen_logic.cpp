@@ -10,6 +10,7 @@
 #include "versions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTest>
 #include <algorithm>
@@ -54,6 +55,9 @@ private slots:
     void versionIni();
     void getDirsListsOnlyFoldersDirectlyUnderTheRoot();
     void getDirsRefusesARootItCannotList();
+    void configIniInAnyCase_data();
+    void configIniInAnyCase();
+    void oversizedConfigIniIsSkippedAndNamed();
     void searchRootAndInitialDrive();
     void mountFilter_data();
     void mountFilter();
@@ -151,6 +155,66 @@ void TestQuickOpenLogic::getDirsRefusesARootItCannotList()
         }
         QVERIFY(found.isEmpty());
     }
+}
+
+// Servers copied from Windows carry the file name in whatever case their
+// tools wrote it; the search and the labels find it all the same.
+void TestQuickOpenLogic::configIniInAnyCase_data()
+{
+    QTest::addColumn<QStringList>("files");  // files written into the folder
+    QTest::addColumn<QString>("found");  // the one read, empty for none
+    QTest::newRow("exact") << QStringList {"Config.ini"} << "Config.ini";
+    QTest::newRow("lower") << QStringList {"config.ini"} << "config.ini";
+    QTest::newRow("upper") << QStringList {"CONFIG.INI"} << "CONFIG.INI";
+    QTest::newRow("mixed") << QStringList {"cOnFiG.InI"} << "cOnFiG.InI";
+    QTest::newRow("exact spelling first") << QStringList {"CONFIG.INI", "Config.ini"}
+                                          << "Config.ini";
+    QTest::newRow("other name") << QStringList {"Config.ini.bak", "MyConfig.ini"} << "";
+}
+
+void TestQuickOpenLogic::configIniInAnyCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, found);
+    ServerTree drive = ServerTree::empty();
+    for (const QString &f : files) {
+        // Only the file expected to be read names the game; any other one must not be.
+        const QString name = f == found ? QStringLiteral("甲区") : QStringLiteral("乙区");
+        drive.writeFile("Mirserver/" + f, gbk("[GAMECONF]\r\nGAMENAME=" + name + "\r\n"));
+    }
+    const QString version = drive.root() + sep + QStringLiteral("Mirserver") + sep;
+    QCOMPARE(FindConfigIni(version), found.isEmpty() ? QString() : version + found);
+    QCOMPARE(ReadGameName(version), found.isEmpty() ? QString() : QStringLiteral("甲区"));
+    QStringList listed;
+    GetDirs(drive.root() + sep, listed);
+    QCOMPARE(listed, found.isEmpty() ? QStringList {} : QStringList {version});
+}
+
+// A search over a drive must not read a huge file whole (a sparse file of
+// gigabytes would exhaust memory): a Config.ini over the limit is passed over
+// and named, one at the limit is still read.
+void TestQuickOpenLogic::oversizedConfigIniIsSkippedAndNamed()
+{
+    ServerTree drive = ServerTree::empty();
+    const QByteArray head = gbk("[GameConf]\r\nGameName=大区\r\n;");
+    for (const auto &[folder, size] :
+         {std::pair {QStringLiteral("AtLimit"), kIniSizeLimit},
+          std::pair {QStringLiteral("OverLimit"), kIniSizeLimit + 1},
+          std::pair {QStringLiteral("Sparse"), kIniSizeLimit * 64}}) {
+        drive.writeFile(folder + "/Config.ini", head);
+        QFile f(drive.path(folder + "/Config.ini"));
+        QVERIFY(f.resize(size));  // the rest is a comment line of zero bytes
+    }
+    const QString root = drive.root() + sep;
+    QStringList listed;
+    QStringList tooLarge;
+    GetDirs(root, listed, &tooLarge);
+    QCOMPARE(listed, QStringList {root + "AtLimit" + sep});
+    QCOMPARE(tooLarge, (QStringList {root + "OverLimit" + sep + "Config.ini",
+                                     root + "Sparse" + sep + "Config.ini"}));
+    QCOMPARE(ReadGameName(root + "AtLimit"), QStringLiteral("大区"));
+    QCOMPARE(ReadGameName(root + "OverLimit"), QString());
+    QCOMPARE(ReadIniString(root + "Sparse/Config.ini", "GameConf", "GameName"), QString());
 }
 
 void TestQuickOpenLogic::searchRootAndInitialDrive()

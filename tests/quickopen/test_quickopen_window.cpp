@@ -94,6 +94,7 @@ private slots:
     void startShowsTheServerRootAsVersion();
     void chosenVersionAndButton24();
     void searchOfADriveThatCannotBeListedIsReported();
+    void searchReadsConfigIniInAnyCaseAndNamesOversizedOnes();
     void fixedButtonsOpenUnderTheVersionFolder();
     void calculatorAboutBoxAndUpdateLog();
 
@@ -315,6 +316,37 @@ void TestQuickOpenWindow::searchOfADriveThatCannotBeListedIsReported()
     QTest::mouseClick(s.find<QPushButton>("Button23"), Qt::LeftButton);
     QCOMPARE(m_messages->shown.size(), 2);
     QCOMPARE(m_messages->shown.back().text, QStringLiteral("请先选择要搜索的磁盘！"));
+}
+
+// A server copied from Windows with its file named "CONFIG.INI" is found and
+// chosen like any other; a Config.ini too large to be one is not read, and the
+// operator is told which, instead of the folder just missing from the list.
+void TestQuickOpenWindow::searchReadsConfigIniInAnyCaseAndNamesOversizedOnes()
+{
+    QuickTree t;
+    ServerTree drive = ServerTree::empty();
+    drive.writeFile("MirUpper/CONFIG.INI", TextFile::encodeCodePage("[gameconf]\r\ngamename=丙区\r\n"));
+    drive.writeFile("MirHuge/Config.ini", TextFile::encodeCodePage("[GameConf]\r\nGameName=丁区\r\n"));
+    QVERIFY(QFile(drive.path("MirHuge/Config.ini")).resize(2 * 1024 * 1024));
+    Session s;
+    s.page(5);
+    auto *drives = s.find<QComboBox>("ComboBox2");
+    auto *list = s.find<QListWidget>("CheckListBox1");
+    drives->addItem(drive.root());
+    drives->setCurrentIndex(drives->count() - 1);
+    QTest::mouseClick(s.find<QPushButton>("Button23"), Qt::LeftButton);
+    const QString upper = drive.root() + sep + "MirUpper" + sep;
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), upper);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.front().kind, QStringLiteral("information"));
+    QCOMPARE(m_messages->shown.front().text,
+             "以下 Config.ini 超过 1 MB，已跳过未读：\r\n" +
+                 native(drive.root() + "/MirHuge/Config.ini"));
+
+    list->item(0)->setCheckState(Qt::Checked);
+    QCOMPARE(Setup().MirPath, upper);
+    QCOMPARE(s.find<QLabel>("Label52")->text(), QStringLiteral("当前版本：丙区"));
 }
 
 void TestQuickOpenWindow::fixedButtonsOpenUnderTheVersionFolder()
