@@ -15,8 +15,8 @@ for arg in "$@"; do
   esac
 done
 
-packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 cmake ninja-build g++
-          fonts-wqy-zenhei xvfb xauth imagemagick)
+packages=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libsqlite3-dev sqlite3 cmake
+          ninja-build g++ fonts-wqy-zenhei xvfb xauth imagemagick)
 
 . tools/install-packages.sh
 

@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "guiseams.h"
 #include "mainwindow.h"
+#include "qttranslation.h"
 #include "setup.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     app.setWindowIcon(korvelIcon());
     // Wayland desktops find the installed korvel.desktop (name, icon) by this name.
     app.setDesktopFileName(QStringLiteral("korvel"));
+    installQtTranslation(qtTranslationFolders());
     GuiSeams::install();
     ResetSetup();
     TDataModule1 dm;
