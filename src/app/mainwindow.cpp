@@ -106,6 +106,7 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     // Said at open, before the first edit fails: writes to a read-only file cannot be saved.
     connect(&m_dm->UniConnection1, &GameDatabase::opened, this, [this] {
         const GameDatabase &db = m_dm->UniConnection1;
+        sayNoDatabase(false, QString());
         m_statusText->setNote(db.isReadOnly()
                                   ? QStringLiteral("数据库文件为只读，修改将无法保存：") +
                                         QDir::toNativeSeparators(db.fileName())
@@ -301,14 +302,19 @@ void TForm1::FormShow()
 void TForm1::OpenGameDB()
 {
     const QString root = JvDirectoryEdit1->text();
-    if (root.isEmpty())
+    if (root.isEmpty()) {
+        if (!m_dm->UniConnection1.isOpen())
+            sayNoDatabase(true, root);
         return;
+    }
     TSetup &s = Setup();
     s.Mode = 1;
     m_dm->closeMainViews();
     const QString file = ServerPaths::gameDatabase(root);
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        sayNoDatabase(true, root);
         return;
+    }
     s.Path = root;
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
     m_dm->openGameDatabase(file);
@@ -321,6 +327,37 @@ void TForm1::OpenGameDB()
         if (flags[i] && !m_captionsOnRead[i])
             tableTab(i)->startCaptions();
     }
+}
+
+void TForm1::sayNoDatabase(bool none, const QString &root)
+{
+    // A first start shows the default root, which rarely exists here: without a
+    // word the operator faces empty grids and does not know where to begin.
+    static const QString where =
+        QStringLiteral("请在上方“版本路径：”中填写服务器目录，或点击该栏右端的文件夹按钮（F4）选择");
+    QList<DataGrid *> grids;
+    for (int i = 0; i < 3; ++i)
+        grids.append(tableTab(i)->grid());
+    if (auto *monsters = dropRateTab->findChild<DataGrid *>(QStringLiteral("DBGridEh4")))
+        grids.append(monsters);
+    if (m_emptyTexts.isEmpty())
+        for (DataGrid *g : grids)
+            m_emptyTexts.append(g->emptyText());
+    if (!none) {
+        for (qsizetype i = 0; i < grids.size() && i < m_emptyTexts.size(); ++i)
+            grids[i]->setEmptyText(m_emptyTexts[i]);
+        return;
+    }
+    const QString what =
+        root.isEmpty()
+            ? QStringLiteral("未设置服务器目录，没有打开游戏数据库")
+            : QStringLiteral("在 %1 下未找到游戏数据库 %2")
+                  .arg(QDir::toNativeSeparators(root),
+                       QDir::toNativeSeparators(QStringLiteral("Mud2/DB/DataTable_HeroDB.db")));
+    m_statusText->setNote(what + QStringLiteral("：") + where);
+    for (qsizetype i = 0; i < grids.size() && i < m_emptyTexts.size(); ++i)
+        grids[i]->setEmptyText(m_emptyTexts[i] + QStringLiteral("\n\n") + what +
+                               QStringLiteral("\n") + where);
 }
 
 void TForm1::resetTableFilters()

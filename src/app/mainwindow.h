@@ -3,6 +3,7 @@
 // tabs, opens the game database (OpenGameDB, OpenDialog), reacts to the
 // server-root field and shows every unhandled error in its status bar.
 #include <QMainWindow>
+#include <QStringList>
 
 #include "guard.h"
 
@@ -78,6 +79,10 @@ private:
     void buildMenu();
     void buildTabs();
     void buildPopupMenu();
+    // none: no game database under root (empty when none is set); the status
+    // bar and the empty grids say so and where to set it. Otherwise the grids
+    // get their own empty texts back.
+    void sayNoDatabase(bool none, const QString &root);
     void layoutTableGrids();
     // The first read of a table tab's view opened on demand: its captions,
     // which waited for it.
@@ -113,4 +118,5 @@ private:
     TForm6 *Form6 = nullptr;
     StatusLine *m_statusText = nullptr;
     ErrorHook::SuccessHandler m_previousSuccess;
+    QStringList m_emptyTexts;  // the grids' own, as sayNoDatabase() found them
 };

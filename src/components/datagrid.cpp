@@ -102,6 +102,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
     m_empty = new QLabel(m_main->viewport());
     m_empty->setAlignment(Qt::AlignCenter);
+    // A longer empty text (what to do when nothing could be opened) wraps inside the grid.
+    m_empty->setWordWrap(true);
+    m_empty->setMargin(8);
     m_empty->setStyleSheet(QStringLiteral("color: #808080;"));
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void trailingSeparatorOpensTheSameDatabase();
     void fileThatIsNotADatabaseIsReportedAndUntouched();
     void emptyRootOpensNothing();
+    void firstStartSaysWhereToSetTheRoot();
     void captionsFollowTheBoxAndSurviveARestart();
     void classColumnsHideAndShow();
     void tableWithOtherColumnsOpens();
@@ -136,7 +138,10 @@ void TestMainWindow::rootWithoutDatabaseLeavesViewsClosedAndPathUnchanged()
         QVERIFY(!v->isActive());
     QCOMPARE(storedPath(), tree.root());
     QCOMPARE(Setup().Path, tree.root());
-    QVERIFY(s.status().isEmpty());
+    // Said, with where to set another root.
+    QVERIFY2(s.status().contains(QDir::toNativeSeparators(empty.root())) &&
+                 s.status().contains(QStringLiteral("“版本路径：”")),
+             qPrintable(s.status()));
 }
 
 void TestMainWindow::everyKeystrokeReopensWhileModeIsOne()
@@ -200,6 +205,43 @@ void TestMainWindow::emptyRootOpensNothing()
     QCOMPARE(Setup().Mode, 0);
     s.rootField()->setText(tree.root());  // Mode 0: edits do nothing
     QVERIFY(!s.dm->UniStdItems.isActive());
+}
+
+// Installed and started with no settings at all: the default root holds no
+// database here, so the operator is told so, in the status bar and in the
+// empty grid, and where to set the root; the folder button then opens it.
+void TestMainWindow::firstStartSaysWhereToSetTheRoot()
+{
+    TestSettings settings;  // a settings file that does not exist yet
+    ServerTree tree;
+    Session s;
+    QCOMPARE(s.rootField()->text(), QStringLiteral("D:\\Mirserver"));
+    QVERIFY(!s.dm->UniConnection1.isOpen());
+    const QString status = s.status();
+    for (const QString &part : {QStringLiteral("D:\\Mirserver"), QStringLiteral("未找到游戏数据库"),
+                                QStringLiteral("“版本路径：”"), QStringLiteral("文件夹按钮")})
+        QVERIFY2(status.contains(part), qPrintable(status + " lacks " + part));
+    for (const char *name : {"DBGridEh1", "DBGridEh2", "DBGridEh3", "DBGridEh4"}) {
+        const QString empty = s.find<DataGrid>(name)->emptyText();
+        QVERIFY2(empty.startsWith(QStringLiteral("暂无")) &&
+                     empty.contains(QStringLiteral("未找到游戏数据库")) &&
+                     empty.contains(QStringLiteral("“版本路径：”")),
+                 qPrintable(QString::fromLatin1(name) + ": " + empty));
+    }
+
+    // The folder button at the end of the field, clicked; the folder chosen.
+    QToolButton *browse = nullptr;
+    for (QToolButton *b : s.rootField()->findChildren<QToolButton *>())
+        if (b->isVisible())
+            browse = b;
+    QVERIFY(browse);
+    FileDialogs::setNextFolder(tree.root());
+    QTest::mouseClick(browse, Qt::LeftButton, {}, browse->rect().center());
+    QVERIFY(s.dm->UniStdItems.isActive());
+    QCOMPARE(storedPath(), QDir::toNativeSeparators(tree.root()));
+    QVERIFY2(s.status().isEmpty(), qPrintable(s.status()));
+    QCOMPARE(s.find<DataGrid>("DBGridEh1")->emptyText(), QStringLiteral("暂无数据"));
+    QCOMPARE(s.find<DataGrid>("DBGridEh4")->emptyText(), QStringLiteral("暂无任何数据"));
 }
 
 void TestMainWindow::captionsFollowTheBoxAndSurviveARestart()
