@@ -31,6 +31,7 @@
 #include "tabletab.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -115,11 +118,7 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     connect(&m_dm->UniConnection1, &GameDatabase::closed, this,
             [this] { m_statusText->setNote(QString()); });
 
-    resize(1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-    if (QScreen *screen = QApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - rect().center());
-    }
+    placeOnScreen();
     GuiSeams::setDialogParent(this);
 }
 
@@ -269,12 +268,54 @@ TableTab *TForm1::activeTableTab() const
     return tableTab(PageControl1->currentIndex());
 }
 
+QSize TForm1::designedSize() const
+{
+    return {1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height()};
+}
+
+void TForm1::placeOnScreen()
+{
+    QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    const QRect avail = scr->availableGeometry();
+    // The frame the window system adds is known only once the window is shown;
+    // before, allow for a title bar and thin borders.
+    QMargins frame;
+    if (isVisible() && frameGeometry() != geometry()) {
+        const QRect f = frameGeometry();
+        const QRect g = geometry();
+        frame = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                 f.bottom() - g.bottom()};
+    } else {
+        const int border = 4;
+        frame = {border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border};
+    }
+    const QSize room(avail.width() - frame.left() - frame.right(),
+                     avail.height() - frame.top() - frame.bottom());
+    // The designed size where the screen has room for it, else the room there is.
+    const QSize size = designedSize().boundedTo(room).expandedTo(minimumSizeHint());
+    resize(size);
+    const QSize outer(size.width() + frame.left() + frame.right(),
+                      size.height() + frame.top() + frame.bottom());
+    const int x = avail.left() + qMax(0, (avail.width() - outer.width()) / 2);
+    const int y = avail.top() + qMax(0, (avail.height() - outer.height()) / 2);
+    move(x, y);  // the position of the frame's corner
+}
+
 void TForm1::showEvent(QShowEvent *ev)
 {
     QMainWindow::showEvent(ev);
     if (!m_shown) {
         m_shown = true;
         runGuarded([this] { FormShow(); });
+        // The real frame is known now: a window that came out too large for
+        // the screen (a thicker frame than allowed for) is fitted once more.
+        QTimer::singleShot(0, this, [this] {
+            QScreen *scr = screen();
+            if (scr && !scr->availableGeometry().contains(frameGeometry()))
+                placeOnScreen();
+        });
     }
 }
 

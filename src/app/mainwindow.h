@@ -79,6 +79,11 @@ private:
     void buildMenu();
     void buildTabs();
     void buildPopupMenu();
+    // The designed size: client area 1311 x 731 with the menu and status bars.
+    QSize designedSize() const;
+    // The designed size where the screen's available area has room for it,
+    // else that area less the window's frame; centred in that area.
+    void placeOnScreen();
     // none: no game database under root (empty when none is set); the status
     // bar and the empty grids say so and where to set it. Otherwise the grids
     // get their own empty texts back.

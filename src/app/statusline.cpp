@@ -1,9 +1,8 @@
 #include "statusline.h"
 
-StatusLine::StatusLine(QWidget *parent) : QLabel(parent)
+StatusLine::StatusLine(QWidget *parent) : ElidedLabel(parent)
 {
     setObjectName(QStringLiteral("StatusText"));
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_timer.setSingleShot(true);
     m_timer.setInterval(60 * 1000);
     connect(&m_timer, &QTimer::timeout, this, &StatusLine::clearError);

@@ -2,11 +2,14 @@
 // The main window's status line. An error shows in red until the next
 // operation the operator starts succeeds or a while has passed, so nobody
 // blames the database now open for an old failure; under it stays the lasting
-// note on the open database (for instance that it is read-only).
-#include <QLabel>
+// note on the open database (for instance that it is read-only). One line
+// whatever the text: a long error or a path ends in "…" with the whole text in
+// its tool tip, and never makes the window wider or taller.
+#include "elidedlabel.h"
+
 #include <QTimer>
 
-class StatusLine : public QLabel {
+class StatusLine : public ElidedLabel {
     Q_OBJECT
 public:
     explicit StatusLine(QWidget *parent = nullptr);

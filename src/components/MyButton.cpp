@@ -7,6 +7,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUrl>
 
 namespace {
@@ -39,6 +41,30 @@ void TMyButton::setAcceptFiles(bool accept)
         return;
     FAcceptFiles = accept;
     setAcceptDrops(accept);
+}
+
+QSize TMyButton::sizeHint() const
+{
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text = QStringLiteral("MonItems");  // the room of a usual name
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, opt.text);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &opt, text, this);
+}
+
+QSize TMyButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TMyButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect label = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    opt.text = fontMetrics().elidedText(text(), Qt::ElideMiddle, label.width() - 4);
+    p.drawControl(QStyle::CE_PushButton, opt);
 }
 
 void TMyButton::dragEnterEvent(QDragEnterEvent *ev)

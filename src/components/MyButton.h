@@ -27,10 +27,17 @@ public:
     int Tag() const { return FTag; }
     void setTag(int tag) { FTag = tag; }
 
+    // The caption is a name the user dropped, of any length: it never asks
+    // for more width than a short one and is shortened in the middle when the
+    // button is narrower (the path is in the tool tip).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void OnDropFiles(TMyButton *sender);
 
 protected:
+    void paintEvent(QPaintEvent *ev) override;
     void dragEnterEvent(QDragEnterEvent *ev) override;
     void dragMoveEvent(QDragMoveEvent *ev) override;
     void dropEvent(QDropEvent *ev) override;

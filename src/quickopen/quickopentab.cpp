@@ -64,11 +64,13 @@ QuickOpenTab::QuickOpenTab(QWidget *parent) : QWidget(parent)
     auto *outer = new QHBoxLayout(content);
     auto *left = new QVBoxLayout;
     auto *topRow = new QHBoxLayout;
-    topRow->addWidget(buildTargetFrame(QStringLiteral("目录"), QStringLiteral("目录"), DirFrame, 7),
-                      7);
-    topRow->addWidget(buildTargetFrame(QStringLiteral("GroupBox14"), QStringLiteral("Pellmark目录"),
-                                       PellmarkFrame, 4),
+    // Two rows of folder buttons: in one row they and the chooser beside them
+    // are wider than a 1366-pixel screen.
+    topRow->addWidget(buildTargetFrame(QStringLiteral("目录"), QStringLiteral("目录"), DirFrame, 4),
                       4);
+    topRow->addWidget(buildTargetFrame(QStringLiteral("GroupBox14"), QStringLiteral("Pellmark目录"),
+                                       PellmarkFrame, 2),
+                      2);
     left->addLayout(topRow);
     left->addWidget(
         buildTargetFrame(QStringLiteral("GroupBox12"), QStringLiteral("文件"), FileFrame, 7));
@@ -132,7 +134,8 @@ QGroupBox *QuickOpenTab::buildVersionChooser()
 {
     auto *box = new QGroupBox(QStringLiteral("版本选择"), this);
     box->setObjectName(QStringLiteral("GroupBox15"));
-    box->setFixedWidth(380);
+    // As wide as its buttons need in the font at hand, not a fixed width that cuts them.
+    box->setMinimumWidth(380);
     auto *column = new QVBoxLayout(box);
     auto *row = new QHBoxLayout;
     Label51 = new QLabel(QStringLiteral("磁盘："), box);

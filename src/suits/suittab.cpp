@@ -6,6 +6,7 @@
 #include "datamodule.h"
 #include "dataset.h"
 #include "dialogs.h"
+#include "elidedlabel.h"
 #include "errors.h"
 #include "form8.h"
 #include "form9.h"
@@ -97,9 +98,9 @@ void SuitTab::buildUi()
     GroupBox10->setObjectName(QStringLiteral("GroupBox10"));
     auto *info = new QHBoxLayout(GroupBox10);
     info->setContentsMargins(6, 2, 6, 2);
-    Label50 = new QLabel(GroupBox10);
+    // A long slot list must not widen the window under the operator's pointer.
+    Label50 = new ElidedLabel(GroupBox10);
     Label50->setObjectName(QStringLiteral("Label50"));
-    Label50->setTextInteractionFlags(Qt::TextSelectableByMouse);
     info->addWidget(Label50, 1);
     bottom->addWidget(GroupBox10, 1);
     RzDBNavigatorEx4 = new TRzDBNavigatorEx(left);
@@ -162,8 +163,14 @@ QWidget *SuitTab::buildTop()
     auto *first = new QHBoxLayout;
     GroupBox7 = new QGroupBox(QStringLiteral("设置"), top);
     GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
-    auto *settings = new QHBoxLayout(GroupBox7);
-    settings->setContentsMargins(6, 2, 6, 2);
+    // The path has a row of its own: beside the buttons it was too narrow to read.
+    auto *settingsRows = new QVBoxLayout(GroupBox7);
+    settingsRows->setContentsMargins(6, 2, 6, 2);
+    settingsRows->setSpacing(2);
+    auto *settings = new QHBoxLayout;
+    auto *settingButtons = new QHBoxLayout;
+    settingsRows->addLayout(settings);
+    settingsRows->addLayout(settingButtons);
     settings->addWidget(new QLabel(QStringLiteral("自定义文件："), GroupBox7));
     JvFilenameEdit1 = new QLineEdit(GroupBox7);
     JvFilenameEdit1->setObjectName(QStringLiteral("JvFilenameEdit1"));
@@ -185,8 +192,9 @@ QWidget *SuitTab::buildTop()
     Button13 = button(QStringLiteral("Button13"), QStringLiteral("导入"), GroupBox7);
     Button27 = button(QStringLiteral("Button27"), QStringLiteral("导出"), GroupBox7);
     Button17 = button(QStringLiteral("Button17"), QStringLiteral("打开文本"), GroupBox7);
+    settingButtons->addStretch(1);
     for (QPushButton *b : {Button15, Button12, Button13, Button27, Button17})
-        settings->addWidget(b);
+        settingButtons->addWidget(b);
     first->addWidget(GroupBox7, 1);
     rows->addLayout(first);
 
