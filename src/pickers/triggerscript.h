@@ -64,9 +64,8 @@ Section locate(const QStringList &lines, int number);
 // (blank lines, "{" lines, the "}" line and all after it up to the next
 // section, every other section, comments) stays where it was, once. A given
 // line that holds a line break counts as the lines it makes; blank lines at
-// the end of the given lines are not written. Without the old
-// section the new one is added at the end, after an empty line when the last
-// line has text.
+// the end of the given lines are not written. Without the old section the new
+// one is added at the end, after an empty line when the last line has text.
 QStringList rebuild(const QStringList &script, int oldNumber, const QStringList &section);
 // The same on a whole text: every line kept keeps its own line break, a line
 // written takes the break most of the file's lines end with (CR LF when none
