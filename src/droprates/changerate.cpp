@@ -1,5 +1,6 @@
 #include "changerate.h"
 
+#include "changerate_p.h"
 #include "dropfile.h"
 #include "errors.h"
 #include "filestamp.h"
@@ -9,176 +10,14 @@
 #include "textfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <QSaveFile>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 namespace {
-
-constexpr int kMinRate = 1;
-constexpr int kMaxRate = 1000000;
-// Longer texts are not split at all (the shared SplitFirst rule).
-constexpr qsizetype kSplitLimit = 20479;
-
-// A piece of a line. The hot loop works on plain pointers: it runs once per
-// line of every drop file of a server and must stay cheap in any build.
-struct Span {
-    const char16_t *b = nullptr;
-    const char16_t *e = nullptr;
-    qsizetype size() const { return e - b; }
-    bool empty() const { return b == e; }
-    QStringView view() const { return QStringView(b, e); }
-};
-
-Span spanOf(QStringView s)
-{
-    const char16_t *b = reinterpret_cast<const char16_t *>(s.data());
-    return {b, b + s.size()};
-}
-
-inline bool isSeparator(char16_t c)
-{
-    return c == u'/' || c == u' ' || c == u'\t';
-}
-
-// SplitFirst with the separators "/", blank and TAB, without copying: the
-// token, and the rest after the one separator that ended it.
-void splitFirst(Span s, Span &token, Span &rest)
-{
-    token = rest = Span {};
-    if (s.empty() || s.size() >= kSplitLimit)
-        return;
-    const char16_t *p = s.b;
-    while (p != s.e && isSeparator(*p))
-        ++p;
-    if (p == s.e)
-        return;
-    const char16_t *q = p;
-    while (q != s.e && !isSeparator(*q))
-        ++q;
-    token = {p, q};
-    if (q != s.e)
-        rest = {q + 1, s.e};
-}
-
-// An optional sign and decimal digits that fit in 32 bits.
-bool parseInt32(Span s, int &value)
-{
-    const char16_t *p = s.b;
-    bool negative = false;
-    if (p != s.e && (*p == u'+' || *p == u'-')) {
-        negative = *p == u'-';
-        ++p;
-    }
-    if (p == s.e)
-        return false;
-    qint64 acc = 0;
-    for (; p != s.e; ++p) {
-        const char16_t c = *p;
-        if (c < u'0' || c > u'9')
-            return false;
-        acc = acc * 10 + (c - u'0');
-        if (acc > qint64(2147483648LL))
-            return false;
-    }
-    if (negative)
-        acc = -acc;
-    if (acc > 2147483647LL)
-        return false;
-    value = int(acc);
-    return true;
-}
-
-// A decimal number with "." as the separator and an optional exponent; no
-// infinities, no NaN, nothing that overflows a double.
-bool parseReal(Span s, double &value)
-{
-    char buf[64];
-    if (s.empty() || s.size() >= qsizetype(sizeof buf))
-        return false;
-    const char16_t *p = s.b;
-    if (*p == u'+') {
-        if (s.size() == 1 || p[1] == u'+' || p[1] == u'-')
-            return false;
-        ++p;
-    }
-    int len = 0;
-    for (; p != s.e; ++p) {
-        const char16_t c = *p;
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'-' ||
-              c == u'+'))
-            return false;
-        buf[len++] = char(c);
-    }
-    const auto res = std::from_chars(buf, buf + len, value, std::chars_format::general);
-    return res.ec == std::errc() && res.ptr == buf + len && std::isfinite(value);
-}
-
-// Plain integers are by far the common case; only other texts go through the
-// general parser.
-bool parseNumber(Span s, double &value)
-{
-    int i = 0;
-    if (parseInt32(s, i)) {
-        value = i;
-        return true;
-    }
-    return parseReal(s, value);
-}
-
-bool isMarker(Span d)
-{
-    static constexpr char16_t kMarker[] = u"9999999";
-    if (d.size() != 8 || (d.b[7] != u'8' && d.b[7] != u'9'))
-        return false;
-    return std::equal(d.b, d.b + 7, kMarker);
-}
-
-// Only blanks and control characters.
-bool isBlank(Span s)
-{
-    for (const char16_t *p = s.b; p != s.e; ++p) {
-        if (*p > u' ')
-            return false;
-    }
-    return true;
-}
-
-// The operation on the denominator text; false when it does not parse.
-bool applyOperation(Span d, const RateAdjustment &adj, double &x)
-{
-    const double v = adj.operand;
-    switch (adj.op) {
-    case RateOp::Add:
-    case RateOp::Subtract: {
-        int di = 0;
-        if (!parseInt32(d, di))
-            return false;
-        x = adj.op == RateOp::Add ? double(di) + v : double(di) - v;
-        return true;
-    }
-    case RateOp::Multiply:
-    case RateOp::Divide: {
-        double dr = 0;
-        if (!parseNumber(d, dr))
-            return false;
-        x = adj.op == RateOp::Multiply ? dr * v : dr / v;
-        return true;
-    }
-    case RateOp::Set: {
-        // The rate itself is replaced, but a token that is no rate at all is
-        // text of the line and must not vanish.
-        double dr = 0;
-        if (!parseNumber(d, dr))
-            return false;
-        x = v;
-        return true;
-    }
-    }
-    return false;
-}
 
 QString fileFailure(const QString &label, const QString &path, const QString &why)
 {
@@ -210,8 +49,6 @@ bool isSameFile(const QString &a, const QString &b)
     return fa.isFile() && fa == QFileInfo(b);
 }
 
-RateLineOutcome appendRateLine(QStringView line, const RateAdjustment &adj, QString &dest);
-
 // A path as the journal names it: relative to the drop-rate folder, one
 // spelling per file ("[\\common.txt]" and "[common.txt]" name the same one).
 QString journalName(const QString &folder, const QString &path)
@@ -230,54 +67,155 @@ QString journalName(const QString &folder, const QString &path)
     return rel;
 }
 
-// The shared body of ChangeRate (root given: includes are followed) and
-// ChangeCallRate (root null: include lines stay as they are). With a slot, each
-// write is journaled; the journal's own failure ends the run (it is not a
-// failure of the file).
-void adjustFile(const QString *root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
+// The new content written beside path (QSaveFile's temporary file): nothing is
+// replaced until it is committed, and a file that fails here (a folder that
+// takes no new file, a full disk) leaves every file as it was. Throws AppError.
+std::unique_ptr<QSaveFile> stage(const QString &path, const QByteArray &bytes)
 {
-    if (path.isEmpty())
-        return;
-    QString text;
+    auto file = std::make_unique<QSaveFile>(path);
+    // Unbuffered: the bytes are whole already, so they go to the temporary
+    // file in one write, without a copy into the device's buffer first.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw AppError(QStringLiteral("无法写入文件：%1（%2）")
+                           .arg(QDir::toNativeSeparators(path), file->errorString()));
+    // A full disk shows as a short write with no error recorded on the file
+    // ("Unknown error"); the system's own text is in errno ("No space left on
+    // device").
+    errno = 0;
+    const qint64 written = file->write(bytes);
+    const int writeErrno = errno;
+    if (written != bytes.size() || !file->flush()) {
+        const QString why =
+            file->error() == QFileDevice::NoError && writeErrno != 0
+                ? QString::fromStdString(std::generic_category().message(writeErrno))
+                : file->errorString();
+        file->cancelWriting();
+        throw AppError(
+            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
+    }
+    return file;
+}
+
+// One file of a group (a main file and the files it includes) as the run
+// holds it until the whole group is written.
+struct GroupFile {
+    enum class State { Missing, Loaded, Failed };
+    State state = State::Missing;
+    QString path;
+    QString rel;  // as the journal names it (included files)
+    QByteArray oldBytes;  // as read: an included file is put back if its main file cannot be
     TextFile::Encoding encoding = TextFile::Encoding::CodePage;
+    FileStamp before;
+    QString text;  // with the adjustments so far
+    QByteArray newBytes;
+    int applications = 0;  // include lines whose adjustment text holds
+    std::unique_ptr<QSaveFile> staged;
+    bool committed = false;
+};
+
+// Reads a file of the group. A missing file (or a folder) stays Missing; one
+// that cannot be read or decoded is Failed with the reason in why.
+void load(GroupFile &f, QString &why)
+{
+    Platform::WholeFile in = Platform::readWholeFile(f.path);
+    switch (in.outcome) {
+    case Platform::WholeFile::Outcome::NotOpened:
+        // Asked only now: a monster without a file is the exception.
+        if (!isFile(f.path))
+            return;
+        why = QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(f.path), in.error);
+        f.state = GroupFile::State::Failed;
+        return;
+    case Platform::WholeFile::Outcome::NotAFile: return;
+    case Platform::WholeFile::Outcome::ReadFailed:
+        why = QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(f.path), in.error);
+        f.state = GroupFile::State::Failed;
+        return;
+    case Platform::WholeFile::Outcome::Read: break;
+    }
     // Another program (the game server's tools, a text editor) may write the
     // file while the run reads and rewrites it: its change is not written over.
     // The stamp is the open file's own, and its size is what is read: a file
     // that grows or shrinks meanwhile no longer matches the stamp.
-    FileStamp before;
+    f.before = FileStamp::fromStat(in.stat);
     try {
-        Platform::WholeFile in = Platform::readWholeFile(path);
-        switch (in.outcome) {
-        case Platform::WholeFile::Outcome::NotOpened:
-            // Asked only now: a monster without a file is the exception.
-            if (!isFile(path))
-                return;
-            throw AppError(QStringLiteral("无法打开文件：%1（%2）")
-                               .arg(QDir::toNativeSeparators(path), in.error));
-        case Platform::WholeFile::Outcome::NotAFile: return;  // a folder
-        case Platform::WholeFile::Outcome::ReadFailed:
-            throw AppError(QStringLiteral("无法读取文件：%1（%2）")
-                               .arg(QDir::toNativeSeparators(path), in.error));
-        case Platform::WholeFile::Outcome::Read: break;
-        }
-        before = FileStamp::fromStat(in.stat);
-        text = TextFile::decodeText(in.bytes, encoding, path);
+        f.text = TextFile::decodeText(in.bytes, f.encoding, f.path);
     } catch (const AppError &e) {
-        result.errors.append(fileFailure(label, path, e.text()));
-        ++result.filesFailed;
+        why = e.text();
+        f.state = GroupFile::State::Failed;
         return;
     }
-    const QString kind =
-        root ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  ");
-    auto report = [&](int lineNo, QStringView line, const QString &what) {
-        result.errors.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
-                             reportedLine(line.toString()) + QStringLiteral("  所在路径：") + path);
-    };
+    f.oldBytes = std::move(in.bytes);
+    f.state = GroupFile::State::Loaded;
+}
 
+// A main file with the files it includes (root given and includes switched
+// on), or an included file alone (root null: include lines stay as they
+// are). Nothing is replaced until every file of the group is read, adjusted,
+// checked and written beside its target; with a slot, each replacement and
+// the end of the entry are journaled (the journal's own failure ends the run:
+// it is not a failure of a file).
+class Group {
+public:
+    Group(const QString *root, const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
+        : m_root(root), m_adj(adj), m_result(result), m_slot(slot)
+    {
+        if (m_slot) {
+            for (const QString &rel : std::as_const(m_slot->doneIncludes))
+                ++m_skip[rel];
+        }
+    }
+
+    void run(const QString &label, const QString &path);
+
+private:
+    RunJournal *journal() const { return m_slot ? m_slot->journal : nullptr; }
+    void rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main);
+    void follow(int lineNo, QStringView line);
+    GroupFile *includeFile(const QString &resolved, const QString &label);
+    void fail(GroupFile &f, const QString &label, const QString &why, bool write);
+    void check(GroupFile &f, const QString &label);
+    void stageAll();
+    void commitAll();
+    void undoIncludes();
+    void end();
+
+    const QString *m_root;
+    const RateAdjustment &m_adj;
+    AdjustResult &m_result;
+    JournalSlot *m_slot;
+    QString m_label;
+    QString m_folder;  // the drop-rate folder, once an include is followed
+    GroupFile m_main;
+    std::vector<GroupFile> m_includes;  // in the order they were first followed
+    std::vector<QString> m_includeLabels;
+    QHash<QString, int> m_skip;  // include lines already adjusted before an interruption
+    QStringList m_lines;  // the group's report lines, in order
+    QStringList m_failures;  // the report lines of the files that failed
+    int m_failed = 0;
+    bool m_writeFailed = false;
+    bool m_ended = false;  // the main file's write ended the entry in the journal
+};
+
+void Group::fail(GroupFile &f, const QString &label, const QString &why, bool write)
+{
+    f.state = GroupFile::State::Failed;
+    m_failures.append(fileFailure(label, f.path, why));
+    ++m_failed;
+    m_writeFailed = m_writeFailed || write;
+}
+
+void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main)
+{
+    const bool follows = main && m_root && m_adj.includeCalls;
+    auto report = [&](int lineNo, QStringView line, const QString &what) {
+        m_lines.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
+                       reportedLine(line.toString()) + QStringLiteral("  所在路径：") + reportPath);
+    };
     // The lines as the text files split them (at CR LF, CR or LF), each
     // written back with CR LF, the last one too; the new text is built as the
     // lines are walked, without a list of lines.
+    const QString &text = f.text;
     QString out;
     out.reserve(text.size() + text.size() / 8 + 16);
     const qsizetype n = text.size();
@@ -290,76 +228,249 @@ void adjustFile(const QString *root, const QString &label, const QString &path,
         const QStringView line(chars + pos, end - pos);
         pos = end + ((end + 1 < n && chars[end] == u'\r' && chars[end + 1] == u'\n') ? 2 : 1);
         ++lineNo;
-        const Span span = spanOf(line);
         bool kept = true;
-        if (isBlank(span) || *span.b == u';') {
-        } else if (*span.b == u'#' && DropFile::isIncludeLine(line)) {
-            if (root && adj.includeCalls) {
-                const QString whole = line.toString();
-                const QString inc = DropFile::includePath(whole);
-                const QString resolved = DropFile::resolveInclude(*root, inc);
-                if (!inc.isEmpty() && isSameFile(resolved, path))
-                    // Followed, it would be adjusted twice: once here and once
-                    // more by the rewrite of this very file below.
-                    report(lineNo, line, QStringLiteral("行 Call引用自身，未调整  "));
-                else if (DropFile::isInsideDropFolder(*root, resolved)) {
-                    if (slot && !slot->doneIncludes.isEmpty() &&
-                        slot->doneIncludes.front() == journalName(slot->folder, resolved))
-                        // Written before the run was interrupted.
-                        slot->doneIncludes.removeFirst();
-                    else
-                        adjustFile(nullptr, DropFile::includeCaption(inc), resolved, adj, result,
-                                   slot);
-                } else if (!inc.isEmpty())
-                    report(lineNo, line, QStringLiteral("行 Call路径超出爆率目录  "));
-            }
+        if (RateLines::isIgnorable(line)) {
+        } else if (line.front() == u'#' && DropFile::isIncludeLine(line)) {
+            if (follows)
+                follow(lineNo, line);
         } else {
-            const qsizetype at = out.size();
-            switch (appendRateLine(line, adj, out)) {
+            switch (RateLines::append(line, m_adj, out)) {
             case RateLineOutcome::Rewritten: kept = false; break;
             case RateLineOutcome::Kept: break;
-            case RateLineOutcome::Error: report(lineNo, line, kind); break;
+            case RateLineOutcome::Error:
+                report(lineNo, line,
+                       main ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  "));
+                break;
             }
-            if (kept)
-                out.truncate(at);
         }
         if (kept)
             out.append(line);
         out.append(u"\r\n");
     }
+    f.text = std::move(out);
+}
 
-    if (!before.sameAs(FileStamp::quick(path))) {
-        result.errors.append(fileFailure(label, path, QString::fromUtf16(kChangedDuringRun)));
-        ++result.filesFailed;
+void Group::follow(int lineNo, QStringView line)
+{
+    auto report = [&](const QString &what) {
+        m_lines.append(m_label + QStringLiteral(": 第") + QString::number(lineNo) + what +
+                       reportedLine(line.toString()) + QStringLiteral("  所在路径：") +
+                       m_main.path);
+    };
+    const QString inc = DropFile::includePath(line.toString());
+    const QString resolved = DropFile::resolveInclude(*m_root, inc);
+    if (!inc.isEmpty() && isSameFile(resolved, m_main.path)) {
+        // Followed, it would be adjusted twice: once here and once more by
+        // the rewrite of this very file.
+        report(QStringLiteral("行 Call引用自身，未调整  "));
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = TextFile::encodeText(out, encoding);
-    } catch (const AppError &e) {
-        result.errors.append(fileFailure(label, path, e.text()));
-        ++result.filesFailed;
+    if (!DropFile::isInsideDropFolder(*m_root, resolved)) {
+        if (!inc.isEmpty())
+            report(QStringLiteral("行 Call路径超出爆率目录  "));
         return;
     }
-    // The main file is written last: its write ends the entry in the journal,
-    // with every report line of the entry.
-    const bool entryFile = root != nullptr;
-    if (slot && slot->journal)
-        slot->journal->beginWrite(slot->unit, journalName(slot->folder, path), bytes, entryFile,
-                                  entryFile ? result.errors.mid(slot->errorsFrom) : QStringList());
-    QStringList failure;
+    const QString label = DropFile::includeCaption(inc);
+    GroupFile *f = includeFile(resolved, label);
+    if (!f)
+        return;
+    if (auto it = m_skip.find(f->rel); it != m_skip.end() && *it > 0) {
+        // The file already holds this line's adjustment: written before the
+        // run was interrupted.
+        --*it;
+        return;
+    }
+    if (f->state == GroupFile::State::Missing) {
+        QString why;
+        load(*f, why);
+        if (f->state == GroupFile::State::Failed)
+            fail(*f, label, why, false);
+    }
+    if (f->state != GroupFile::State::Loaded)
+        return;
+    rewrite(*f, label, resolved, false);
+    ++f->applications;
+}
+
+GroupFile *Group::includeFile(const QString &resolved, const QString &label)
+{
+    if (m_folder.isEmpty())
+        m_folder = ServerPaths::monItemsFolder(*m_root);
+    const QString rel = journalName(m_folder, resolved);
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        if (m_includes[i].rel == rel || isSameFile(m_includes[i].path, resolved))
+            return &m_includes[i];
+    }
+    GroupFile f;
+    f.path = resolved;
+    f.rel = rel;
+    m_includes.push_back(std::move(f));
+    m_includeLabels.push_back(label);
+    return &m_includes.back();
+}
+
+void Group::check(GroupFile &f, const QString &label)
+{
+    if (!f.before.sameAs(FileStamp::quick(f.path))) {
+        fail(f, label, QString::fromUtf16(kChangedDuringRun), false);
+        return;
+    }
     try {
-        TextFile::writeBytes(path, bytes);
-        ++result.filesWritten;
+        f.newBytes = TextFile::encodeText(f.text, f.encoding);
     } catch (const AppError &e) {
-        failure.append(fileFailure(label, path, e.text()));
-        result.errors += failure;
-        ++result.filesFailed;
+        fail(f, label, e.text(), false);
     }
-    if (slot && slot->journal) {
-        slot->journal->endWrite(failure.isEmpty(), failure);
-        slot->ended = entryFile;
+}
+
+void Group::stageAll()
+{
+    // The main file first: the folder it is in is the likeliest to refuse.
+    try {
+        m_main.staged = stage(m_main.path, m_main.newBytes);
+    } catch (const AppError &e) {
+        fail(m_main, m_label, e.text(), true);
+        return;
     }
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        GroupFile &f = m_includes[i];
+        if (f.state != GroupFile::State::Loaded)
+            continue;
+        try {
+            f.staged = stage(f.path, f.newBytes);
+        } catch (const AppError &e) {
+            fail(f, m_includeLabels[i], e.text(), true);
+            return;
+        }
+    }
+}
+
+void Group::commitAll()
+{
+    if (RunJournal *j = journal())
+        j->staged();
+    // The included files first: the main file's write ends the entry in the
+    // journal, with every report line of the entry.
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        GroupFile &f = m_includes[i];
+        if (f.state != GroupFile::State::Loaded)
+            continue;
+        if (RunJournal *j = journal())
+            j->beginIncludeWrite(m_slot->unit, f.rel, f.newBytes, f.applications);
+        f.committed = f.staged->commit();
+        if (!f.committed)
+            fail(f, m_includeLabels[i],
+                 QStringLiteral("写入文件失败：%1（%2）")
+                     .arg(QDir::toNativeSeparators(f.path), f.staged->errorString()),
+                 true);
+        if (RunJournal *j = journal())
+            j->endWrite(f.committed);
+        if (!f.committed) {
+            undoIncludes();
+            return;
+        }
+        m_result.filesWritten += f.applications;
+    }
+    RunJournal *j = journal();
+    if (j)
+        j->beginWrite(m_slot->unit, journalName(m_slot->folder, m_main.path), m_main.newBytes,
+                      true, m_lines);
+    m_main.committed = m_main.staged->commit();
+    if (m_main.committed) {
+        ++m_result.filesWritten;
+    } else {
+        fail(m_main, m_label,
+             QStringLiteral("写入文件失败：%1（%2）")
+                 .arg(QDir::toNativeSeparators(m_main.path), m_main.staged->errorString()),
+             true);
+    }
+    if (j) {
+        j->endWrite(m_main.committed, m_main.committed ? QStringList() : m_failures);
+        m_ended = true;
+    }
+    if (!m_main.committed)
+        undoIncludes();
+}
+
+void Group::undoIncludes()
+{
+    // The files of the group change together: what was replaced goes back.
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        GroupFile &f = m_includes[i];
+        if (!f.committed)
+            continue;
+        if (RunJournal *j = journal())
+            j->beginUndo(m_slot->unit, f.rel, f.oldBytes);
+        bool ok = true;
+        try {
+            TextFile::writeBytes(f.path, f.oldBytes);
+            m_result.filesWritten -= f.applications;
+        } catch (const AppError &e) {
+            ok = false;
+            m_failures.append(m_includeLabels[i] +
+                              QStringLiteral(": 同组文件写入失败，本文件已调整，未能恢复原样  ") +
+                              e.text() + QStringLiteral("  所在路径：") + f.path);
+        }
+        if (RunJournal *j = journal())
+            j->endWrite(ok);
+        f.committed = !ok;
+    }
+}
+
+void Group::end()
+{
+    RunJournal *j = journal();
+    if (m_failed == 0) {
+        m_result.errors += m_lines;
+        if (j && !m_ended)  // no file of its own: the entry ends here
+            j->endUnit(m_slot->unit, m_lines);
+        return;
+    }
+    // A group that failed is left as it was: its rate-line errors would speak
+    // of lines nobody changed, so only the failures are reported, and the main
+    // file is named when a file it includes was the cause.
+    QStringList lines = m_failures;
+    int heldBack = 0;
+    if (m_main.state == GroupFile::State::Loaded) {
+        heldBack = 1;
+        lines.append(m_label + QStringLiteral(": 未调整：其包含的文件无法读取或写入，整组文件保持原样"
+                                              "  所在路径：") +
+                     m_main.path);
+    }
+    m_result.errors += lines;
+    m_result.filesFailed += m_failed;
+    m_result.filesHeldBack += heldBack;
+    if (j && !m_ended)
+        j->endUnit(m_slot->unit, lines, m_failed, heldBack, m_writeFailed);
+}
+
+void Group::run(const QString &label, const QString &path)
+{
+    m_label = label;
+    m_main.path = path;
+    if (path.isEmpty()) {
+        end();
+        return;
+    }
+    QString why;
+    load(m_main, why);
+    if (m_main.state == GroupFile::State::Failed)
+        fail(m_main, label, why, false);
+    if (m_main.state != GroupFile::State::Loaded) {
+        end();
+        return;
+    }
+    rewrite(m_main, label, path, m_root != nullptr);
+    if (m_failed == 0)
+        check(m_main, label);
+    for (std::size_t i = 0; i < m_includes.size() && m_failed == 0; ++i) {
+        if (m_includes[i].state == GroupFile::State::Loaded)
+            check(m_includes[i], m_includeLabels[i]);
+    }
+    if (m_failed == 0)
+        stageAll();
+    if (m_failed == 0)
+        commitAll();
+    end();
 }
 
 }  // namespace
@@ -373,91 +484,18 @@ void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj)
         throw AppError(QStringLiteral("爆率目录不存在：") + folder);
 }
 
-namespace {
-
-// AdjustRateLine's work, with the rewritten line appended to dest (a whole
-// file's text is built in one string).
-RateLineOutcome appendRateLine(QStringView line, const RateAdjustment &adj, QString &dest)
-{
-    Span numerator, rest, d, itemPart;
-    splitFirst(spanOf(line), numerator, rest);
-    splitFirst(rest, d, itemPart);
-    if (isMarker(d))
-        return RateLineOutcome::Kept;
-
-    // The numerator is rewritten as 1; a first token that is no number is not a
-    // numerator, and dropping it (or an empty item part) would lose the line's text.
-    double num = 0;
-    if (!parseNumber(numerator, num) || isBlank(itemPart))
-        return RateLineOutcome::Error;
-    // "0/100" is a drop switched off and "1/0" or "1/-5" no rate at all: scaling
-    // would turn them into drops that happen, so they stay as written.
-    double den = 0;
-    if (!(num > 0) || (parseNumber(d, den) && !(den > 0)))
-        return RateLineOutcome::Error;
-
-    int newRate = 0;
-    if (adj.rangeOnly) {
-        int di = 0;
-        if (!parseInt32(d, di))
-            return RateLineOutcome::Error;
-        if (di >= adj.lower && di <= adj.upper) {
-            double x = 0;
-            if (!applyOperation(d, adj, x))
-                return RateLineOutcome::Error;
-            newRate = RoundClamp(x, kMinRate, kMaxRate);
-        } else {
-            newRate = di;
-        }
-    } else {
-        double x = 0;
-        if (!applyOperation(d, adj, x))
-            return RateLineOutcome::Error;
-        newRate = RoundClamp(x, kMinRate, kMaxRate);
-    }
-
-    // "1/" + D' + TAB + item part, built in one allocation.
-    char16_t digits[12];
-    int n = 0;
-    unsigned magnitude = newRate < 0 ? 0u - unsigned(newRate) : unsigned(newRate);
-    do {
-        digits[n++] = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (newRate < 0)
-        digits[n++] = u'-';
-    const qsizetype at = dest.size();
-    dest.resize(at + 2 + n + 1 + itemPart.size());
-    QChar *p = dest.data() + at;
-    *p++ = u'1';
-    *p++ = u'/';
-    while (n)
-        *p++ = digits[--n];
-    *p++ = u'\t';
-    std::copy(itemPart.b, itemPart.e, reinterpret_cast<char16_t *>(p));
-    return RateLineOutcome::Rewritten;
-}
-
-}  // namespace
-
-RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)
-{
-    out.clear();
-    return appendRateLine(line, adj, out);
-}
-
 void ChangeRate(const QString &root, const QString &label, const QString &path,
                 const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
 {
     if (slot && slot->folder.isEmpty())
         slot->folder = ServerPaths::monItemsFolder(root);
-    adjustFile(&root, label, path, adj, result, slot);
+    Group(&root, adj, result, slot).run(label, path);
 }
 
 void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
                     AdjustResult &result)
 {
-    adjustFile(nullptr, label, path, adj, result, nullptr);
+    Group(nullptr, adj, result, nullptr).run(label, path);
 }
 
 AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,

@@ -11,6 +11,12 @@
 // would lose text: no item part, or a first or second token that is not a number
 // (also when the rate is set outright), and one whose numerator or denominator
 // is 0 or below (a drop switched off, or no rate at all).
+//
+// A main file and the files it includes change together: all of them are
+// read, adjusted and written beside their targets before any is replaced, so
+// a file of the group that cannot be read or written leaves the whole group as
+// it was (and the report says so); a rerun of that monster then adjusts each
+// file once.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,28 +43,30 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
 struct AdjustResult {
     QStringList errors;  // the lines of the report "爆率错误.txt"
     int filesWritten = 0;  // main and included files rewritten (an include counts per line)
-    int filesFailed = 0;  // files that could not be read, decoded or written
+    int filesFailed = 0;  // files that could not be read, decoded or written (a report line each)
+    // Main files left as they were because a file they include failed (a report line each).
+    int filesHeldBack = 0;
 };
 
 class RunJournal;
 
-// A main file's place in a journaled run: the journal that records each write,
-// the file's index in the run's list, and the included files (relative to the
-// drop-rate folder, in order) an interrupted run already wrote for it, which
-// are not adjusted again.
+// A main file's place in a journaled run: the journal that records each write
+// and the end of the entry, the file's index in the run's list, and the
+// included files (relative to the drop-rate folder) an interrupted run already
+// wrote for it, a name once per include line whose adjustment the file holds:
+// those include lines are not followed again.
 struct JournalSlot {
     RunJournal *journal = nullptr;
     int unit = -1;
     QStringList doneIncludes;
-    qsizetype errorsFrom = 0;  // the file's report lines start here in the result
-    bool ended = false;  // set when the main file's write ended the entry in the journal
     QString folder;  // the drop-rate folder of the run (filled in when empty)
 };
 
 // Adjusts one main drop file: label names it in error lines, path is its full
-// path. Include lines are followed at once when adj.includeCalls is set. A
-// missing file is skipped silently; a file that cannot be read or written is
-// left as it was and reported in result.errors.
+// path. Include lines are followed when adj.includeCalls is set, each adjusting
+// the included file once more. A missing file is skipped silently; a file that
+// cannot be read or written is reported in result.errors, and it and the rest
+// of its group are left as they were.
 void ChangeRate(const QString &root, const QString &label, const QString &path,
                 const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot = nullptr);
 // The same for an included file: include lines in it are never followed.

@@ -19,22 +19,21 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
     for (int k = 0; k < total; ++k) {
         const int unit = units.at(k);
         const QString &file = run.files.at(unit);
-        const qsizetype from = result.errors.size();
         if (DropFile::hasControlCharacter(file)) {
             // The system would open a file under part of the name.
-            result.errors.append(DropFile::visibleName(file) +
-                                 QStringLiteral(": 怪物名字含有控制字符，未调整"));
-            journal.endUnit(unit, result.errors.mid(from));
+            const QString line =
+                DropFile::visibleName(file) + QStringLiteral(": 怪物名字含有控制字符，未调整");
+            result.errors.append(line);
+            journal.endUnit(unit, {line});
         } else {
+            // The entry ends in the journal with its main file's write, or
+            // without one when there is nothing to write.
             JournalSlot slot;
             slot.journal = &journal;
             slot.unit = unit;
             slot.doneIncludes = doneIncludes.value(unit);
-            slot.errorsFrom = from;
             slot.folder = folder;
             ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot);
-            if (!slot.ended)
-                journal.endUnit(unit, result.errors.mid(from));
         }
         if (progress)
             progress(k + 1, total);
@@ -92,6 +91,7 @@ AdjustResult FinishAdjustment(const UnfinishedRun &found, const AdjustProgress &
     result.errors = found.errors;
     result.filesWritten = found.writes;
     result.filesFailed = found.failedWrites;
+    result.filesHeldBack = found.heldBack;
     adjustEntries(found.run, found.remaining, found.doneIncludes, *journal, result, progress);
     journal->finish();
     return result;

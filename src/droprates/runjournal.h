@@ -9,12 +9,14 @@
 // header names the run (its rule, its list of files) and is complete before
 // the first file is written; after it, every entry is appended and flushed as
 // it happens: "begin" (with a hash of the bytes about to be written) before a
-// file is written, "done" or "failed" after, the report lines of a file and
-// "unit" when a file of the list is finished. The ends travel with the next
-// begin (one append a file written): the last begin's outcome is settled by
-// the file's content, which is either the old bytes or the announced ones, as
-// files are replaced whole. A kill can only cut the last append, whose part
-// is ignored. The journal is removed when the run ends normally.
+// file is replaced, "done" or "failed" after, the report lines of a file and
+// "unit" when a file of the list is finished, or "retry" when it was left as
+// it was because a file of it could not be written (finishing the run does it
+// again). The ends travel with the next begin (one append a file written): the
+// last begin's outcome is settled by the file's content, which is either the
+// old bytes or the announced ones, as files are replaced whole. A kill can only
+// cut the last append, whose part is ignored. The journal is removed when the
+// run ends normally.
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -52,11 +54,19 @@ struct UnfinishedRun {
     JournalRun run;
     QStringList doneFiles;  // written files (relative to the drop-rate folder), first write order
     QList<int> remaining;  // indexes into run.files still to do
-    // Per remaining entry: the included files already written for it, in order.
+    // The entries of remaining that were tried and left as they were because a
+    // file of theirs could not be written: done again with the rest.
+    QList<int> failedUnits;
+    // Per remaining entry: the included files already written for it, a name
+    // once per include line whose adjustment the file already holds.
     QHash<int, QStringList> doneIncludes;
     QStringList errors;  // report lines of the finished entries
-    int writes = 0;  // files written
-    int failedWrites = 0;  // files that could not be written
+    int writes = 0;  // files written (an included file once per include line it served)
+    // Of the finished entries: files that could not be read or written (each
+    // has its line among errors), and main files left as they were because a
+    // file they include failed.
+    int failedWrites = 0;
+    int heldBack = 0;
     // A "begin" the kill left without its end: whether the file holds what it announced.
     bool openWrite = false;
     bool openWriteHappened = false;
@@ -64,8 +74,9 @@ struct UnfinishedRun {
     QString ignoredWhy;  // State::Ignored: why the journal cannot be used
 };
 
-// Steps a test can stop a run at (to kill the process there).
-enum class JournalStep { Began, Written, Ended, UnitEnded };
+// Steps a test can stop a run at (to kill the process there). Staged: the new
+// content of an entry's files is written beside them, none is replaced yet.
+enum class JournalStep { Began, Written, Ended, UnitEnded, Staged };
 
 class RunJournal {
 public:
@@ -88,9 +99,21 @@ public:
     // longer say what it did).
     void beginWrite(int unit, const QString &rel, const QByteArray &bytes, bool entryFile,
                     const QStringList &errors = {});
+    // An included file holding the adjustments of applications include lines.
+    void beginIncludeWrite(int unit, const QString &rel, const QByteArray &bytes,
+                           int applications);
+    // An included file written back to bytes it held before the entry began
+    // (the entry's own file could not be written after it).
+    void beginUndo(int unit, const QString &rel, const QByteArray &bytes);
     void endWrite(bool ok, const QStringList &errors = {});
-    // An entry of the list that wrote no file of its own is finished.
-    void endUnit(int unit, const QStringList &errors);
+    // An entry of the list that wrote no file of its own is finished: failed
+    // files could not be read or written and heldBack ones were left because
+    // of them (counts the report lines say); with retry, the entry was left
+    // as it was because a write failed, and finishing the run does it again.
+    void endUnit(int unit, const QStringList &errors, int failed = 0, int heldBack = 0,
+                 bool retry = false);
+    // Every file of an entry is written beside its target; none is replaced yet.
+    void staged();
     // The run ended normally: the journal goes.
     void finish();
 
@@ -101,6 +124,8 @@ private:
     explicit RunJournal(const QString &path);
     void append(const QByteArray &bytes);
     void step(JournalStep s);
+    void begin(int unit, const QString &rel, const QByteArray &bytes, QByteArrayView role,
+               int applications, const QStringList &errors);
 
     QFile m_file;
     QByteArray m_pending;  // ends of writes and entries, written with the next begin
@@ -112,7 +137,8 @@ private:
 };
 
 // Reads the journal of kind for root in folder, if any, and plans the rest of
-// its run. A journal of another program, one that does not parse, one of
+// its run: the entries not finished and those left as they were by a failed
+// write. A journal of another program, one that does not parse, one of
 // another server root and one that names a file outside the drop-rate folder
 // are not used (State::Ignored, with the reason).
 UnfinishedRun FindUnfinishedRun(const QString &folder, JournalKind kind, const QString &root);

@@ -2,7 +2,7 @@
 // its own process (SIGKILL: no clean-up, no destructors) at the n-th time the
 // run reaches a step, the way an operator's kill or a crash would end it.
 //   droprates_killrun adjust|batchadd|finish-adjust|finish-batchadd <root> <journal folder>
-//                     began|written|ended|unit <n> [names...]
+//                     began|written|ended|unit|staged <n> [names...]
 // The adjustment is "乘" 2 with "包含Call"; the batch add appends kBatchLines.
 // Exit 3 when the run ended before the step came round.
 #include "errors.h"
@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     const JournalStep step = stepName == u"began"     ? JournalStep::Began
                              : stepName == u"written" ? JournalStep::Written
                              : stepName == u"ended"   ? JournalStep::Ended
+                             : stepName == u"staged"  ? JournalStep::Staged
                                                       : JournalStep::UnitEnded;
     int seen = 0;
     RunJournal::setStepHook([&](JournalStep s) {

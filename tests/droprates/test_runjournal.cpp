@@ -125,31 +125,35 @@ void TestRunJournal::killedAdjustmentFinishesLikeOneRun_data()
     QTest::addColumn<int>("againAt");  // kill the finishing run too at this "began" (0: no)
     QTest::addColumn<QStringList>("done");
     QTest::addColumn<int>("remaining");
-    // Writes in order: common, common, 鹿 | sub/inner, 骷髅-王 | Boss | (NoFile) | 怪0..怪3.
+    // Writes in order: common (for both of its include lines), 鹿 | sub/inner, 骷髅-王 | Boss |
+    // (NoFile) | 怪0..怪3.
     QTest::newRow("before the first write") << "began" << 1 << 0 << QStringList() << 8;
     QTest::newRow("first include written, not confirmed")
         << "written" << 1 << 0 << QStringList {"common.txt"} << 8;
     QTest::newRow("first include confirmed")
         << "ended" << 1 << 0 << QStringList {"common.txt"} << 8;
-    QTest::newRow("second write of the same include, not confirmed")
-        << "written" << 2 << 0 << QStringList {"common.txt"} << 8;
+    QTest::newRow("group written beside its files, none replaced")
+        << "staged" << 1 << 0 << QStringList() << 8;
     QTest::newRow("main file written, not confirmed")
-        << "written" << 3 << 0 << QStringList {"common.txt", "鹿.txt"} << 7;
+        << "written" << 2 << 0 << QStringList {"common.txt", "鹿.txt"} << 7;
     QTest::newRow("before a subfolder include")
-        << "began" << 4 << 0 << QStringList {"common.txt", "鹿.txt"} << 7;
+        << "began" << 3 << 0 << QStringList {"common.txt", "鹿.txt"} << 7;
     QTest::newRow("after a subfolder include")
-        << "ended" << 4 << 0 << QStringList {"common.txt", "鹿.txt", "sub/inner.txt"} << 7;
+        << "ended" << 3 << 0 << QStringList {"common.txt", "鹿.txt", "sub/inner.txt"} << 7;
     // An entry that wrote nothing is recorded with the next write: done again.
     QTest::newRow("after the monster without a file")
         << "unit" << 1 << 0
         << QStringList {"common.txt", "鹿.txt", "sub/inner.txt", "骷髅-王.txt", "Boss.txt"} << 5;
     QTest::newRow("last write, not confirmed")
-        << "written" << 10 << 0
+        << "written" << 9 << 0
         << QStringList {"common.txt", "鹿.txt",  "sub/inner.txt", "骷髅-王.txt", "Boss.txt",
                         "怪0.txt",    "怪1.txt", "怪2.txt",       "怪3.txt"}
         << 0;
     QTest::newRow("killed again while finishing")
         << "ended" << 1 << 3 << QStringList {"common.txt"} << 8;
+    // Neither kill let the write happen: no file failed, and the counts say so.
+    QTest::newRow("killed before a write, and again while finishing")
+        << "began" << 2 << 1 << QStringList {"common.txt"} << 8;
 }
 
 void TestRunJournal::killedAdjustmentFinishesLikeOneRun()
@@ -194,6 +198,8 @@ void TestRunJournal::killedAdjustmentFinishesLikeOneRun()
     QCOMPARE(snapshot(killed), snapshot(once));
     QCOMPARE(relative(finished.errors, killed), relative(expected.errors, once));
     QCOMPARE(finished.filesWritten, expected.filesWritten);
+    QCOMPARE(finished.filesFailed, expected.filesFailed);
+    QCOMPARE(finished.filesHeldBack, expected.filesHeldBack);
     QVERIFY(!QFile::exists(found.journalPath));
 }
 
