@@ -8,6 +8,7 @@
 #include "serverpaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -261,4 +262,60 @@ QString WriteDropReport(const QString &folder, const QString &fileName, const QS
     }
     report.write(path);
     return path;
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isUpper(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+}  // namespace
+
+bool IsOwnTemporaryName(QStringView name)
+{
+    constexpr qsizetype kRandom = 6;
+    const qsizetype dot = name.size() - kRandom - 1;
+    if (dot < 5 || name.at(dot) != u'.' ||
+        !name.first(dot).endsWith(u".txt", Qt::CaseInsensitive))
+        return false;
+    const QStringView letters = name.sliced(dot + 1);
+    int upper = 0;
+    for (QChar c : letters) {
+        if (!isAsciiLetter(c))
+            return false;
+        upper += isUpper(c) ? 1 : 0;
+    }
+    // The random letters are of both cases all but about one time in twenty;
+    // those few are left rather than an operator's "backup", "BACKUP" or "Backup".
+    const bool capitalised = upper == 1 && isUpper(letters.front());
+    return upper != 0 && upper != kRandom && !capitalised;
+}
+
+int RemoveStaleTemporaries(const QString &root, const QDateTime &olderThan)
+{
+    const QString folder = ServerPaths::monItemsFolder(root);
+    if (!QFileInfo(folder).isDir())
+        return 0;
+    int removed = 0;
+    QDirIterator it(folder, {QStringLiteral("*.txt.??????")},
+                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        // A temporary file being written now (by another window on the same
+        // tree) is younger than the run that looks.
+        if (!IsOwnTemporaryName(info.fileName()) || info.isSymLink() ||
+            !(info.lastModified() < olderThan))
+            continue;
+        if (QFile::remove(info.filePath()))
+            ++removed;
+    }
+    return removed;
 }

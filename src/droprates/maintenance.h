@@ -3,8 +3,10 @@
 // monsters without one, removal of files that belong to no monster, and one
 // block of drop lines written into many monsters' files at once. Plus the
 // report files of the bulk operations.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include "textfile.h"
 
@@ -73,6 +75,18 @@ TextFile::Encoding SniffEncoding(const QString &path);
 // cannot be encoded there, the whole report is written as UTF-8 with a
 // byte-order mark instead of losing it. Returns the full path. Throws AppError.
 QString WriteDropReport(const QString &folder, const QString &fileName, const QStringList &lines);
+
+// Whether a file name is one the program's atomic saves give the temporary file
+// they write beside a drop file before it replaces that file: the file's name
+// (ending in ".txt"), a dot and six random letters. A name whose letters read
+// like a word (all of one case, or capitalised: "鹿.txt.backup") may be the
+// operator's own copy and is not taken for one.
+bool IsOwnTemporaryName(QStringView name);
+
+// Removes what writes that were killed half-way left behind in the drop-rate
+// folder and its subfolders (links are not followed): files with such a name,
+// not links, last written before olderThan. Returns how many were removed.
+int RemoveStaleTemporaries(const QString &root, const QDateTime &olderThan);
 
 inline constexpr char16_t kCreateErrorReport[] = u"创建错误.txt";
 inline constexpr char16_t kBatchAddErrorReport[] = u"批量添加爆率错误.txt";

@@ -129,6 +129,7 @@ void RateAdjustPane::runAdjustment(bool all)
 
 bool RateAdjustPane::offerToFinish(const QString &root)
 {
+    ResumeOffer::removeStaleTemporaries(root);
     const UnfinishedRun found =
         FindUnfinishedRun(ServerPaths::reportFolder(), JournalKind::Adjust, root);
     if (!ResumeOffer::ask(found))
@@ -146,10 +147,16 @@ void RateAdjustPane::runEnded(const AdjustResult &result)
     if (!result.errors.isEmpty())
         Shell::instance().openInEditor(WriteDropReport(
             ServerPaths::reportFolder(), QString::fromUtf16(kRateErrorReport), result.errors));
-    if (result.filesFailed > 0)
-        ErrorHook::report(QStringLiteral("%1 个爆率文件无法读取或写入，未作改动，详见 %2")
-                              .arg(result.filesFailed)
-                              .arg(QString::fromUtf16(kRateErrorReport)));
+    // Each count has its lines in the report: a file that failed, and a main
+    // file left with it because it includes that file.
+    if (result.filesFailed > 0) {
+        QString text =
+            QStringLiteral("%1 个爆率文件无法读取或写入，未作改动").arg(result.filesFailed);
+        if (result.filesHeldBack > 0)
+            text += QStringLiteral("，%1 个主爆率文件因其包含的文件失败而未调整")
+                        .arg(result.filesHeldBack);
+        ErrorHook::report(text + QStringLiteral("，详见 ") + QString::fromUtf16(kRateErrorReport));
+    }
 }
 
 AdjustResult

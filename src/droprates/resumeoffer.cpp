@@ -1,6 +1,7 @@
 #include "resumeoffer.h"
 
 #include "dropfile.h"
+#include "guard.h"
 #include "messages.h"
 #include "serverpaths.h"
 #include "shell.h"
@@ -71,19 +72,28 @@ bool ask(const UnfinishedRun &found)
         return false;
     }
 
-    QStringList done, remaining;
+    QStringList done, failed, remaining;
     for (const QString &f : found.doneFiles)
         done.append(visible(f));
     for (int unit : found.remaining) {
         const QString &f = found.run.files.at(unit);
-        if (!f.trimmed().isEmpty())
-            remaining.append(adjust ? visible(f) : DropFile::visibleName(f));
+        if (f.trimmed().isEmpty())
+            continue;
+        (found.failedUnits.contains(unit) ? failed : remaining)
+            .append(adjust ? visible(f) : DropFile::visibleName(f));
     }
+    const QString failedHead = adjust ? QStringLiteral("写入失败的文件（%1个，将重试）：")
+                                      : QStringLiteral("写入失败的怪物名字（%1个，将重试）：");
     QStringList lines;
     lines << QStringLiteral("上次“%1”（%2）中断：").arg(runName(found.run), ruleText(found.run))
           << QStringLiteral("已写入的文件（%1个）：").arg(done.size());
     for (const QString &d : std::as_const(done))
         lines << QStringLiteral("  ") + d;
+    if (!failed.isEmpty()) {
+        lines << failedHead.arg(failed.size());
+        for (const QString &f : std::as_const(failed))
+            lines << QStringLiteral("  ") + f;
+    }
     lines << (adjust ? QStringLiteral("未调整的文件（%1个）：").arg(remaining.size())
                      : QStringLiteral("未处理的怪物名字（%1个）：").arg(remaining.size()));
     for (const QString &r : std::as_const(remaining))
@@ -95,6 +105,12 @@ bool ask(const UnfinishedRun &found)
     QString text = QStringLiteral("上次的“%1”（%2）没有完成就中断了。\n")
                        .arg(runName(found.run), ruleText(found.run));
     text += QStringLiteral("已写入 %1 个文件：%2\n").arg(done.size()).arg(someNames(done));
+    // Files a failed write left as they were are done again with the rest.
+    if (!failed.isEmpty())
+        text += (adjust ? QStringLiteral("写入失败 %1 个文件（将重试）：%2\n")
+                        : QStringLiteral("写入失败 %1 个怪物名字（将重试）：%2\n"))
+                    .arg(failed.size())
+                    .arg(someNames(failed));
     text += adjust ? QStringLiteral("未调整 %1 个文件：%2\n")
                          .arg(remaining.size())
                          .arg(someNames(remaining))
@@ -104,10 +120,14 @@ bool ask(const UnfinishedRun &found)
     for (const QString &note : found.notes)
         text += note + u'\n';
     text += QStringLiteral("完整清单：%1\n\n").arg(QDir::toNativeSeparators(list));
-    text += adjust ? QStringLiteral("是否对未调整的文件执行同一调整？\n"
-                                    "选“否”：已调整的文件保持现状，不再调整，中断记录删除。")
-                   : QStringLiteral("是否对未处理的怪物名字执行同一添加？\n"
-                                    "选“否”：已写入的文件保持现状，中断记录删除。");
+    if (adjust)
+        text += failed.isEmpty() ? QStringLiteral("是否对未调整的文件执行同一调整？\n")
+                                 : QStringLiteral("是否对未调整和写入失败的文件执行同一调整？\n");
+    else
+        text += failed.isEmpty() ? QStringLiteral("是否对未处理的怪物名字执行同一添加？\n")
+                                 : QStringLiteral("是否对未处理和写入失败的怪物名字执行同一添加？\n");
+    text += adjust ? QStringLiteral("选“否”：已调整的文件保持现状，不再调整，中断记录删除。")
+                   : QStringLiteral("选“否”：已写入的文件保持现状，中断记录删除。");
     if (Messages::instance().question(title, text, Messages::Yes | Messages::No) == Messages::Yes)
         return true;
     DiscardJournal(found.journalPath);
@@ -131,12 +151,23 @@ void showBatchAddResult(const BatchAddResult &r)
 
 bool offerBatchAdd(const QString &root)
 {
+    removeStaleTemporaries(root);
     const UnfinishedRun found =
         FindUnfinishedRun(ServerPaths::reportFolder(), JournalKind::BatchAdd, root);
     if (!ask(found))
         return false;
     showBatchAddResult(FinishBatchAdd(found));
     return true;
+}
+
+void removeStaleTemporaries(const QString &root)
+{
+    const int removed = RemoveStaleTemporaries(
+        root, QDateTime::currentDateTimeUtc().addSecs(-kTemporaryGraceSeconds));
+    if (removed > 0)
+        ErrorHook::report(
+            QStringLiteral("已删除爆率目录中 %1 个中断的写入留下的临时文件（*.txt.XXXXXX）")
+                .arg(removed));
 }
 
 }  // namespace ResumeOffer

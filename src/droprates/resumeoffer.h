@@ -21,6 +21,13 @@ void showBatchAddResult(const BatchAddResult &result);
 // files were rewritten.
 bool offerBatchAdd(const QString &root);
 
+// Removes the temporary files that writes killed half-way left in root's
+// drop-rate folder, and says how many in the status line (nothing when none).
+// Only files older than the run by kTemporaryGraceSeconds are taken: a
+// temporary file lives for the moment of one write.
+void removeStaleTemporaries(const QString &root);
+inline constexpr int kTemporaryGraceSeconds = 60;
+
 }  // namespace ResumeOffer
 
 // The lists of an interrupted run, beside the other reports.

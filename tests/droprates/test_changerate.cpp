@@ -4,13 +4,16 @@
 #include "dropfile.h"
 #include "errors.h"
 #include "fixture.h"
+#include "runjournal.h"
 #include "serverpaths.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -36,6 +39,9 @@ private slots:
     void longLinesAreCutInTheReport();
     void undecodableFileIsReportedAndOthersGoOn();
     void unwritableFileIsReportedAndOthersGoOn();
+    void mainFileAndIncludesChangeTogether_data();
+    void mainFileAndIncludesChangeTogether();
+    void writtenIncludeIsPutBackWhenItsMainFileFails();
     void fullDiskSaysSo();
     void runsAreRefused();
     void wholeFolderAndProgress();
@@ -377,6 +383,91 @@ void TestChangeRate::unwritableFileIsReportedAndOthersGoOn()
     QCOMPARE(r.filesFailed, 1);
     QCOMPARE(tree.readFile("Mir200/Envir/MonItems/sub/A.txt"), QByteArray("1/10 a\r\n"));
     QCOMPARE(tree.readFile(kMon + "B.txt"), QByteArray("1/11\tb\r\n"));
+}
+
+void TestChangeRate::mainFileAndIncludesChangeTogether_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("failing");  // the file named by the failure line
+    QTest::addColumn<int>("heldBack");
+    QTest::newRow("the drop-rate folder takes no new file") << "folder" << "A.txt" << 0;
+    QTest::newRow("an included file refuses writes") << "include" << "inc.txt" << 1;
+    QTest::newRow("an included file does not decode") << "undecodable" << "inc.txt" << 1;
+}
+
+void TestChangeRate::mainFileAndIncludesChangeTogether()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, failing);
+    QFETCH(int, heldBack);
+    ServerTree tree = ServerTree::empty();
+    const QByteArray main = "#CALL [sub\\inc.txt]\r\n1/10 a\r\n";
+    const QByteArray include = "1/10 i\r\n";
+    tree.writeFile(kMon + "A.txt", main);
+    tree.writeFile(kMon + "sub/inc.txt", refusal == "undecodable" ? "1/10 \x81\r\n" : include);
+    std::unique_ptr<Unwritable> lock;
+    if (refusal == "folder")
+        lock = std::make_unique<Unwritable>(tree.monItems(), Unwritable::Kind::Folder,
+                                            QStringList {"sub"});
+    else if (refusal == "include")
+        lock = std::make_unique<Unwritable>(tree.monItems() + "/sub/inc.txt",
+                                            Unwritable::Kind::File);
+    if (lock && !lock->ok())
+        QSKIP("cannot make a file or folder refuse writes here");
+    RateAdjustment a = adj(RateOp::Multiply, 2);
+    a.includeCalls = true;
+
+    const AdjustResult r = AdjustDropFiles(tree.root(), {"A"}, a);
+    QCOMPARE(tree.readFile(kMon + "A.txt"), main);
+    if (refusal != "undecodable")
+        QCOMPARE(tree.readFile(kMon + "sub/inc.txt"), include);
+    QCOMPARE(r.filesFailed, 1);
+    QCOMPARE(r.filesHeldBack, heldBack);
+    QCOMPARE(r.filesWritten, 0);
+    QCOMPARE(r.errors.size(), 1 + heldBack);
+    QVERIFY2(r.errors.first().startsWith(failing + ": 文件读写失败  "), qPrintable(r.errors.first()));
+    if (heldBack)
+        QVERIFY2(r.errors.last().startsWith("A.txt: 未调整：其包含的文件无法读取或写入"),
+                 qPrintable(r.errors.last()));
+
+    // Mended, the same run adjusts each file once.
+    if (lock)
+        lock->release();
+    tree.writeFile(kMon + "sub/inc.txt", include);
+    const AdjustResult again = AdjustDropFiles(tree.root(), {"A"}, a);
+    QCOMPARE(again.filesFailed, 0);
+    QCOMPARE(tree.readFile(kMon + "A.txt"), QByteArray("#CALL [sub\\inc.txt]\r\n1/20\ta\r\n"));
+    QCOMPARE(tree.readFile(kMon + "sub/inc.txt"), QByteArray("1/20\ti\r\n"));
+}
+
+void TestChangeRate::writtenIncludeIsPutBackWhenItsMainFileFails()
+{
+    // The main file is replaced last; when that fails (here its path has
+    // turned into a folder meanwhile), the include already replaced goes back.
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "A.txt", "#CALL [inc.txt]\r\n1/10 a\r\n");
+    tree.writeFile(kMon + "inc.txt", "1/10 i\r\n");
+    const QString mainPath = DropFile::mainFilePath(tree.root(), "A");
+    int begins = 0;
+    RunJournal::setStepHook([&](JournalStep step) {
+        if (step == JournalStep::Began && ++begins == 2) {
+            QFile::remove(mainPath);
+            QDir().mkdir(mainPath);
+        }
+    });
+    QTemporaryDir journals;
+    RateAdjustment a = adj(RateOp::Multiply, 2);
+    a.includeCalls = true;
+    const AdjustResult r =
+        AdjustDropFilesJournaled(tree.root(), {"A"}, a, true, journals.path() + u'/');
+    RunJournal::setStepHook({});
+    QCOMPARE(begins, 3);  // the include, the main file, the include put back
+    QCOMPARE(tree.readFile(kMon + "inc.txt"), QByteArray("1/10 i\r\n"));
+    QCOMPARE(r.filesWritten, 0);
+    QCOMPARE(r.filesFailed, 1);
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().startsWith("A.txt: 文件读写失败  "), qPrintable(r.errors.first()));
+    QVERIFY(QDir(mainPath).removeRecursively());
 }
 
 void TestChangeRate::fullDiskSaysSo()

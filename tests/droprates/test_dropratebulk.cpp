@@ -1,6 +1,9 @@
 // The bulk operations of the tab "爆率设置" driven offscreen: rate adjustment,
 // creating and deleting drop files, and the batch-add dialog.
 #include "droprate_session.h"
+#include "unwritable.h"
+
+#include <memory>
 
 using namespace DropRateTest;
 
@@ -12,6 +15,8 @@ private slots:
     void adjustAllReportsErrorsAndClearsChecks();
     void adjustAllOverManyFiles();
     void adjustAllTakesTheShownRowsOnly();
+    void includesChangeOnlyWithTheirMainFile_data();
+    void includesChangeOnlyWithTheirMainFile();
     void createEmptyFiles();
     void deleteOrphansKeepsIncludedAndNeedsTheDatabase();
     void batchAddDialog();
@@ -122,6 +127,62 @@ void TestDropRateBulk::adjustAllTakesTheShownRowsOnly()
     s.grid()->setSearchText(QString());
     QVERIFY(!s.grid()->model()->isRowChecked(s.row("Boss")));
     QVERIFY(s.grid()->model()->isRowChecked(s.row("鹿")));
+}
+
+void TestDropRateBulk::includesChangeOnlyWithTheirMainFile_data()
+{
+    QTest::addColumn<bool>("folderRefuses");  // else the included file refuses
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("reportLines");
+    QTest::newRow("the drop-rate folder is read-only, its subfolder not")
+        << true << "1 个爆率文件无法读取或写入，未作改动，详见 爆率错误.txt" << 1;
+    QTest::newRow("the included file is read-only")
+        << false
+        << "1 个爆率文件无法读取或写入，未作改动，1 个主爆率文件因其包含的文件失败而未调整，"
+           "详见 爆率错误.txt"
+        << 2;
+}
+
+void TestDropRateBulk::includesChangeOnlyWithTheirMainFile()
+{
+    QFETCH(bool, folderRefuses);
+    QFETCH(QString, status);
+    QFETCH(int, reportLines);
+    Session s;
+    const QString deer = ";鹿\r\n1/10 金币\r\n#CALL [sub\\inc.txt]\r\n";
+    s.tree.writeFile(kMon + "鹿.txt", gbk(deer));
+    s.tree.writeFile(kMon + "sub/inc.txt", gbk("1/10 金条\r\n"));
+    s.setAdjustment(2, 2);  // 乘 2
+    QTest::mouseClick(s.find<QCheckBox>("CheckBox33"), Qt::LeftButton);  // "包含Call"
+    s.check("鹿");
+    auto lock = folderRefuses ? std::make_unique<Unwritable>(s.tree.monItems(),
+                                                             Unwritable::Kind::Folder,
+                                                             QStringList {"sub"})
+                              : std::make_unique<Unwritable>(s.tree.monItems() + "/sub/inc.txt",
+                                                             Unwritable::Kind::File);
+    if (!lock->ok())
+        QSKIP("cannot make a file or folder refuse writes here");
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button5"), Qt::LeftButton);
+    QCOMPARE(s.messages.shown.last().text, QStringLiteral("调整爆率完成!"));
+    QCOMPARE(ErrorHook::last(), status);
+    QCOMPARE(s.file("鹿.txt"), gbk(deer));
+    QCOMPARE(s.file("sub/inc.txt"), gbk("1/10 金条\r\n"));
+    QCOMPARE(s.shell.calls.size(), 1);
+    QFile report(s.shell.calls.first().path);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QCOMPARE(report.readAll().count("\r\n"), reportLines);  // a line for each file counted
+    report.close();
+    QFile::remove(report.fileName());
+
+    // The operator mends the permissions and runs it again: each file changes once.
+    lock->release();
+    ErrorHook::clearLast();
+    s.messages.setNextAnswer(Messages::Ok);
+    QTest::mouseClick(s.find<QPushButton>("Button5"), Qt::LeftButton);
+    QCOMPARE(s.file("鹿.txt"), gbk(";鹿\r\n1/20\t金币\r\n#CALL [sub\\inc.txt]\r\n"));
+    QCOMPARE(s.file("sub/inc.txt"), gbk("1/20\t金条\r\n"));
+    QCOMPARE(ErrorHook::last(), QString());
 }
 
 void TestDropRateBulk::createEmptyFiles()

@@ -2,6 +2,7 @@
 // says what was written and what remains, and finishes the run on Yes.
 #include "droprate_session.h"
 #include "runjournal.h"
+#include "unwritable.h"
 
 #include <QProcess>
 
@@ -39,6 +40,9 @@ private slots:
     void interruptedAdjustmentIsOffered_data();
     void interruptedAdjustmentIsOffered();
     void interruptedBatchAddIsFinished();
+    void failedWriteIsOfferedAndDoneAgain();
+    void finishKilledTwiceCountsNoFailure();
+    void staleTemporariesGoWhenTheTabOpensOrARunStarts();
     void unusableJournalIsSetAside();
 };
 
@@ -55,8 +59,8 @@ void TestInterruptedRuns::interruptedAdjustmentIsOffered()
     Session s;
     s.click("鹿");
     const QByteArray skeleton = s.file("骷髅-王.txt"), boss = s.file("Boss.txt");
-    // Killed after 鹿.txt and the two writes of the file it includes twice.
-    killRun(s, "adjust", "ended", 3, kAllMonsters);
+    // Killed after 鹿.txt and the write of the file it includes twice.
+    killRun(s, "adjust", "ended", 2, kAllMonsters);
     QVERIFY(QFile::exists(journal(s, JournalKind::Adjust)));
     const QByteArray deer = s.file("鹿.txt"), common = s.file("common.txt");
     QCOMPARE(common, gbk("1/400\t金条\r\n"));
@@ -116,6 +120,90 @@ void TestInterruptedRuns::interruptedBatchAddIsFinished()
     QCOMPARE(s.file("新怪.txt"), gbk("1/5 金币\r\n1/9 屠龙\r\n"));
     QCOMPARE(s.file("鹿.txt"), gbk(kDeer + "1/5 金币\r\n1/9 屠龙\r\n"));
     QVERIFY(!QFile::exists(journal(s, JournalKind::BatchAdd)));
+}
+
+void TestInterruptedRuns::failedWriteIsOfferedAndDoneAgain()
+{
+    Session s;
+    {
+        // 骷髅-王.txt refuses writes (a full disk would too); the run is killed
+        // after the next file, Boss.txt, is written.
+        Unwritable lock(s.tree.monItems() + "/骷髅-王.txt", Unwritable::Kind::File);
+        if (!lock.ok())
+            QSKIP("cannot make a file refuse writes here");
+        killRun(s, "adjust", "ended", 3, kAllMonsters);
+    }
+    s.messages.setNextAnswer(Messages::Yes);
+    s.tab->tabEntered();
+    const QString question = s.messages.shown.at(0).text;
+    QVERIFY2(question.contains("已写入 3 个文件：common.txt、鹿.txt、Boss.txt"), qPrintable(question));
+    QVERIFY(question.contains("写入失败 1 个文件（将重试）：骷髅-王.txt"));
+    QVERIFY(question.contains("未调整 2 个文件：NoFile.txt、MainDoor.txt"));
+    QVERIFY(question.contains("是否对未调整和写入失败的文件执行同一调整？"));
+    QFile list(ServerPaths::reportFolder() + "爆率调整中断清单.txt");
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY(TextFile::decodeCodePage(list.readAll())
+                .contains("写入失败的文件（1个，将重试）：\r\n  骷髅-王.txt\r\n"));
+    // Every file once.
+    QCOMPARE(s.messages.shown.at(1).text, QStringLiteral("调整爆率完成!"));
+    QCOMPARE(s.file("骷髅-王.txt"), utf8Bom("1/40\t祝福油\r\n"));
+    QCOMPARE(s.file("Boss.txt"), utf16Bom("1/60\t屠龙\r\n"));
+    QCOMPARE(s.file("common.txt"), gbk("1/400\t金条\r\n"));
+    QVERIFY2(!ErrorHook::last().contains("无法读取或写入"), qPrintable(ErrorHook::last()));
+}
+
+void TestInterruptedRuns::finishKilledTwiceCountsNoFailure()
+{
+    Session s;
+    // Killed before the first write, then the finish killed before its first.
+    killRun(s, "adjust", "began", 1, kAllMonsters);
+    killRun(s, "finish-adjust", "began", 1, {});
+    s.messages.setNextAnswer(Messages::Yes);
+    s.tab->tabEntered();
+    QCOMPARE(s.messages.shown.at(1).text, QStringLiteral("调整爆率完成!"));
+    QCOMPARE(s.file("鹿.txt"), gbk(QString(kDeer).replace("1/10 金币", "1/20\t金币")));
+    QCOMPARE(s.file("common.txt"), gbk("1/400\t金条\r\n"));
+    QCOMPARE(s.file("Boss.txt"), utf16Bom("1/60\t屠龙\r\n"));
+    // No file failed: the status line says nothing of one, and no report opens.
+    QVERIFY2(!ErrorHook::last().contains("无法读取或写入"), qPrintable(ErrorHook::last()));
+    QVERIFY(s.shell.calls.isEmpty());
+}
+
+void TestInterruptedRuns::staleTemporariesGoWhenTheTabOpensOrARunStarts()
+{
+    Session s;
+    // What kills during writes left (a save's temporary file beside its
+    // target), and one being written by another window right now.
+    auto temporary = [&](const QString &name, int ageSeconds) {
+        s.tree.writeFile(kMon + name, "1/10 half");
+        QFile f(s.tree.monItems() + u'/' + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                              QFileDevice::FileModificationTime));
+    };
+    temporary("鹿.txt.AbCdEf", 3600);
+    temporary("common.txt.qWeRty", 600);
+    temporary("Boss.txt.XyZabc", 0);
+    s.tree.writeFile(kMon + "鹿.txt.backup", "the operator's copy");
+    const auto before = s.snapshot();
+    s.tab->tabEntered();
+    QVERIFY2(ErrorHook::last().contains("已删除爆率目录中 2 个中断的写入留下的临时文件"),
+             qPrintable(ErrorHook::last()));
+    QVERIFY(!s.exists("鹿.txt.AbCdEf"));
+    QVERIFY(!s.exists("common.txt.qWeRty"));
+    QVERIFY(s.exists("Boss.txt.XyZabc"));
+    QCOMPARE(s.file("鹿.txt.backup"), QByteArray("the operator's copy"));
+    QCOMPARE(s.file("鹿.txt"), before.value("鹿.txt"));
+
+    // Left over long enough, it goes when a run starts (even one then cancelled).
+    temporary("Boss.txt.XyZabc", 3600);
+    ErrorHook::clearLast();
+    s.setAdjustment(2, 2);
+    s.messages.setNextAnswer(Messages::Cancel);
+    QTest::mouseClick(s.find<QPushButton>("Button10"), Qt::LeftButton);
+    QVERIFY(!s.exists("Boss.txt.XyZabc"));
+    QVERIFY2(ErrorHook::last().contains("已删除爆率目录中 1 个"), qPrintable(ErrorHook::last()));
+    QCOMPARE(s.file("Boss.txt"), before.value("Boss.txt"));
 }
 
 void TestInterruptedRuns::unusableJournalIsSetAside()

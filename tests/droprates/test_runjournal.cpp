@@ -4,9 +4,11 @@
 #include "dropfile.h"
 #include "errors.h"
 #include "fixture.h"
+#include "maintenance.h"
 #include "runjournal.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -109,6 +111,10 @@ private slots:
     void killedAdjustmentFinishesLikeOneRun();
     void killedBatchAddFinishesLikeOneRun_data();
     void killedBatchAddFinishesLikeOneRun();
+    void writeThatFailedIsDoneAgain_data();
+    void writeThatFailedIsDoneAgain();
+    void staleTemporariesAreRemoved_data();
+    void staleTemporariesAreRemoved();
     void finishedRunLeavesNoJournal();
     void lineCutByTheKillIsDropped();
     void unsoundJournalsAreNotUsed_data();
@@ -241,6 +247,116 @@ void TestRunJournal::killedBatchAddFinishesLikeOneRun()
     QCOMPARE(finished.failures, expected.failures);
     QCOMPARE(relative(finished.report, killed), relative(expected.report, once));
     QVERIFY(!QFile::exists(found.journalPath));
+}
+
+void TestRunJournal::writeThatFailedIsDoneAgain_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusing");  // the file that refuses writes until the run is killed
+    QTest::addColumn<int>("n");  // killed when this write has ended
+    QTest::addColumn<int>("failedUnit");
+    QTest::addColumn<QStringList>("done");
+    // Writes: common, 鹿 | (骷髅-王 fails) | Boss: the failure is journaled with Boss's write.
+    QTest::newRow("adjust: a main file") << "adjust" << "骷髅-王.txt" << 3 << 1
+                                         << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
+    QTest::newRow("adjust: an included file") << "adjust" << "sub/inner.txt" << 3 << 1
+                                              << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
+    // Writes: 鹿, 新怪, Boss (fails) | 骷髅-王.
+    QTest::newRow("batch add: a file") << "batchadd" << "Boss.txt" << 4 << 3
+                                       << QStringList {"鹿.txt", "新怪.txt", "骷髅-王.txt"};
+}
+
+void TestRunJournal::writeThatFailedIsDoneAgain()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusing);
+    QFETCH(int, n);
+    QFETCH(int, failedUnit);
+    QFETCH(QStringList, done);
+    QTemporaryDir journals;
+    const QString folder = journals.path() + u'/';
+    const bool adjust = kind == "adjust";
+    const QStringList names = adjust ? kMonsters : kBatchNames;
+
+    ServerTree once = makeTree();
+    if (adjust)
+        AdjustDropFilesJournaled(once.root(), names, doubling(), true, folder);
+    else
+        BatchAddJournaled(once.root(), kBatchContent, names, BatchAddMode::Append, folder);
+
+    // A file that cannot be written (a full disk, a read-only file), then the run is killed.
+    ServerTree killed = makeTree();
+    {
+        Unwritable lock(killed.monItems() + u'/' + refusing, Unwritable::Kind::File);
+        if (!lock.ok())
+            QSKIP("cannot make a file refuse writes here");
+        runKilled(kind, killed, folder, "ended", n, names);
+    }
+    const UnfinishedRun found = FindUnfinishedRun(
+        folder, adjust ? JournalKind::Adjust : JournalKind::BatchAdd, killed.root());
+    QCOMPARE(found.state, UnfinishedRun::State::Found);
+    QCOMPARE(found.failedUnits, QList<int> {failedUnit});
+    QVERIFY(found.remaining.contains(failedUnit));
+    QCOMPARE(found.doneFiles, done);
+    QVERIFY(!found.errors.join('\n').contains("文件读写失败"));  // its failure is no longer the end
+
+    // Finished once the file takes writes again: as one run without the failure.
+    if (adjust) {
+        const AdjustResult r = FinishAdjustment(found);
+        QCOMPARE(r.filesFailed, 0);
+    } else {
+        const BatchAddResult r = FinishBatchAdd(found);
+        QCOMPARE(r.failures, 2);  // the blank line and the bad name, as in one run
+    }
+    QCOMPARE(snapshot(killed), snapshot(once));
+}
+
+void TestRunJournal::staleTemporariesAreRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("link");  // a link to 鹿.txt under that name
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a save's temporary file") << "鹿.txt.AbCdEf" << 7200 << false << true;
+    QTest::newRow("in a subfolder") << "sub/inner.txt.qWeRty" << 7200 << false << true;
+    QTest::newRow("extension in capitals") << "Boss.TXT.xYzabc" << 7200 << false << true;
+    QTest::newRow("written during the run") << "鹿.txt.AbCdEf" << -5 << false << false;
+    QTest::newRow("a word: the operator's copy") << "鹿.txt.backup" << 7200 << false << false;
+    QTest::newRow("a word in capitals") << "鹿.txt.BACKUP" << 7200 << false << false;
+    QTest::newRow("a capitalised word") << "鹿.txt.Before" << 7200 << false << false;
+    QTest::newRow("five letters") << "鹿.txt.AbCdE" << 7200 << false << false;
+    QTest::newRow("a digit") << "鹿.txt.AbCd3f" << 7200 << false << false;
+    QTest::newRow("not a drop file's") << "鹿.ini.AbCdEf" << 7200 << false << false;
+    QTest::newRow("no name before the extension") << ".txt.AbCdEf" << 7200 << false << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a link") << "Boss.txt.AbCdEf" << 7200 << true << false;
+#endif
+}
+
+void TestRunJournal::staleTemporariesAreRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, link);
+    QFETCH(bool, removed);
+    ServerTree tree = makeTree();
+    const QString path = tree.monItems() + u'/' + name;
+    if (link)
+        QVERIFY(QFile::link(QStringLiteral("鹿.txt"), path));
+    else
+        tree.writeFile(kMon + name, "1/10 half a fi");
+    // The run starts now; the file was last written ageSeconds before.
+    const QDateTime runStart = QDateTime::currentDateTimeUtc();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(runStart.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    auto expected = snapshot(tree);
+    if (removed)
+        expected.remove(u'/' + name);
+    QCOMPARE(RemoveStaleTemporaries(tree.root(), runStart), removed ? 1 : 0);
+    QCOMPARE(snapshot(tree), expected);
 }
 
 void TestRunJournal::finishedRunLeavesNoJournal()
