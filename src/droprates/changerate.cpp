@@ -102,8 +102,9 @@ struct GroupFile {
     enum class State { Missing, Loaded, Failed };
     State state = State::Missing;
     QString path;
+    QString label;  // in the report line of a failure
     QString rel;  // as the journal names it (included files)
-    QByteArray oldBytes;  // as read: an included file is put back if its main file cannot be
+    QByteArray oldBytes;  // as read: an included file goes back if its main file fails
     TextFile::Encoding encoding = TextFile::Encoding::CodePage;
     FileStamp before;
     QString text;  // with the adjustments so far
@@ -123,12 +124,14 @@ void load(GroupFile &f, QString &why)
         // Asked only now: a monster without a file is the exception.
         if (!isFile(f.path))
             return;
-        why = QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(f.path), in.error);
+        why = QStringLiteral("无法打开文件：%1（%2）")
+                  .arg(QDir::toNativeSeparators(f.path), in.error);
         f.state = GroupFile::State::Failed;
         return;
     case Platform::WholeFile::Outcome::NotAFile: return;
     case Platform::WholeFile::Outcome::ReadFailed:
-        why = QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(f.path), in.error);
+        why = QStringLiteral("无法读取文件：%1（%2）")
+                  .arg(QDir::toNativeSeparators(f.path), in.error);
         f.state = GroupFile::State::Failed;
         return;
     case Platform::WholeFile::Outcome::Read: break;
@@ -173,8 +176,8 @@ private:
     void rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main);
     void follow(int lineNo, QStringView line);
     GroupFile *includeFile(const QString &resolved, const QString &label);
-    void fail(GroupFile &f, const QString &label, const QString &why, bool write);
-    void check(GroupFile &f, const QString &label);
+    void fail(GroupFile &f, const QString &why, bool write);
+    void check(GroupFile &f);
     void stageAll();
     void commitAll();
     void undoIncludes();
@@ -184,11 +187,9 @@ private:
     const RateAdjustment &m_adj;
     AdjustResult &m_result;
     JournalSlot *m_slot;
-    QString m_label;
     QString m_folder;  // the drop-rate folder, once an include is followed
     GroupFile m_main;
     std::vector<GroupFile> m_includes;  // in the order they were first followed
-    std::vector<QString> m_includeLabels;
     QHash<QString, int> m_skip;  // include lines already adjusted before an interruption
     QStringList m_lines;  // the group's report lines, in order
     QStringList m_failures;  // the report lines of the files that failed
@@ -197,10 +198,10 @@ private:
     bool m_ended = false;  // the main file's write ended the entry in the journal
 };
 
-void Group::fail(GroupFile &f, const QString &label, const QString &why, bool write)
+void Group::fail(GroupFile &f, const QString &why, bool write)
 {
     f.state = GroupFile::State::Failed;
-    m_failures.append(fileFailure(label, f.path, why));
+    m_failures.append(fileFailure(f.label, f.path, why));
     ++m_failed;
     m_writeFailed = m_writeFailed || write;
 }
@@ -239,7 +240,8 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
             case RateLineOutcome::Kept: break;
             case RateLineOutcome::Error:
                 report(lineNo, line,
-                       main ? QStringLiteral("行 爆率错误  ") : QStringLiteral("行 Call爆率错误  "));
+                       main ? QStringLiteral("行 爆率错误  ")
+                            : QStringLiteral("行 Call爆率错误  "));
                 break;
             }
         }
@@ -253,7 +255,7 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
 void Group::follow(int lineNo, QStringView line)
 {
     auto report = [&](const QString &what) {
-        m_lines.append(m_label + QStringLiteral(": 第") + QString::number(lineNo) + what +
+        m_lines.append(m_main.label + QStringLiteral(": 第") + QString::number(lineNo) + what +
                        reportedLine(line.toString()) + QStringLiteral("  所在路径：") +
                        m_main.path);
     };
@@ -284,7 +286,7 @@ void Group::follow(int lineNo, QStringView line)
         QString why;
         load(*f, why);
         if (f->state == GroupFile::State::Failed)
-            fail(*f, label, why, false);
+            fail(*f, why, false);
     }
     if (f->state != GroupFile::State::Loaded)
         return;
@@ -297,28 +299,28 @@ GroupFile *Group::includeFile(const QString &resolved, const QString &label)
     if (m_folder.isEmpty())
         m_folder = ServerPaths::monItemsFolder(*m_root);
     const QString rel = journalName(m_folder, resolved);
-    for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        if (m_includes[i].rel == rel || isSameFile(m_includes[i].path, resolved))
-            return &m_includes[i];
+    for (GroupFile &f : m_includes) {
+        if (f.rel == rel || isSameFile(f.path, resolved))
+            return &f;
     }
     GroupFile f;
     f.path = resolved;
+    f.label = label;
     f.rel = rel;
     m_includes.push_back(std::move(f));
-    m_includeLabels.push_back(label);
     return &m_includes.back();
 }
 
-void Group::check(GroupFile &f, const QString &label)
+void Group::check(GroupFile &f)
 {
     if (!f.before.sameAs(FileStamp::quick(f.path))) {
-        fail(f, label, QString::fromUtf16(kChangedDuringRun), false);
+        fail(f, QString::fromUtf16(kChangedDuringRun), false);
         return;
     }
     try {
         f.newBytes = TextFile::encodeText(f.text, f.encoding);
     } catch (const AppError &e) {
-        fail(f, label, e.text(), false);
+        fail(f, e.text(), false);
     }
 }
 
@@ -328,17 +330,16 @@ void Group::stageAll()
     try {
         m_main.staged = stage(m_main.path, m_main.newBytes);
     } catch (const AppError &e) {
-        fail(m_main, m_label, e.text(), true);
+        fail(m_main, e.text(), true);
         return;
     }
-    for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        GroupFile &f = m_includes[i];
+    for (GroupFile &f : m_includes) {
         if (f.state != GroupFile::State::Loaded)
             continue;
         try {
             f.staged = stage(f.path, f.newBytes);
         } catch (const AppError &e) {
-            fail(f, m_includeLabels[i], e.text(), true);
+            fail(f, e.text(), true);
             return;
         }
     }
@@ -350,15 +351,14 @@ void Group::commitAll()
         j->staged();
     // The included files first: the main file's write ends the entry in the
     // journal, with every report line of the entry.
-    for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        GroupFile &f = m_includes[i];
+    for (GroupFile &f : m_includes) {
         if (f.state != GroupFile::State::Loaded)
             continue;
         if (RunJournal *j = journal())
             j->beginIncludeWrite(m_slot->unit, f.rel, f.newBytes, f.applications);
         f.committed = f.staged->commit();
         if (!f.committed)
-            fail(f, m_includeLabels[i],
+            fail(f,
                  QStringLiteral("写入文件失败：%1（%2）")
                      .arg(QDir::toNativeSeparators(f.path), f.staged->errorString()),
                  true);
@@ -372,13 +372,13 @@ void Group::commitAll()
     }
     RunJournal *j = journal();
     if (j)
-        j->beginWrite(m_slot->unit, journalName(m_slot->folder, m_main.path), m_main.newBytes,
-                      true, m_lines);
+        j->beginWrite(m_slot->unit, journalName(m_slot->folder, m_main.path), m_main.newBytes, true,
+                      m_lines);
     m_main.committed = m_main.staged->commit();
     if (m_main.committed) {
         ++m_result.filesWritten;
     } else {
-        fail(m_main, m_label,
+        fail(m_main,
              QStringLiteral("写入文件失败：%1（%2）")
                  .arg(QDir::toNativeSeparators(m_main.path), m_main.staged->errorString()),
              true);
@@ -394,8 +394,7 @@ void Group::commitAll()
 void Group::undoIncludes()
 {
     // The files of the group change together: what was replaced goes back.
-    for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        GroupFile &f = m_includes[i];
+    for (GroupFile &f : m_includes) {
         if (!f.committed)
             continue;
         if (RunJournal *j = journal())
@@ -406,7 +405,7 @@ void Group::undoIncludes()
             m_result.filesWritten -= f.applications;
         } catch (const AppError &e) {
             ok = false;
-            m_failures.append(m_includeLabels[i] +
+            m_failures.append(f.label +
                               QStringLiteral(": 同组文件写入失败，本文件已调整，未能恢复原样  ") +
                               e.text() + QStringLiteral("  所在路径：") + f.path);
         }
@@ -432,8 +431,9 @@ void Group::end()
     int heldBack = 0;
     if (m_main.state == GroupFile::State::Loaded) {
         heldBack = 1;
-        lines.append(m_label + QStringLiteral(": 未调整：其包含的文件无法读取或写入，整组文件保持原样"
-                                              "  所在路径：") +
+        lines.append(m_main.label +
+                     QStringLiteral(": 未调整：其包含的文件无法读取或写入，整组文件保持原样"
+                                    "  所在路径：") +
                      m_main.path);
     }
     m_result.errors += lines;
@@ -445,7 +445,7 @@ void Group::end()
 
 void Group::run(const QString &label, const QString &path)
 {
-    m_label = label;
+    m_main.label = label;
     m_main.path = path;
     if (path.isEmpty()) {
         end();
@@ -454,17 +454,17 @@ void Group::run(const QString &label, const QString &path)
     QString why;
     load(m_main, why);
     if (m_main.state == GroupFile::State::Failed)
-        fail(m_main, label, why, false);
+        fail(m_main, why, false);
     if (m_main.state != GroupFile::State::Loaded) {
         end();
         return;
     }
     rewrite(m_main, label, path, m_root != nullptr);
     if (m_failed == 0)
-        check(m_main, label);
-    for (std::size_t i = 0; i < m_includes.size() && m_failed == 0; ++i) {
-        if (m_includes[i].state == GroupFile::State::Loaded)
-            check(m_includes[i], m_includeLabels[i]);
+        check(m_main);
+    for (GroupFile &f : m_includes) {
+        if (m_failed == 0 && f.state == GroupFile::State::Loaded)
+            check(f);
     }
     if (m_failed == 0)
         stageAll();

@@ -251,4 +251,3 @@ RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QStr
     out.clear();
     return RateLines::append(line, adj, out);
 }
-

@@ -282,8 +282,7 @@ bool IsOwnTemporaryName(QStringView name)
 {
     constexpr qsizetype kRandom = 6;
     const qsizetype dot = name.size() - kRandom - 1;
-    if (dot < 5 || name.at(dot) != u'.' ||
-        !name.first(dot).endsWith(u".txt", Qt::CaseInsensitive))
+    if (dot < 5 || name.at(dot) != u'.' || !name.first(dot).endsWith(u".txt", Qt::CaseInsensitive))
         return false;
     const QStringView letters = name.sliced(dot + 1);
     int upper = 0;

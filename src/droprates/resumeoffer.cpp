@@ -124,8 +124,9 @@ bool ask(const UnfinishedRun &found)
         text += failed.isEmpty() ? QStringLiteral("是否对未调整的文件执行同一调整？\n")
                                  : QStringLiteral("是否对未调整和写入失败的文件执行同一调整？\n");
     else
-        text += failed.isEmpty() ? QStringLiteral("是否对未处理的怪物名字执行同一添加？\n")
-                                 : QStringLiteral("是否对未处理和写入失败的怪物名字执行同一添加？\n");
+        text += failed.isEmpty()
+                    ? QStringLiteral("是否对未处理的怪物名字执行同一添加？\n")
+                    : QStringLiteral("是否对未处理和写入失败的怪物名字执行同一添加？\n");
     text += adjust ? QStringLiteral("选“否”：已调整的文件保持现状，不再调整，中断记录删除。")
                    : QStringLiteral("选“否”：已写入的文件保持现状，中断记录删除。");
     if (Messages::instance().question(title, text, Messages::Yes | Messages::No) == Messages::Yes)

@@ -9,8 +9,6 @@
 #include <QtEndian>
 #include <charconv>
 
-namespace JournalText {
-
 namespace {
 
 const QByteArray kMagicWords = QByteArrayLiteral("KORVEL-DROPRATE-JOURNAL\t2");
@@ -57,6 +55,8 @@ quint64 wordHash(QByteArrayView bytes)
 }
 
 }  // namespace
+
+namespace JournalText {
 
 std::optional<HashKind> formatOf(QByteArrayView firstLine)
 {

@@ -100,8 +100,7 @@ public:
     void beginWrite(int unit, const QString &rel, const QByteArray &bytes, bool entryFile,
                     const QStringList &errors = {});
     // An included file holding the adjustments of applications include lines.
-    void beginIncludeWrite(int unit, const QString &rel, const QByteArray &bytes,
-                           int applications);
+    void beginIncludeWrite(int unit, const QString &rel, const QByteArray &bytes, int applications);
     // An included file written back to bytes it held before the entry began
     // (the entry's own file could not be written after it).
     void beginUndo(int unit, const QString &rel, const QByteArray &bytes);

@@ -390,9 +390,12 @@ void TestChangeRate::mainFileAndIncludesChangeTogether_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("failing");  // the file named by the failure line
     QTest::addColumn<int>("heldBack");
-    QTest::newRow("the drop-rate folder takes no new file") << "folder" << "A.txt" << 0;
-    QTest::newRow("an included file refuses writes") << "include" << "inc.txt" << 1;
-    QTest::newRow("an included file does not decode") << "undecodable" << "inc.txt" << 1;
+    QTest::newRow("the drop-rate folder takes no new file") << "folder"
+                                                            << "A.txt" << 0;
+    QTest::newRow("an included file refuses writes") << "include"
+                                                     << "inc.txt" << 1;
+    QTest::newRow("an included file does not decode") << "undecodable"
+                                                      << "inc.txt" << 1;
 }
 
 void TestChangeRate::mainFileAndIncludesChangeTogether()
@@ -410,8 +413,8 @@ void TestChangeRate::mainFileAndIncludesChangeTogether()
         lock = std::make_unique<Unwritable>(tree.monItems(), Unwritable::Kind::Folder,
                                             QStringList {"sub"});
     else if (refusal == "include")
-        lock = std::make_unique<Unwritable>(tree.monItems() + "/sub/inc.txt",
-                                            Unwritable::Kind::File);
+        lock =
+            std::make_unique<Unwritable>(tree.monItems() + "/sub/inc.txt", Unwritable::Kind::File);
     if (lock && !lock->ok())
         QSKIP("cannot make a file or folder refuse writes here");
     RateAdjustment a = adj(RateOp::Multiply, 2);
@@ -425,7 +428,8 @@ void TestChangeRate::mainFileAndIncludesChangeTogether()
     QCOMPARE(r.filesHeldBack, heldBack);
     QCOMPARE(r.filesWritten, 0);
     QCOMPARE(r.errors.size(), 1 + heldBack);
-    QVERIFY2(r.errors.first().startsWith(failing + ": 文件读写失败  "), qPrintable(r.errors.first()));
+    QVERIFY2(r.errors.first().startsWith(failing + ": 文件读写失败  "),
+             qPrintable(r.errors.first()));
     if (heldBack)
         QVERIFY2(r.errors.last().startsWith("A.txt: 未调整：其包含的文件无法读取或写入"),
                  qPrintable(r.errors.last()));

@@ -155,11 +155,11 @@ void TestDropRateBulk::includesChangeOnlyWithTheirMainFile()
     s.setAdjustment(2, 2);  // 乘 2
     QTest::mouseClick(s.find<QCheckBox>("CheckBox33"), Qt::LeftButton);  // "包含Call"
     s.check("鹿");
-    auto lock = folderRefuses ? std::make_unique<Unwritable>(s.tree.monItems(),
-                                                             Unwritable::Kind::Folder,
-                                                             QStringList {"sub"})
-                              : std::make_unique<Unwritable>(s.tree.monItems() + "/sub/inc.txt",
-                                                             Unwritable::Kind::File);
+    auto lock = folderRefuses
+                    ? std::make_unique<Unwritable>(s.tree.monItems(), Unwritable::Kind::Folder,
+                                                   QStringList {"sub"})
+                    : std::make_unique<Unwritable>(s.tree.monItems() + "/sub/inc.txt",
+                                                   Unwritable::Kind::File);
     if (!lock->ok())
         QSKIP("cannot make a file or folder refuse writes here");
     s.messages.setNextAnswer(Messages::Ok);

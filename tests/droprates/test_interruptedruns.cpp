@@ -136,7 +136,8 @@ void TestInterruptedRuns::failedWriteIsOfferedAndDoneAgain()
     s.messages.setNextAnswer(Messages::Yes);
     s.tab->tabEntered();
     const QString question = s.messages.shown.at(0).text;
-    QVERIFY2(question.contains("已写入 3 个文件：common.txt、鹿.txt、Boss.txt"), qPrintable(question));
+    QVERIFY2(question.contains("已写入 3 个文件：common.txt、鹿.txt、Boss.txt"),
+             qPrintable(question));
     QVERIFY(question.contains("写入失败 1 个文件（将重试）：骷髅-王.txt"));
     QVERIFY(question.contains("未调整 2 个文件：NoFile.txt、MainDoor.txt"));
     QVERIFY(question.contains("是否对未调整和写入失败的文件执行同一调整？"));

@@ -257,13 +257,16 @@ void TestRunJournal::writeThatFailedIsDoneAgain_data()
     QTest::addColumn<int>("failedUnit");
     QTest::addColumn<QStringList>("done");
     // Writes: common, 鹿 | (骷髅-王 fails) | Boss: the failure is journaled with Boss's write.
-    QTest::newRow("adjust: a main file") << "adjust" << "骷髅-王.txt" << 3 << 1
-                                         << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
-    QTest::newRow("adjust: an included file") << "adjust" << "sub/inner.txt" << 3 << 1
-                                              << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
+    QTest::newRow("adjust: a main file")
+        << "adjust"
+        << "骷髅-王.txt" << 3 << 1 << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
+    QTest::newRow("adjust: an included file")
+        << "adjust"
+        << "sub/inner.txt" << 3 << 1 << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
     // Writes: 鹿, 新怪, Boss (fails) | 骷髅-王.
-    QTest::newRow("batch add: a file") << "batchadd" << "Boss.txt" << 4 << 3
-                                       << QStringList {"鹿.txt", "新怪.txt", "骷髅-王.txt"};
+    QTest::newRow("batch add: a file")
+        << "batchadd"
+        << "Boss.txt" << 4 << 3 << QStringList {"鹿.txt", "新怪.txt", "骷髅-王.txt"};
 }
 
 void TestRunJournal::writeThatFailedIsDoneAgain()

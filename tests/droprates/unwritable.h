@@ -53,11 +53,17 @@ public:
         Q_UNUSED(writableSubfolders);
 #endif
     }
-    ~Unwritable() { release(); }
+    ~Unwritable()
+    {
+        release();
+    }
     Unwritable(const Unwritable &) = delete;
     Unwritable &operator=(const Unwritable &) = delete;
 
-    bool ok() const { return m_ok; }
+    bool ok() const
+    {
+        return m_ok;
+    }
 
     // Writable again (as the operator fixes the permissions).
     void release()
