@@ -31,12 +31,12 @@
 #include "tabletab.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -374,8 +374,8 @@ void TForm1::sayNoDatabase(bool none, const QString &root)
 {
     // A first start shows the default root, which rarely exists here: without a
     // word the operator faces empty grids and does not know where to begin.
-    static const QString where =
-        QStringLiteral("请在上方“版本路径：”中填写服务器目录，或点击该栏右端的文件夹按钮（F4）选择");
+    static const QString where = QStringLiteral(
+        "请在上方“版本路径：”中填写服务器目录，或点击该栏右端的文件夹按钮（F4）选择");
     QList<DataGrid *> grids;
     for (int i = 0; i < 3; ++i)
         grids.append(tableTab(i)->grid());

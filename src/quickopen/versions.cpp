@@ -117,9 +117,8 @@ QString FindConfigIni(const QString &folder)
     if (isPlainFile(exact))
         return exact;
     // Name filters compare without regard to case unless told otherwise.
-    const QStringList names =
-        QDir(base).entryList({QStringLiteral("Config.ini")},
-                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = QDir(base).entryList(
+        {QStringLiteral("Config.ini")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names)
         if (isPlainFile(base + name))
             return base + name;
@@ -155,8 +154,8 @@ void GetDirs(const QString &root, QStringList &list, QStringList *tooLarge)
                 tooLarge->append(config);
             continue;
         }
-        if (!trimControls(ReadIniString(config, QStringLiteral("GameConf"),
-                                        QStringLiteral("GameName")))
+        if (!trimControls(
+                 ReadIniString(config, QStringLiteral("GameConf"), QStringLiteral("GameName")))
                  .isEmpty())
             list.append(folder);
     }

@@ -104,8 +104,7 @@ void TestWindowFit::checkControlsShown(const TForm1 *form, const QWidget *page)
 {
     QList<QWidget *> controls;
     for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(const_cast<TForm1 *>(form)) || w->window() != form ||
-            insideItemView(w))
+        if (!w->isVisibleTo(const_cast<TForm1 *>(form)) || w->window() != form || insideItemView(w))
             continue;
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
@@ -118,8 +117,8 @@ void TestWindowFit::checkControlsShown(const TForm1 *form, const QWidget *page)
                                  : w->objectName();
         const QRect whole(w->mapTo(w->window(), QPoint(0, 0)), w->size());
         QVERIFY2(!w->size().isEmpty() && visiblePart(w) == whole,
-                 qPrintable(name + " on " + page->objectName() + " shows " +
-                            rect(visiblePart(w)) + " of " + rect(whole)));
+                 qPrintable(name + " on " + page->objectName() + " shows " + rect(visiblePart(w)) +
+                            " of " + rect(whole)));
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty())
             QVERIFY2(b->width() >= b->minimumSizeHint().width(),
                      qPrintable(QStringLiteral("%1 \"%2\" is %3 px wide, its caption needs %4")
@@ -134,8 +133,8 @@ void TestWindowFit::everyTabFitsTheScreen()
     TestSettings settings;
     ServerTree tree;
     QStringList suits = SuitTest::header(2);
-    suits += SuitTest::section(0, QStringLiteral("短"), SuitTest::items({"木剑"}),
-                               SuitTest::attrs({1}));
+    suits +=
+        SuitTest::section(0, QStringLiteral("短"), SuitTest::items({"木剑"}), SuitTest::attrs({1}));
     suits += SuitTest::section(1, QString(10, u'长'), SuitTest::items(widestSlots()),
                                SuitTest::attrs({1, 2, 3}), {}, QString(40, u'注'));
     tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), SuitTest::fileBytes(suits));

@@ -167,8 +167,8 @@ void TestQuickOpenLogic::configIniInAnyCase_data()
     QTest::newRow("lower") << QStringList {"config.ini"} << "config.ini";
     QTest::newRow("upper") << QStringList {"CONFIG.INI"} << "CONFIG.INI";
     QTest::newRow("mixed") << QStringList {"cOnFiG.InI"} << "cOnFiG.InI";
-    QTest::newRow("exact spelling first") << QStringList {"CONFIG.INI", "Config.ini"}
-                                          << "Config.ini";
+    QTest::newRow("exact spelling first")
+        << QStringList {"CONFIG.INI", "Config.ini"} << "Config.ini";
     QTest::newRow("other name") << QStringList {"Config.ini.bak", "MyConfig.ini"} << "";
 }
 
@@ -197,10 +197,9 @@ void TestQuickOpenLogic::oversizedConfigIniIsSkippedAndNamed()
 {
     ServerTree drive = ServerTree::empty();
     const QByteArray head = gbk("[GameConf]\r\nGameName=大区\r\n;");
-    for (const auto &[folder, size] :
-         {std::pair {QStringLiteral("AtLimit"), kIniSizeLimit},
-          std::pair {QStringLiteral("OverLimit"), kIniSizeLimit + 1},
-          std::pair {QStringLiteral("Sparse"), kIniSizeLimit * 64}}) {
+    for (const auto &[folder, size] : {std::pair {QStringLiteral("AtLimit"), kIniSizeLimit},
+                                       std::pair {QStringLiteral("OverLimit"), kIniSizeLimit + 1},
+                                       std::pair {QStringLiteral("Sparse"), kIniSizeLimit * 64}}) {
         drive.writeFile(folder + "/Config.ini", head);
         QFile f(drive.path(folder + "/Config.ini"));
         QVERIFY(f.resize(size));  // the rest is a comment line of zero bytes

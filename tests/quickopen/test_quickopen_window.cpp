@@ -325,8 +325,10 @@ void TestQuickOpenWindow::searchReadsConfigIniInAnyCaseAndNamesOversizedOnes()
 {
     QuickTree t;
     ServerTree drive = ServerTree::empty();
-    drive.writeFile("MirUpper/CONFIG.INI", TextFile::encodeCodePage("[gameconf]\r\ngamename=丙区\r\n"));
-    drive.writeFile("MirHuge/Config.ini", TextFile::encodeCodePage("[GameConf]\r\nGameName=丁区\r\n"));
+    drive.writeFile("MirUpper/CONFIG.INI",
+                    TextFile::encodeCodePage("[gameconf]\r\ngamename=丙区\r\n"));
+    drive.writeFile("MirHuge/Config.ini",
+                    TextFile::encodeCodePage("[GameConf]\r\nGameName=丁区\r\n"));
     QVERIFY(QFile(drive.path("MirHuge/Config.ini")).resize(2 * 1024 * 1024));
     Session s;
     s.page(5);
@@ -340,9 +342,8 @@ void TestQuickOpenWindow::searchReadsConfigIniInAnyCaseAndNamesOversizedOnes()
     QCOMPARE(list->item(0)->text(), upper);
     QCOMPARE(m_messages->shown.size(), 1);
     QCOMPARE(m_messages->shown.front().kind, QStringLiteral("information"));
-    QCOMPARE(m_messages->shown.front().text,
-             "以下 Config.ini 超过 1 MB，已跳过未读：\r\n" +
-                 native(drive.root() + "/MirHuge/Config.ini"));
+    QCOMPARE(m_messages->shown.front().text, "以下 Config.ini 超过 1 MB，已跳过未读：\r\n" +
+                                                 native(drive.root() + "/MirHuge/Config.ini"));
 
     list->item(0)->setCheckState(Qt::Checked);
     QCOMPARE(Setup().MirPath, upper);
