@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,27 +253,32 @@ void TestRunJournal::killedBatchAddFinishesLikeOneRun()
 void TestRunJournal::writeThatFailedIsDoneAgain_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("refusing");  // the file that refuses writes until the run is killed
+    QTest::addColumn<QString>("refusing");  // refuses writes until the run is killed
+    QTest::addColumn<bool>(
+        "fullDisk");  // the folder of that file is full, else the file is read-only
     QTest::addColumn<int>("n");  // killed when this write has ended
     QTest::addColumn<int>("failedUnit");
     QTest::addColumn<QStringList>("done");
     // Writes: common, 鹿 | (骷髅-王 fails) | Boss: the failure is journaled with Boss's write.
-    QTest::newRow("adjust: a main file")
+    const QStringList adjusted = {"common.txt", "鹿.txt", "Boss.txt"};
+    QTest::newRow("adjust: a main file") << "adjust"
+                                         << "骷髅-王.txt" << false << 3 << 1 << adjusted;
+    QTest::newRow("adjust: an included file") << "adjust"
+                                              << "sub/inner.txt" << false << 3 << 1 << adjusted;
+    QTest::newRow("adjust: an included file on a full disk")
         << "adjust"
-        << "骷髅-王.txt" << 3 << 1 << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
-    QTest::newRow("adjust: an included file")
-        << "adjust"
-        << "sub/inner.txt" << 3 << 1 << QStringList {"common.txt", "鹿.txt", "Boss.txt"};
+        << "sub/inner.txt" << true << 3 << 1 << adjusted;
     // Writes: 鹿, 新怪, Boss (fails) | 骷髅-王.
     QTest::newRow("batch add: a file")
         << "batchadd"
-        << "Boss.txt" << 4 << 3 << QStringList {"鹿.txt", "新怪.txt", "骷髅-王.txt"};
+        << "Boss.txt" << false << 4 << 3 << QStringList {"鹿.txt", "新怪.txt", "骷髅-王.txt"};
 }
 
 void TestRunJournal::writeThatFailedIsDoneAgain()
 {
     QFETCH(QString, kind);
     QFETCH(QString, refusing);
+    QFETCH(bool, fullDisk);
     QFETCH(int, n);
     QFETCH(int, failedUnit);
     QFETCH(QStringList, done);
@@ -287,13 +293,17 @@ void TestRunJournal::writeThatFailedIsDoneAgain()
     else
         BatchAddJournaled(once.root(), kBatchContent, names, BatchAddMode::Append, folder);
 
-    // A file that cannot be written (a full disk, a read-only file), then the run is killed.
+    // A file that cannot be written, then the run is killed.
     ServerTree killed = makeTree();
+    const QByteArray original = killed.readFile(kMon + refusing);
     {
-        Unwritable lock(killed.monItems() + u'/' + refusing, Unwritable::Kind::File);
+        const QString path = killed.monItems() + u'/' + refusing;
+        Unwritable lock(fullDisk ? QFileInfo(path).path() : path,
+                        fullDisk ? Unwritable::Kind::FullFolder : Unwritable::Kind::File);
         if (!lock.ok())
             QSKIP("cannot make a file refuse writes here");
         runKilled(kind, killed, folder, "ended", n, names);
+        QCOMPARE(killed.readFile(kMon + refusing), original);
     }
     const UnfinishedRun found = FindUnfinishedRun(
         folder, adjust ? JournalKind::Adjust : JournalKind::BatchAdd, killed.root());

@@ -3,9 +3,13 @@
 // read-only share or the operator's permissions do: by its permissions for an
 // ordinary user; for the superuser, whom permissions do not bind, by the
 // immutable attribute of a file or a read-only bind mount of a folder (its
-// writable subfolders mounted again writable). ok() is false where neither is
-// possible; the test skips then.
+// writable subfolders mounted again writable). Or a folder on a full disk: its
+// files copied onto a file system just large enough to hold them, mounted over
+// it (the superuser only; what is written there is gone when it goes). ok() is
+// false where this is not possible; the test skips then.
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -16,7 +20,7 @@
 
 class Unwritable {
 public:
-    enum class Kind { File, Folder };
+    enum class Kind { File, Folder, FullFolder };
 
     Unwritable(const QString &path, Kind kind, const QStringList &writableSubfolders = {})
         : m_path(path), m_kind(kind)
@@ -24,6 +28,10 @@ public:
 #ifdef Q_OS_UNIX
         m_superuser = geteuid() == 0;
 #endif
+        if (kind == Kind::FullFolder) {
+            m_ok = m_superuser && fill();
+            return;
+        }
         if (!m_superuser) {
             m_permissions = QFile::permissions(path);
             m_ok = QFile::setPermissions(path, kind == Kind::Folder
@@ -69,7 +77,7 @@ public:
     void release()
     {
         if (!m_superuser) {
-            if (m_ok)
+            if (m_ok && m_kind != Kind::FullFolder)
                 QFile::setPermissions(m_path, m_permissions);
         } else if (m_kind == Kind::File) {
             if (m_ok)
@@ -82,6 +90,34 @@ public:
     }
 
 private:
+    bool fill()
+    {
+#ifdef Q_OS_LINUX
+        constexpr qint64 kPage = 4096;
+        QHash<QString, QByteArray> files;
+        qint64 pages = 0;
+        for (const QString &name : QDir(m_path).entryList(QDir::Files)) {
+            QFile f(m_path + u'/' + name);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            files.insert(name, f.readAll());
+            pages += (files.value(name).size() + kPage - 1) / kPage;
+        }
+        const QString size = QStringLiteral("size=%1").arg(qMax<qint64>(pages, 1) * kPage);
+        if (!run("mount", {"-t", "tmpfs", "-o", size, "tmpfs", m_path}))
+            return false;
+        m_mounts << m_path;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile f(m_path + u'/' + it.key());
+            if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
+                return false;
+        }
+        return true;
+#else
+        return false;
+#endif
+    }
+
     static bool run(const QString &program, const QStringList &args)
     {
         QProcess p;
