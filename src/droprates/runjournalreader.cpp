@@ -4,7 +4,9 @@
 #include "runjournal_p.h"
 
 #include <QFile>
+#include <QSet>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace JournalText;
@@ -14,6 +16,14 @@ namespace {
 struct Refused {
     QString why;
 };
+
+constexpr int kMaxCount = 1000000;
+
+// Totals of a journal of any length stay within an int.
+void addTo(int &total, int n)
+{
+    total = int(qMin<qint64>(qint64(total) + n, std::numeric_limits<int>::max()));
+}
 
 Refused unrecognised()
 {
@@ -119,10 +129,12 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
             throw unrecognised();
         return v;
     };
+    // A count no run writes (an entry has a few files, a file as many include
+    // lines as it has lines) is not ours either.
     auto countOf = [](const QByteArray &f) {
         bool ok = false;
         const int v = f.toInt(&ok);
-        if (!ok || v < 0)
+        if (!ok || v < 0 || v > kMaxCount)
             throw unrecognised();
         return v;
     };
@@ -206,10 +218,21 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
                            : QStringLiteral("最后一个文件 %1 未写入").arg(open->rel));
     }
     QList<QStringList> written(n);
+    QSet<QString> seen;
+    qint64 repeats = 0;
     for (const Write &w : std::as_const(writes)) {
-        u.writes += w.applications;
-        if (!u.doneFiles.contains(w.rel))
+        addTo(u.writes, w.applications);
+        if (!seen.contains(w.rel)) {
+            seen.insert(w.rel);
             u.doneFiles.append(w.rel);
+        }
+        const Entry &e = entries[w.unit];
+        if (e.finished && !e.retry)
+            continue;  // only what is left to do skips include lines
+        // A name a line: more lines than any run's files hold is not ours.
+        repeats += w.applications;
+        if (repeats > kMaxCount)
+            throw unrecognised();
         for (int a = 0; a < w.applications; ++a)
             written[w.unit].append(w.rel);
     }
@@ -218,12 +241,13 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
         if (e.finished && !e.retry) {
             u.errors += e.errors;
             if (e.counted || endsCount) {
-                u.failedWrites += e.failed;
+                addTo(u.failedWrites, e.failed);
             } else {
                 for (const QString &line : e.errors)
-                    u.failedWrites += line.contains(QStringLiteral(": 文件读写失败  ")) ? 1 : 0;
+                    addTo(u.failedWrites,
+                          line.contains(QStringLiteral(": 文件读写失败  ")) ? 1 : 0);
             }
-            u.heldBack += e.heldBack;
+            addTo(u.heldBack, e.heldBack);
             continue;
         }
         // What a write that failed left is done again, with the report lines it gets then.

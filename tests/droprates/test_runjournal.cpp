@@ -424,6 +424,9 @@ void TestRunJournal::unsoundJournalsAreNotUsed_data()
                                    << "无法识别";
     QTest::newRow("unit out of the list") << head + "file\t鹿.txt\nrun\nunit\t5\n"
                                           << "无法识别";
+    QTest::newRow("more include lines than a file holds")
+        << head + "file\t鹿.txt\nrun\nbegin\t0\tcommon.txt\tab\tcall\t2000000\n"
+        << "无法识别";
     QTest::newRow("unknown keyword") << head + "file\t鹿.txt\nrun\nrm\t-rf\n"
                                      << "无法识别";
     QTest::newRow("bad escape") << head + "file\t%ZZ\nrun\n"
