@@ -28,7 +28,8 @@ fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF \
   ${launcher[@]+"${launcher[@]}"} >&2
-targets=(fuzz_textfile fuzz_rateline fuzz_include fuzz_filter fuzz_import)
+targets=(fuzz_textfile fuzz_rateline fuzz_include fuzz_filter fuzz_import fuzz_suitlist
+         fuzz_script fuzz_journal fuzz_configini fuzz_includetree)
 cmake --build build-fuzz --parallel "${KORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
   --target "${targets[@]}" >&2
 
