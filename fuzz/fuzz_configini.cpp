@@ -19,7 +19,7 @@ namespace {
 
 QString iniFile()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir {fuzzTempTemplate()};
     static const QString file = QDir(dir.path()).filePath(QStringLiteral("Config.ini"));
     return file;
 }

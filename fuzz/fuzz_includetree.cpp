@@ -18,7 +18,7 @@
 namespace {
 
 struct Tree {
-    QTemporaryDir dir;
+    QTemporaryDir dir {fuzzTempTemplate()};
     QString root = dir.filePath(QStringLiteral("server"));
     QString folder;  // the drop-rate folder, canonical
 

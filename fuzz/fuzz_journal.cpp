@@ -27,7 +27,7 @@
 namespace {
 
 struct Tree {
-    QTemporaryDir dir;
+    QTemporaryDir dir {fuzzTempTemplate()};
     QString root = dir.filePath(QStringLiteral("server"));
     QString mon = ServerPaths::monItemsFolder(root);
     QString journals = dir.filePath(QStringLiteral("journals")) + u'/';

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    static QTemporaryDir dir;
+    static QTemporaryDir dir {fuzzTempTemplate()};
     static const QString file = QDir(dir.path()).filePath(QStringLiteral("QFunction-0.txt"));
     // StdMode 2 with AniCount 1 to 4 and Reserved 0: sections 1 to 4.
     const int number = 1 + data[0] % 4;

@@ -109,7 +109,7 @@ void checkSkills(const QString &skillPlus)
 }
 
 struct Tree {
-    QTemporaryDir dir;
+    QTemporaryDir dir {fuzzTempTemplate()};
     QString root = dir.path();
     QString file = ServerPaths::suiteList(root);
     Tree()
