@@ -148,11 +148,14 @@ QString fuzzString(FuzzedDataProvider &fdp, size_t max)
     return QString::fromUtf8(QByteArray::fromStdString(fdp.ConsumeRandomLengthString(max)));
 }
 
+enum class Role { Main, Call, Undo };
+
 // One file write of the simulated run.
 struct Write {
     int unit = 0;
     QString rel;
-    bool main = false;
+    Role role = Role::Main;
+    int applications = 1;
     bool ok = false;
     QByteArray bytes;
 };
@@ -165,6 +168,97 @@ struct KillPoint {
     int settled = 0;
     int begun = 0;
     bool cuttable = false;
+};
+
+// An entry that ended without a file of its own, and how many writes had
+// begun before (its end goes with the next one).
+struct UnitEnd {
+    int unit = 0;
+    int beginsBefore = 0;
+    bool retry = false;
+};
+
+const QStringList kIncludes = {QStringLiteral("sub/i0.txt"), QStringLiteral("sub/i1.txt"),
+                               QStringLiteral("sub/i2.txt")};
+
+// A run as the program runs it: an adjusted entry writes its included files,
+// then its main file; an include that cannot be written leaves the group as
+// it was (the ones written are put back) and the entry is done again later,
+// as is one whose main file cannot be written.
+struct Simulation {
+    FuzzedDataProvider &fdp;
+    const Tree &t;
+    RunJournal &journal;
+    QString journalPath;
+    QMap<QString, QByteArray> disk;
+    QList<Write> writes;
+    QList<KillPoint> points;
+    QList<UnitEnd> ends;
+
+    qint64 journalSize() const { return QFileInfo(journalPath).size(); }
+
+    QStringList someLines()
+    {
+        return fdp.ConsumeBool() ? QStringList {fuzzString(fdp, 12)} : QStringList();
+    }
+
+    bool write(int unit, const QString &rel, Role role, int applications, bool ok,
+               const QByteArray &bytes)
+    {
+        switch (role) {
+        case Role::Main: journal.beginWrite(unit, rel, bytes, true, someLines()); break;
+        case Role::Call: journal.beginIncludeWrite(unit, rel, bytes, applications); break;
+        case Role::Undo: journal.beginUndo(unit, rel, bytes); break;
+        }
+        const int begun = int(writes.size()) + 1;
+        points << KillPoint {journalSize(), int(writes.size()), begun, false};
+        ok = ok && t.put(rel, bytes);
+        if (ok)
+            disk[rel] = bytes;
+        writes << Write {unit, rel, role, applications, ok, bytes};
+        points << KillPoint {journalSize(), int(writes.size()), begun, true};
+        journal.endWrite(ok, ok ? QStringList() : QStringList {fuzzString(fdp, 12)});
+        return ok;
+    }
+
+    QByteArray newBytes() const { return "new " + QByteArray::number(writes.size()) + '\n'; }
+
+    void endUnit(int unit, bool retry)
+    {
+        journal.endUnit(unit, someLines(), retry ? 1 : 0, retry ? 1 : 0, retry);
+        ends << UnitEnd {unit, int(writes.size()), retry};
+    }
+
+    void putBack(int unit, const QList<std::pair<QString, QByteArray>> &written)
+    {
+        for (const auto &[rel, before] : written)
+            write(unit, rel, Role::Undo, 1, fdp.ConsumeIntegralInRange(0, 7) != 0, before);
+    }
+
+    void entry(int unit, const QString &mainRel, bool adjust)
+    {
+        if (mainRel.isEmpty() || fdp.ConsumeIntegralInRange(0, 4) == 0) {
+            endUnit(unit, false);
+            return;
+        }
+        QList<std::pair<QString, QByteArray>> written;
+        if (adjust) {
+            const int first = fdp.ConsumeIntegralInRange(0, 2);
+            for (int k = fdp.ConsumeIntegralInRange(0, 2); k > 0; --k) {
+                const QString rel = kIncludes[(first + k) % 3];
+                const QByteArray before = disk.value(rel);
+                if (!write(unit, rel, Role::Call, fdp.ConsumeIntegralInRange(1, 2),
+                           fdp.ConsumeIntegralInRange(0, 3) != 0, newBytes())) {
+                    putBack(unit, written);
+                    endUnit(unit, true);
+                    return;
+                }
+                written << std::pair {rel, before};
+            }
+        }
+        if (!write(unit, mainRel, Role::Main, 1, fdp.ConsumeBool(), newBytes()))
+            putBack(unit, written);
+    }
 };
 
 void killedRun(FuzzedDataProvider &fdp)
@@ -187,48 +281,34 @@ void killedRun(FuzzedDataProvider &fdp)
             run.content << fuzzString(fdp, 24);
     }
     const int entries = fdp.ConsumeIntegralInRange(1, 6);
-    QStringList rels;  // the main file of each entry; empty: the entry writes none
+    QStringList mains;  // the main file of each entry; empty: the entry writes none
+    QMap<QString, QByteArray> initial;
+    for (const QString &rel : kIncludes)
+        initial.insert(rel, "old\n");
     for (int k = 0; k < entries; ++k) {
         const QString name = fuzzString(fdp, 16);
         run.files << (run.kind == JournalKind::Adjust ? DropFile::mainFileName(name) : name);
         const bool writable = !DropFile::hasControlCharacter(name) && !name.trimmed().isEmpty();
-        rels << (writable ? DropFile::mainFileName(name) : QString());
+        mains << (writable ? DropFile::mainFileName(name) : QString());
         if (writable)
-            t.put(rels.last(), "old\n");
+            initial.insert(mains.last(), "old\n");
     }
-    const QString journalPath = RunJournal::pathFor(t.journals, run.kind, t.root);
-    auto journalSize = [&] { return QFileInfo(journalPath).size(); };
+    for (auto it = initial.cbegin(); it != initial.cend(); ++it)
+        t.put(it.key(), it.value());
 
+    const QString journalPath = RunJournal::pathFor(t.journals, run.kind, t.root);
     QList<Write> writes;
     QList<KillPoint> points;
-    QList<std::pair<int, int>> unitEnds;  // (entry, begins before it) of entries without a file
+    QList<UnitEnd> ends;
     {
         auto journal = RunJournal::start(t.journals, run);
-        points << KillPoint {journalSize(), 0, 0, true};
-        auto write = [&](int unit, const QString &rel, bool main, bool ok) {
-            Write w {unit, rel, main, ok, "new " + QByteArray::number(writes.size()) + '\n'};
-            journal->beginWrite(unit, rel, w.bytes, main,
-                                fdp.ConsumeBool() ? QStringList {fuzzString(fdp, 12)} : QStringList());
-            const int begun = int(writes.size()) + 1;
-            points << KillPoint {journalSize(), int(writes.size()), begun, false};
-            if (w.ok)
-                w.ok = t.put(rel, w.bytes);
-            writes << w;
-            points << KillPoint {journalSize(), int(writes.size()), begun, true};
-            journal->endWrite(w.ok, w.ok ? QStringList() : QStringList {fuzzString(fdp, 12)});
-        };
-        for (int unit = 0; unit < entries; ++unit) {
-            if (run.kind == JournalKind::Adjust && !rels[unit].isEmpty())
-                for (int k = fdp.ConsumeIntegralInRange(0, 2); k > 0; --k)
-                    write(unit, QStringLiteral("sub/i%1.txt").arg(fdp.ConsumeIntegralInRange(0, 2)),
-                          false, fdp.ConsumeBool());
-            if (rels[unit].isEmpty() || fdp.ConsumeIntegralInRange(0, 3) == 0) {
-                journal->endUnit(unit, QStringList {fuzzString(fdp, 12)});
-                unitEnds << std::pair {unit, int(writes.size())};
-            } else {
-                write(unit, rels[unit], true, fdp.ConsumeBool());
-            }
-        }
+        Simulation sim {fdp, t, *journal, journalPath, initial, {}, {}, {}};
+        sim.points << KillPoint {sim.journalSize(), 0, 0, true};
+        for (int unit = 0; unit < entries; ++unit)
+            sim.entry(unit, mains[unit], run.kind == JournalKind::Adjust);
+        writes = sim.writes;
+        points = sim.points;
+        ends = sim.ends;
     }
     QByteArray full;
     {
@@ -252,21 +332,28 @@ void killedRun(FuzzedDataProvider &fdp)
         endsVisible = true;
     }
     FUZZ_CHECK(QFile::resize(journalPath, cut));
-    QMap<QString, QByteArray> files;
-    for (const Write &w : writes)
-        files.insert(w.rel, "old\n");
+    QMap<QString, QByteArray> disk = initial;
+    // The adjustments the files hold: each write of an entry that was not put back.
+    QList<Write> held;
+    for (int i = 0; i < p.settled; ++i) {
+        const Write &w = writes[i];
+        if (!w.ok)
+            continue;
+        disk[w.rel] = w.bytes;
+        if (w.role == Role::Undo)
+            held.removeIf([&](const Write &h) { return h.unit == w.unit && h.rel == w.rel; });
+        else
+            held << w;
+    }
+    for (auto it = disk.cbegin(); it != disk.cend(); ++it)
+        t.put(it.key(), it.value());
     QStringList doneFiles;
     int written = 0;
-    for (int i = 0; i < p.settled; ++i) {
-        if (!writes[i].ok)
-            continue;
-        files[writes[i].rel] = writes[i].bytes;
-        if (!doneFiles.contains(writes[i].rel))
-            doneFiles << writes[i].rel;
-        ++written;
+    for (const Write &w : std::as_const(held)) {
+        if (!doneFiles.contains(w.rel))
+            doneFiles << w.rel;
+        written += w.applications;
     }
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        t.put(it.key(), it.value());
 
     const UnfinishedRun u = FindUnfinishedRun(t.journals, run.kind, t.root);
     checkPlan(u, run.kind);
@@ -275,31 +362,27 @@ void killedRun(FuzzedDataProvider &fdp)
     FUZZ_CHECK(u.doneFiles == doneFiles);
     FUZZ_CHECK(u.writes == written);
     FUZZ_CHECK(u.openWrite == (p.begun > 0 && !endsVisible));
-    // Whether the journal holds the end of what happened before write i
-    // (or of write i itself).
-    auto endInJournal = [&](int beginsBefore) {
-        return beginsBefore < p.begun || (endsVisible && beginsBefore == p.begun);
-    };
     for (int unit = 0; unit < entries; ++unit) {
-        bool mainWritten = false, mainFailed = false;
+        bool mainWritten = false;
         QStringList includes;
-        for (int i = 0; i < p.settled; ++i) {
-            const Write &w = writes[i];
+        for (const Write &w : std::as_const(held)) {
             if (w.unit != unit)
                 continue;
-            if (w.main && w.ok)
+            if (w.role == Role::Main)
                 mainWritten = true;
-            else if (w.main)
-                mainFailed = endInJournal(i + 1);
-            else if (w.ok)
-                includes << w.rel;
+            else
+                for (int a = 0; a < w.applications; ++a)
+                    includes << w.rel;
         }
+        // An entry that had nothing to write and said so is done.
         bool ended = false;
-        for (const auto &[e, beginsBefore] : unitEnds)
-            ended = ended || (e == unit && endInJournal(beginsBefore));
-        if (mainWritten || ended)
+        for (const UnitEnd &e : ends)
+            ended = ended || (e.unit == unit && !e.retry &&
+                              (e.beginsBefore < p.begun ||
+                               (endsVisible && e.beginsBefore == p.begun)));
+        if (mainWritten)
             FUZZ_CHECK(!u.remaining.contains(unit));
-        else if (!mainFailed)
+        else if (!ended)
             FUZZ_CHECK(u.remaining.contains(unit));
         if (u.remaining.contains(unit))
             FUZZ_CHECK(u.doneIncludes.value(unit) == includes);
