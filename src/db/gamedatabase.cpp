@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -293,6 +294,48 @@ void GameDatabase::exec(const QString &sql)
         const QString text = err ? QString::fromUtf8(err) : engineText(m_db);
         sqlite3_free(err);
         throw AppError(text);
+    }
+}
+
+void GameDatabase::execEach(const QString &sql,
+                            const std::function<void(const QString &statement)> &before)
+{
+    if (!m_db)
+        throwNotOpen();
+    const QByteArray utf8 = sql.toUtf8();
+    const char *p = utf8.constData();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        sqlite3_stmt *raw = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
+        if (rc != SQLITE_OK) {
+            const QString text = engineText(m_db);
+            // The statement ends at the first ";" that completes it (one inside
+            // a quoted name, a literal or a trigger body does not).
+            const char *stop = end;
+            for (const char *semi = p;
+                 (semi = static_cast<const char *>(memchr(semi, ';', size_t(end - semi))));
+                 ++semi) {
+                if (sqlite3_complete(QByteArray(p, semi + 1 - p).constData())) {
+                    stop = semi + 1;
+                    break;
+                }
+            }
+            before(QString::fromUtf8(p, stop - p).trimmed());
+            throw AppError(text);
+        }
+        if (!tail || tail <= p)
+            tail = end;
+        if (st) {
+            before(QString::fromUtf8(p, tail - p).trimmed());
+            int step;
+            while ((step = sqlite3_step(st.get())) == SQLITE_ROW) { }
+            if (step != SQLITE_DONE)
+                throw AppError(engineText(m_db));
+        }
+        p = tail;
     }
 }
 

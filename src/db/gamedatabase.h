@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -79,6 +80,11 @@ public:
 
     // Runs SQL text of one or more statements; throws AppError with the engine's text.
     void exec(const QString &sql);
+    // The same, one statement at a time: `before` gets each statement's text
+    // just before it runs (also one the engine cannot read), so a caller can
+    // tell what each statement left behind and which one failed. Blank and
+    // comment-only pieces are not statements.
+    void execEach(const QString &sql, const std::function<void(const QString &statement)> &before);
     // Runs one statement with bound values, returns the number of changed rows.
     int execute(const QString &sql, const QVector<QVariant> &params = {});
     // The first column of the first row (null QVariant when there is no row).

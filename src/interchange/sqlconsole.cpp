@@ -68,20 +68,45 @@ const QList<SqlPreset> &SqlPresets()
 
 namespace {
 
-// Ends what the text left open; nothing of it is kept.
-void rollBackLeftOpen(GameDatabase &db, SqlRunResult &r)
-{
-    if (!db.isOpen() || !db.inTransaction())
-        return;
-    db.exec(QStringLiteral("ROLLBACK"));
-    r.rolledBack = true;
-}
-
 void refreshViews(const QList<Dataset *> &views)
 {
     for (Dataset *view : views)
         if (view && view->isActive())
             view->refresh();
+}
+
+void markRolledBack(SqlRunResult &r, int from, int to, const QString &fromText)
+{
+    r.rolledBack = true;
+    r.rolledBackFrom = from;
+    r.rolledBackTo = to;
+    r.rolledBackFromText = fromText;
+}
+
+QString statementRange(int from, int to)
+{
+    return from == to ? QStringLiteral("第 %1 条语句").arg(from)
+                      : QStringLiteral("第 %1 至 %2 条语句").arg(from).arg(to);
+}
+
+// A statement as one short line, enough to find it in the editor.
+QString statementHead(const QString &statement)
+{
+    constexpr int kMax = 60;
+    QString head = statement.simplified();
+    while (head.endsWith(u';') || head.endsWith(u' '))
+        head.chop(1);
+    if (head.size() > kMax)
+        head = head.left(kMax - 1) + u'…';
+    return head;
+}
+
+// The operator's next step depends on this: a text run again repeats what it
+// already committed.
+QString keptSentence(int lastKept)
+{
+    return statementRange(1, lastKept) +
+           QStringLiteral("已执行完毕，其修改已提交，不会回滚；再次执行会把这些修改重复一遍。");
 }
 
 }  // namespace
@@ -92,13 +117,35 @@ SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QStri
     SqlRunResult r;
     if (!db.isOpen() || sql.isEmpty())
         return r;
-    bool ran = false;
+    bool backedUp = false, running = false;
+    int openFrom = 0;  // the statement that opened the transaction still open
+    QString openText, current;
+    const auto statementFinished = [&] {
+        if (!db.inTransaction())
+            openFrom = 0;
+        else if (openFrom == 0) {
+            openFrom = r.statements;
+            openText = current;
+        }
+    };
     try {
         BackupDB(&db, serverRoot, BackupSql);
-        ran = true;
-        db.exec(sql);
+        backedUp = true;
+        running = true;
+        db.execEach(sql, [&](const QString &statement) {
+            if (r.statements > 0)
+                statementFinished();
+            ++r.statements;
+            current = statement;
+        });
+        running = false;
+        if (r.statements > 0)
+            statementFinished();
         r.executed = true;
-        rollBackLeftOpen(db, r);
+        if (db.inTransaction()) {
+            db.exec(QStringLiteral("ROLLBACK"));
+            markRolledBack(r, openFrom, openFrom > 0 ? r.statements : 0, openText);
+        }
         refreshViews(views);
         r.status = SqlRunResult::Done;
     } catch (const AppError &e) {
@@ -108,12 +155,27 @@ SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QStri
         r.status = SqlRunResult::Failed;
         r.error = QString::fromLocal8Bit(e.what());
     }
-    if (r.status == SqlRunResult::Failed && ran) {
+    if (r.status == SqlRunResult::Failed && backedUp) {
         // The error is what the user must read; the clean-up after it only
         // must not leave anything open or stale.
+        const bool wasOpen = openFrom > 0;
+        const bool leftOpen = db.isOpen() && db.inTransaction();
         try {
-            rollBackLeftOpen(db, r);
+            if (leftOpen)
+                db.exec(QStringLiteral("ROLLBACK"));
         } catch (const AppError &) {
+        }
+        const bool ended = !db.isOpen() || !db.inTransaction();
+        if (running && r.statements > 0) {
+            r.failedStatement = r.statements;
+            r.failedText = current;
+            // The engine ends the transaction itself after some failures (an
+            // INSERT OR ROLLBACK, a full disk): undone all the same.
+            if ((wasOpen || leftOpen) && ended)
+                markRolledBack(r, wasOpen ? openFrom : r.statements, r.statements,
+                               wasOpen ? openText : current);
+        } else if (leftOpen && ended && !r.rolledBack) {
+            markRolledBack(r, openFrom, wasOpen ? r.statements : 0, openText);
         }
         if (!r.executed) {
             try {
@@ -125,10 +187,22 @@ SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QStri
     return r;
 }
 
-QString sqlRolledBackMessage()
+QString sqlRolledBackMessage(const SqlRunResult &r)
 {
-    return QStringLiteral("SQL语句结束时事务仍未提交，已全部回滚，其中的修改都没有保存。\n"
-                          "要保存修改，请在语句末尾加上 COMMIT;");
+    QString text = r.failedStatement > 0
+                       ? QStringLiteral("第 %1 条语句出错，").arg(r.failedStatement)
+                       : QStringLiteral("SQL语句结束时事务仍未提交，");
+    if (r.rolledBackFrom > 0)
+        text += QStringLiteral("已回滚") + statementRange(r.rolledBackFrom, r.rolledBackTo) +
+                QStringLiteral("（从“%1”开始的事务），其中的修改都没有保存。")
+                    .arg(statementHead(r.rolledBackFromText));
+    else
+        text += QStringLiteral("事务已全部回滚，其中的修改都没有保存。");
+    if (r.rolledBackFrom > 1)
+        text += u'\n' + QStringLiteral("在此之前的") + keptSentence(r.rolledBackFrom - 1);
+    if (r.failedStatement == 0)
+        text += u'\n' + QStringLiteral("要保存事务中的修改，请在语句末尾加上 COMMIT;");
+    return text;
 }
 
 QStringList sqlRunMessages(const SqlRunResult &r)
@@ -136,9 +210,18 @@ QStringList sqlRunMessages(const SqlRunResult &r)
     QStringList texts;
     if (r.executed && !r.rolledBack)
         texts << QStringLiteral("提交SQL成功！！");
-    if (r.status == SqlRunResult::Failed)
-        texts << QStringLiteral("SQL执行错误") + u'\n' + r.error;
+    if (r.status == SqlRunResult::Failed) {
+        QString text = QStringLiteral("SQL执行错误") + u'\n' + r.error;
+        if (r.failedStatement > 1) {
+            text += u'\n' + QStringLiteral("出错的是第 %1 条语句：%2")
+                                .arg(r.failedStatement)
+                                .arg(statementHead(r.failedText));
+            if (!r.rolledBack)
+                text += u'\n' + keptSentence(r.failedStatement - 1);
+        }
+        texts << text;
+    }
     if (r.rolledBack)
-        texts << sqlRolledBackMessage();
+        texts << sqlRolledBackMessage(r);
     return texts;
 }

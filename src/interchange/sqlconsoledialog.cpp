@@ -2,6 +2,7 @@
 
 #include "datamodule.h"
 #include "guard.h"
+#include "memotext.h"
 #include "messages.h"
 #include "setup.h"
 #include "sqlconsole.h"
@@ -113,7 +114,7 @@ void TForm11::NextGrid1CellDblClick(int row)
 
 void TForm11::Button1Click()
 {
-    const SqlRunResult r = RunSqlText(m_dm->UniConnection1, Setup().Path, Memo1->toPlainText(),
+    const SqlRunResult r = RunSqlText(m_dm->UniConnection1, Setup().Path, MemoText(Memo1),
                                       {&m_dm->UniStdItems, &m_dm->UniMonster, &m_dm->UniMagic});
     for (const QString &text : sqlRunMessages(r))
         Messages::instance().information(text);

@@ -71,6 +71,7 @@ private slots:
     void consoleDoubleClickAndRun();
     void consoleFailureAndClear();
     void consoleRollsBackWhatTheTextLeftOpen();
+    void consoleKeepsNoBreakSpaces();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> messages;
@@ -480,7 +481,10 @@ void TestDialogs::consoleRollsBackWhatTheTextLeftOpen()
     child<QPlainTextEdit>(&f, "Memo1")
         ->setPlainText(QStringLiteral("BEGIN; UPDATE item SET Price=1 WHERE rowid=2;"));
     click(child<QPushButton>(&f, "Button1"));
-    QCOMPARE(messages->texts(), QStringList {sqlRolledBackMessage()});
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral(
+                                    "SQL语句结束时事务仍未提交，已回滚第 1 至 2 条语句（从“BEGIN”"
+                                    "开始的事务），其中的修改都没有保存。\n"
+                                    "要保存事务中的修改，请在语句末尾加上 COMMIT;")});
     QVERIFY(!s->db().inTransaction());
     QCOMPARE(
         s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString(),
@@ -492,6 +496,24 @@ void TestDialogs::consoleRollsBackWhatTheTextLeftOpen()
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts(), QStringList {QStringLiteral("提交SQL成功！！")});
     QCOMPARE(s->db().scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=2")).toInt(), 1);
+}
+
+void TestDialogs::consoleKeepsNoBreakSpaces()
+{
+    TForm11 f(s->dm.get());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto *memo = child<QPlainTextEdit>(&f, "Memo1");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    // The no-break space comes as a key with that text (Alt+0160).
+    QTest::keyClicks(memo, QStringLiteral("UPDATE item SET Name='a"));
+    QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QStringLiteral("\u00A0"),
+                        Qt::NoModifier);
+    QTest::keyClicks(memo, QStringLiteral("b' WHERE rowid=1"));
+    click(child<QPushButton>(&f, "Button1"));
+    QCOMPARE(messages->texts(), QStringList {QStringLiteral("提交SQL成功！！")});
+    QCOMPARE(s->db().scalar(QStringLiteral("SELECT Name FROM item WHERE rowid=1")).toString(),
+             QStringLiteral("a\u00A0b"));
 }
 
 int runDialogTests(int argc, char **argv)

@@ -1,5 +1,6 @@
 // The SQL console's logic: the presets as data and applied to a table, the
-// backup before every run, and the failures (syntax error, locked database).
+// backup before every run, the failures (syntax error, locked database), and
+// what a text's transactions kept and what was rolled back.
 #include "messages.h"
 #include "sqlconsole.h"
 #include "support.h"
@@ -34,6 +35,10 @@ private slots:
     void lockedDatabase();
     void noTransactionIsLeftOpen_data();
     void noTransactionIsLeftOpen();
+    void messagesSayWhatWasKept_data();
+    void messagesSayWhatWasKept();
+    void whereEachTransactionBegan_data();
+    void whereEachTransactionBegan();
 
 private:
     QList<FlagRow> flags();
@@ -246,15 +251,17 @@ void TestSqlConsole::noTransactionIsLeftOpen()
     QCOMPARE(after, kept ? QStringLiteral("1") : before);
     QCOMPARE(items.textAt(1, price), kept ? QStringLiteral("1") : QString());
 
-    QStringList expected;
+    const QStringList texts = sqlRunMessages(r);
+    QCOMPARE(texts.size(), int(!failed && !rolledBack) + int(failed) + int(rolledBack));
     if (!failed && !rolledBack)
-        expected << QStringLiteral("提交SQL成功！！");
+        QCOMPARE(texts[0], QStringLiteral("提交SQL成功！！"));
     if (failed)
-        expected << QStringLiteral("SQL执行错误\nno such table: nosuchtable");
+        QVERIFY2(texts[0].startsWith(QStringLiteral("SQL执行错误\nno such table: nosuchtable")),
+                 qPrintable(texts[0]));
     if (rolledBack)
-        expected << sqlRolledBackMessage();
-    QCOMPARE(sqlRunMessages(r), expected);
-    QVERIFY(sqlRolledBackMessage().contains(QStringLiteral("COMMIT")));
+        QCOMPARE(texts.last(), sqlRolledBackMessage(r));
+    // A text that only lacked its end is told how to keep its changes.
+    QCOMPARE(texts.last().contains(QStringLiteral("COMMIT;")), rolledBack && !failed);
 
     // A grid edit afterwards is written at once, a bulk change can start its
     // own transaction, and the game server is not locked out.
@@ -268,6 +275,136 @@ void TestSqlConsole::noTransactionIsLeftOpen()
     server.setBusyTimeout(50);
     QCOMPARE(server.execute(QStringLiteral("UPDATE item SET Price=5 WHERE rowid=3")), 1);
     QCOMPARE(server.scalar(QStringLiteral("SELECT Price FROM item WHERE rowid=1")).toInt(), 77);
+}
+
+void TestSqlConsole::messagesSayWhatWasKept_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<int>>("kept");  // rowids whose Price their statement set
+    QTest::addColumn<QStringList>("messages");
+    const auto set = [](int rowid) {
+        return QStringLiteral("UPDATE item SET Price=%1 WHERE rowid=%1; ").arg(rowid);
+    };
+    const QString again =
+        QStringLiteral("已执行完毕，其修改已提交，不会回滚；再次执行会把这些修改重复一遍。");
+    const QString addCommit = QStringLiteral("\n要保存事务中的修改，请在语句末尾加上 COMMIT;");
+    QTest::newRow("committed, then a transaction left open")
+        << set(1) + "BEGIN;" << QList<int> {1}
+        << QStringList {QStringLiteral(
+                            "SQL语句结束时事务仍未提交，已回滚第 2 条语句（从“BEGIN”开始的事务），"
+                            "其中的修改都没有保存。\n在此之前的第 1 条语句") +
+                        again + addCommit};
+    QTest::newRow("the whole text in the open transaction")
+        << "BEGIN; " + set(2) << QList<int> {}
+        << QStringList {
+               QStringLiteral(
+                   "SQL语句结束时事务仍未提交，已回滚第 1 至 2 条语句（从“BEGIN”开始的事务），"
+                   "其中的修改都没有保存。") +
+               addCommit};
+    QTest::newRow("an error inside the transaction")
+        << set(1) + "begin immediate; " + set(2) + "UPDATE nosuchtable SET x=1; " + set(3)
+        << QList<int> {1}
+        << QStringList {
+               QStringLiteral("SQL执行错误\nno such table: nosuchtable\n"
+                              "出错的是第 4 条语句：UPDATE nosuchtable SET x=1"),
+               QStringLiteral(
+                   "第 4 条语句出错，已回滚第 2 至 4 条语句（从“begin immediate”开始的事务），"
+                   "其中的修改都没有保存。\n在此之前的第 1 条语句") +
+                   again};
+    QTest::newRow("an error without a transaction")
+        << set(1) + set(2) + "UPDATE nosuchtable SET x=1; " + set(3) << QList<int> {1, 2}
+        << QStringList {
+               QStringLiteral("SQL执行错误\nno such table: nosuchtable\n"
+                              "出错的是第 3 条语句：UPDATE nosuchtable SET x=1\n第 1 至 2 条语句") +
+               again};
+}
+
+void TestSqlConsole::messagesSayWhatWasKept()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<int>, kept);
+    QFETCH(QStringList, messages);
+    QCOMPARE(sqlRunMessages(run(sql)), messages);
+    QVERIFY(!s->db().inTransaction());
+    for (int rowid = 1; rowid <= 3; ++rowid)
+        QCOMPARE(s->db()
+                     .scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=?"), {rowid})
+                     .toString(),
+                 kept.contains(rowid) ? QString::number(rowid) : QStringLiteral("NULL"));
+}
+
+void TestSqlConsole::whereEachTransactionBegan_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<int>>("kept");  // rowids whose Price their statement set
+    QTest::addColumn<int>("statements");
+    QTest::addColumn<int>("failedAt");  // 0: nothing failed
+    QTest::addColumn<int>("rolledBackFrom");  // 0: nothing rolled back
+    QTest::addColumn<int>("rolledBackTo");
+    const auto set = [](int rowid) {
+        return QStringLiteral("UPDATE item SET Price=%1 WHERE rowid=%1; ").arg(rowid);
+    };
+    const QString fail = QStringLiteral("UPDATE nosuchtable SET x=1; ");
+    QTest::newRow("before an open BEGIN")
+        << set(1) + "BEGIN;" << QList<int> {1} << 2 << 0 << 2 << 2;
+    QTest::newRow("before and inside")
+        << set(1) + "BEGIN; " + set(2) << QList<int> {1} << 3 << 0 << 2 << 3;
+    QTest::newRow("committed, then opened again")
+        << "BEGIN; " + set(1) + "COMMIT; BEGIN; " + set(2) << QList<int> {1} << 5 << 0 << 4 << 5;
+    QTest::newRow("rolled back by the text itself")
+        << "BEGIN; " + set(1) + "ROLLBACK; " + set(2) << QList<int> {2} << 4 << 0 << 0 << 0;
+    QTest::newRow("after a COMMIT") << set(1) + "BEGIN; " + set(2) + "COMMIT; " + set(3)
+                                    << QList<int> {1, 2, 3} << 5 << 0 << 0 << 0;
+    QTest::newRow("a savepoint opens one")
+        << set(1) + "SAVEPOINT a; " + set(2) << QList<int> {1} << 3 << 0 << 2 << 3;
+    QTest::newRow("releasing the outer savepoint commits")
+        << "SAVEPOINT a; " + set(1) + "RELEASE a; " + set(2) << QList<int> {1, 2} << 4 << 0 << 0
+        << 0;
+    QTest::newRow("rolling back to a savepoint keeps it open")
+        << "BEGIN; " + set(1) + "SAVEPOINT a; " + set(2) + "ROLLBACK TO a; COMMIT;"
+        << QList<int> {1} << 6 << 0 << 0 << 0;
+    QTest::newRow("an inner savepoint released, the outer left open")
+        << set(1) + "BEGIN; SAVEPOINT a; " + set(2) + "RELEASE a;" << QList<int> {1} << 5 << 0 << 2
+        << 5;
+    QTest::newRow("an error inside")
+        << set(1) + "BEGIN; " + set(2) + fail + set(3) << QList<int> {1} << 4 << 4 << 2 << 4;
+    QTest::newRow("an error without a transaction")
+        << set(1) + fail + set(3) << QList<int> {1} << 2 << 2 << 0 << 0;
+    QTest::newRow("an error after a COMMIT")
+        << "BEGIN; " + set(1) + "COMMIT; " + set(2) + fail << QList<int> {1, 2} << 5 << 5 << 0 << 0;
+    QTest::newRow("a refused row inside")
+        << "BEGIN; " + set(1) + "INSERT INTO item (ClassID) VALUES (0); " + set(2) << QList<int> {}
+        << 3 << 3 << 1 << 3;
+    // The engine itself ends the transaction on this conflict.
+    QTest::newRow("the engine rolls back")
+        << set(1) + "BEGIN; " + set(2) + "INSERT OR ROLLBACK INTO item (ClassID) VALUES (0); " +
+               set(3)
+        << QList<int> {1} << 4 << 4 << 2 << 4;
+    QTest::newRow("comments and empty pieces are no statements")
+        << "-- first\n;; " + set(1) + "/* then */ ; BEGIN;" << QList<int> {1} << 2 << 0 << 2 << 2;
+}
+
+void TestSqlConsole::whereEachTransactionBegan()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<int>, kept);
+    QFETCH(int, statements);
+    QFETCH(int, failedAt);
+    QFETCH(int, rolledBackFrom);
+    QFETCH(int, rolledBackTo);
+    const SqlRunResult r = run(sql);
+    QCOMPARE(r.status, failedAt ? SqlRunResult::Failed : SqlRunResult::Done);
+    QCOMPARE(r.statements, statements);
+    QCOMPARE(r.failedStatement, failedAt);
+    QCOMPARE(r.rolledBack, rolledBackFrom > 0);
+    QCOMPARE(r.rolledBackFrom, rolledBackFrom);
+    QCOMPARE(r.rolledBackTo, rolledBackTo);
+    QVERIFY(!s->db().inTransaction());
+    for (int rowid = 1; rowid <= 3; ++rowid)
+        QCOMPARE(s->db()
+                     .scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=?"), {rowid})
+                     .toString(),
+                 kept.contains(rowid) ? QString::number(rowid) : QStringLiteral("NULL"));
 }
 
 int runSqlConsoleTests(int argc, char **argv)
