@@ -2,8 +2,8 @@
 
 #include "datamodule.h"
 #include "errors.h"
+#include "exactmemo.h"
 #include "guard.h"
-#include "memotext.h"
 #include "messages.h"
 #include "setup.h"
 
@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,7 +67,7 @@ TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setModal(false);
     resize(760, 520);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new ExactMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -250,7 +249,7 @@ void TForm3::Button1Click()
         }
     } finish {this};
     const ImportResult result =
-        ImportTable(*m_dm, table, MemoText(Memo1), options,
+        ImportTable(*m_dm, table, Memo1->exactText(), options,
                     [this](int position, int maximum) { onProgress(position, maximum); });
     for (const QString &text : result.messages)
         Messages::instance().information(text);

@@ -7,9 +7,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
+class ExactMemo;
 class QCheckBox;
 class QGroupBox;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -57,7 +57,7 @@ private:
     bool m_running = false;
     QElapsedTimer m_sinceEvents;  // since events last ran during an import
 
-    QPlainTextEdit *Memo1;
+    ExactMemo *Memo1;  // keeps the breaks of a paste: the import gets it byte for byte
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
     QCheckBox *CheckBox1;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4, *RadioButton5;

@@ -1,9 +1,10 @@
-// Runs the test classes of the three interchange dialogs and their buttons in
-// the main window.
+// Runs the test classes of the three interchange dialogs, their buttons in the
+// main window and the import window's text box.
 #include <QApplication>
 
 int runDialogTests(int argc, char **argv);
 int runWiringTests(int argc, char **argv);
+int runExactMemoTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     int failed = 0;
     failed += runDialogTests(argc, argv) != 0;
     failed += runWiringTests(argc, argv) != 0;
+    failed += runExactMemoTests(argc, argv) != 0;
     return failed;
 }

@@ -324,8 +324,8 @@ void TestDialogs::importKeepsNoBreakSpaces()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].mid(2, 3), (QStringList {"item", QStringLiteral("屠龙\u00A0刀"), "5"}));
 
-    // A quoted value with a line break is one value; the memo holds lines, so the
-    // break comes back as LF whatever it was in the pasted text.
+    // A quoted value with a line break is one value; text set into the memo (not
+    // pasted) has the document's own breaks, LF whatever it was.
     child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("item;\"屠龙\r\n刀\";6"));
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));

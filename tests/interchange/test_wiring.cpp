@@ -1,5 +1,6 @@
 // The main window's three buttons: the dialogs open with the table of the
-// active page, and the import dialog's target buttons switch the page.
+// active page, and the import dialog's target buttons switch the page; a paste
+// into the import window goes into the table as it was copied.
 #include "datamodule.h"
 #include "exportdialog.h"
 #include "fixture.h"
@@ -11,6 +12,10 @@
 #include "setup.h"
 #include "sqlconsoledialog.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -24,6 +29,7 @@ private slots:
     void cleanup();
     void importFollowsAndSwitchesPages();
     void modalDialogsTakeTheActivePage();
+    void pastedLineBreaksReachTheTable();
 
 private:
     std::unique_ptr<TestSettings> settings;
@@ -104,6 +110,42 @@ void TestWiring::modalDialogsTakeTheActivePage()
     });
     form->findChild<QPushButton *>(QStringLiteral("Button26"))->click();
     QVERIFY(consoleModal);
+}
+
+void TestWiring::pastedLineBreaksReachTheTable()
+{
+    // Rows copied from a spreadsheet on Windows: CR LF between them, and inside
+    // quoted values whatever break the cell held.
+    const QString copied = QStringLiteral("item;\"屠龙\r\n刀\";1\r\n"
+                                          "item;\"裁决\r之杖\";2\r\n"
+                                          "item;\"井中\n月\";3\r\n");
+    QGuiApplication::clipboard()->setText(copied);
+    const auto clickAt = [](QWidget *w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    };
+    form->pageControl()->setCurrentIndex(0);
+    clickAt(form->findChild<QPushButton *>(QStringLiteral("Button1")));
+    auto *import = form->findChild<TForm3 *>(QStringLiteral("Form3"));
+    QVERIFY(import->isVisible());
+    QApplication::setActiveWindow(import);
+    QVERIFY(QTest::qWaitForWindowActive(import));
+
+    auto *memo = import->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    clickAt(memo->viewport(), QPoint(20, 10));
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    auto *clear = import->findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+    clickAt(clear, QPoint(6, clear->height() / 2));
+    QVERIFY(clear->isChecked());
+    clickAt(import->findChild<QPushButton *>(QStringLiteral("Button1")));
+
+    QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));
+    QStringList names;
+    auto st = dm->UniConnection1.prepare(QStringLiteral("SELECT Name FROM item ORDER BY ClassID"));
+    while (st->step())
+        names << st->text(0);
+    QCOMPARE(names, (QStringList {QStringLiteral("屠龙\r\n刀"), QStringLiteral("裁决\r之杖"),
+                                  QStringLiteral("井中\n月")}));
 }
 
 int runWiringTests(int argc, char **argv)
