@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,7 +27,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                 "import,export,adjust,replace,fill,startup,keystroke,memory-window] [--keep]\n");
+                 "import,export,adjust,replace,fill,suits,memory,startup,first-paint,keystroke,"
+                 "load-stall,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -68,9 +70,9 @@ int main(int argc, char **argv)
     GameDatabase::configureEngine();
     if (argc == 2 && qstrcmp(argv[1], "--bare-window-child") == 0)
         return bareWindowChild(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--window-child") == 0) {
+    if (argc >= 3 && qstrcmp(argv[1], "--window-child") == 0) {
         try {
-            return windowChild(argc, argv, QString::fromUtf8(argv[2]));
+            return windowChild(argc, argv);
         } catch (const AppError &e) {
             std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());
             return 1;
@@ -192,31 +194,20 @@ int main(int argc, char **argv)
                      .arg(median(r.baselineCpuMs), 0, 'f', 0));
         }
         ctx.releaseFilled();
-        const bool window = only.isEmpty() || only.contains(QLatin1String("startup")) ||
-                            only.contains(QLatin1String("keystroke")) ||
-                            only.contains(QLatin1String("memory-window"));
+        // One child run measures every window line.
+        const QStringList windowLines {QStringLiteral("startup"), QStringLiteral("first-paint"),
+                                       QStringLiteral("keystroke"), QStringLiteral("load-stall"),
+                                       QStringLiteral("memory-window")};
+        const bool window = only.isEmpty() || std::any_of(windowLines.begin(), windowLines.end(),
+                                                          [&only](const QString &l) {
+                                                              return only.contains(l);
+                                                          });
         WindowResults windowResults;
         if (window) {
             std::fprintf(stderr, "window ...\n");
             windowResults = runWindowOperations(ctx, kSearchText, repeat);
-            for (const BenchResult *r : {&windowResults.startup, &windowResults.keystroke}) {
-                QStringList runs;
-                for (size_t i = 0; i < r->korvelMs.size(); ++i)
-                    runs << QStringLiteral("%1/%2")
-                                .arg(r->korvelMs[i], 0, 'f', 1)
-                                .arg(r->baselineMs[i], 0, 'f', 1);
-                line(QStringLiteral("  %1: runs (korvel/baseline ms) %2")
-                         .arg(r->name, runs.join(u' ')));
-            }
-            line(QStringLiteral(
-                     "  keystroke: \"%1\" typed into the item grid's search box, median per key; "
-                     "baseline counts the items with any column LIKE the text")
-                     .arg(kSearchText));
-            line(QStringLiteral("  memory-window: of the peak, %1 MB were pages of mapped files "
-                                "(libraries, fonts) at the end; the toolkit's own window (a tab "
-                                "with a page of a table in Chinese, no data) peaks at %2 MB")
-                     .arg(megabytes(windowResults.fileBytes),
-                          megabytes(windowResults.bareWindowPeakBytes)));
+            for (const QString &l : windowDetailLines(windowResults, kSearchText))
+                line(l);
         }
         MemoryFigures memory;
         if (only.isEmpty() || only.contains(QLatin1String("memory")))
@@ -243,20 +234,9 @@ int main(int argc, char **argv)
         if (only.isEmpty() || only.contains(QLatin1String("memory")))
             line(QStringLiteral("memory: peak %1 MB, database %2 MB")
                      .arg(megabytes(memory.peak), megabytes(dbBytes)));
-        if (window) {
-            for (const BenchResult *r : {&windowResults.startup, &windowResults.keystroke})
-                line(QStringLiteral("%1: korvel %2 ms, baseline %3 ms, ratio %4%5")
-                         .arg(r->name)
-                         .arg(r->korvelMedian(), 0, 'f', 1)
-                         .arg(r->baselineMedian(), 0, 'f', 1)
-                         .arg(r->ratio(), 0, 'f', 3)
-                         .arg(r == &windowResults.keystroke
-                                  ? QStringLiteral(", worst key %1 ms")
-                                        .arg(windowResults.worstKeyMs, 0, 'f', 1)
-                                  : QString()));
-            line(QStringLiteral("memory-window: peak %1 MB, database %2 MB")
-                     .arg(megabytes(windowResults.peakBytes), megabytes(dbBytes)));
-        }
+        if (window)
+            for (const QString &l : windowTableLines(windowResults, dbBytes))
+                line(l);
     } catch (const AppError &e) {
         std::fprintf(stderr, "korvel-bench: %s\n", e.text().toUtf8().constData());
         return 1;

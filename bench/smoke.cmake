@@ -1,5 +1,6 @@
 # Runs the bench at a tiny scale and checks that its output ends with the table:
-# one line per operation, the memory line, then the window lines. No time is judged.
+# one line per operation, the memory line, then the window lines (the load stall
+# has no baseline, so no ratio). No time is judged.
 execute_process(COMMAND ${BENCH} --scale 0.001 --repeat 1
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message("${out}")
@@ -19,15 +20,21 @@ endforeach()
 if(NOT out MATCHES "\nmemory: peak ${number} MB, database ${number} MB\n")
   message(FATAL_ERROR "no memory line")
 endif()
-foreach(op startup keystroke)
+foreach(op startup first-paint keystroke)
   if(NOT out MATCHES "\n${op}: korvel ${number} ms, baseline ${number} ms, ratio ${number}")
     message(FATAL_ERROR "no table line for ${op}")
   endif()
 endforeach()
+if(NOT out MATCHES "\nload-stall: korvel ${number} ms\n")
+  message(FATAL_ERROR "no table line for load-stall")
+endif()
+if(NOT out MATCHES "\n  load-stall: runs \\(ms\\) ${number}[^\n]* items ${number} ms, monsters ${number} ms, skills ${number} ms")
+  message(FATAL_ERROR "no stall figures for the three tables")
+endif()
 if(NOT out MATCHES "\n  memory-window: of the peak, ${number} MB were pages of mapped files [^\n]* peaks at ${number} MB\n")
   message(FATAL_ERROR "no breakdown of the window's memory")
 endif()
-if(NOT out MATCHES "\nmemory-window: peak ${number} MB, database ${number} MB\n?$")
+if(NOT out MATCHES "\nmemory-window: peak ${number} MB, toolkit ${number} MB, database ${number} MB\n?$")
   message(FATAL_ERROR "the output does not end with the window's memory line")
 endif()
 if(out MATCHES "DIFFER")

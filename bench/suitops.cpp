@@ -1,6 +1,6 @@
 // The suit list: load and fill the suit table, then save it, against a plain
-// loop that reads the file, splits each line at "=" and writes the same bytes
-// back.
+// INI round trip written here: decode from GBK, sections of key/value pairs in
+// containers, joined back with CR LF, encoded and written through QSaveFile.
 #include "benchcontext.h"
 
 #include "dataset.h"
@@ -11,6 +11,71 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct PlainIniCounts {
+    int sections = 0;
+    int keys = 0;
+    qint64 bytes = 0;
+};
+
+// What a program without the suit list's own rules does: every line trimmed,
+// "[name]" opens a section, the first "=" splits key from value, anything else
+// (blank lines, comments) is not kept.
+PlainIniCounts plainIniRoundTrip(const QString &file)
+{
+    struct Section {
+        QString name;
+        std::vector<std::pair<QString, QString>> entries;
+    };
+    QStringDecoder decoder("GBK");
+    const QString text = decoder.decode(readFile(file));
+    if (decoder.hasError())
+        throw AppError(QStringLiteral("%1 is not GBK text").arg(file));
+    std::vector<Section> sections(1);  // lines before the first header
+    for (QStringView rest(text); !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf(u'\n');
+        const QStringView line = (end < 0 ? rest : rest.first(end)).trimmed();
+        rest = end < 0 ? QStringView() : rest.sliced(end + 1);
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            sections.push_back({line.sliced(1, line.size() - 2).toString(), {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            sections.back().entries.emplace_back(line.first(eq).trimmed().toString(),
+                                                 line.sliced(eq + 1).trimmed().toString());
+    }
+
+    QString out;
+    out.reserve(text.size());
+    PlainIniCounts counts;
+    const QLatin1StringView crlf("\r\n");
+    for (const Section &section : sections) {
+        if (section.name.isEmpty() && section.entries.empty())
+            continue;
+        out += u'[' + section.name + u']' + crlf;
+        for (const auto &[key, value] : section.entries)
+            out += key + u'=' + value + crlf;
+        out += crlf;
+        ++counts.sections;
+        counts.keys += int(section.entries.size());
+    }
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(out);
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit())
+        throw AppError(QStringLiteral("cannot write %1").arg(file));
+    counts.bytes = bytes.size();
+    return counts;
+}
+
+}  // namespace
 
 BenchOperation suitsOperation(BenchContext &ctx)
 {
@@ -19,8 +84,7 @@ BenchOperation suitsOperation(BenchContext &ctx)
         QByteArray original;
         SuitFillResult filled;
         SuitSaveResult saved;
-        int baselineLines = 0;
-        int baselineKeys = 0;
+        PlainIniCounts plain;
     };
     auto st = std::make_shared<State>();
     st->file = defaultSuitFile(ctx.root);
@@ -43,36 +107,21 @@ BenchOperation suitsOperation(BenchContext &ctx)
         st->saved = SaveSuits(table, ini, suite, QString(), path);
     };
     op.prepareBaseline = [st] { writeFile(st->file, st->original); };
-    op.runBaseline = [st] {
-        const QByteArray bytes = readFile(st->file);
-        int lines = 0;
-        int keys = 0;
-        for (QByteArrayView rest(bytes); !rest.isEmpty(); ++lines) {
-            qsizetype end = rest.indexOf('\n');
-            const QByteArrayView line = end < 0 ? rest : rest.first(end);
-            const qsizetype eq = line.indexOf('=');
-            if (eq >= 0 && !line.first(eq).trimmed().isEmpty())
-                ++keys;
-            rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        }
-        QSaveFile out(st->file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw AppError(QStringLiteral("cannot write %1").arg(st->file));
-        st->baselineLines = lines;
-        st->baselineKeys = keys;
-    };
+    op.runBaseline = [st] { st->plain = plainIniRoundTrip(st->file); };
     op.describe = [st] {
         // A suit with repeated UseItems or without data is left out of the
         // save and named in its report: every filled suit is one or the other.
         const int leftOut = int(st->saved.report.size());
-        QString text = QStringLiteral("%1 suits filled, %2 written, %3 left out; the plain loop "
-                                      "split %4 lines, %5 of them keys")
+        QString text = QStringLiteral("%1 suits filled, %2 written, %3 left out; the plain INI "
+                                      "round trip held %4 sections with %5 keys, wrote %6 bytes")
                            .arg(st->filled.rows)
                            .arg(st->saved.written)
                            .arg(leftOut)
-                           .arg(st->baselineLines)
-                           .arg(st->baselineKeys);
-        if (!st->filled.complete || st->filled.rows != st->saved.written + leftOut)
+                           .arg(st->plain.sections)
+                           .arg(st->plain.keys)
+                           .arg(st->plain.bytes);
+        if (!st->filled.complete || st->filled.rows != st->saved.written + leftOut ||
+            st->plain.sections < st->filled.rows)
             text += QStringLiteral("  COUNTS DIFFER");
         writeFile(st->file, st->original);
         return text;

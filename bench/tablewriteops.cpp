@@ -1,5 +1,7 @@
 // Keyword replace and batch fill over the item table, each against the same
-// UPDATEs in one transaction through the sqlite3 tool.
+// UPDATEs in one transaction through the sqlite3 tool; before the replace the
+// sqlite3 side copies the database with ".backup" in the same script, as a
+// careful operator does before changing many rows by hand.
 #include "benchcontext.h"
 
 #include "batchfill.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -54,12 +57,19 @@ struct WorkCopy {
     }
 };
 
-void writeScript(const QString &path, const QStringList &statements)
+// backup: where the script copies the database first (empty: no copy).
+void writeScript(const QString &path, const QStringList &statements, const QString &backup = {})
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(QStringLiteral("cannot write %1").arg(path));
     QTextStream s(&out);
+    if (!backup.isEmpty()) {
+        // The shell's dot-command quoting has no escape inside single quotes.
+        if (backup.contains(u'\''))
+            throw AppError(QStringLiteral("the backup path holds a quote: %1").arg(backup));
+        s << ".backup '" << backup << "'\n";
+    }
     s << "BEGIN IMMEDIATE;\n";
     for (const QString &st : statements)
         s << st << '\n';
@@ -73,6 +83,7 @@ BenchOperation replaceOperation(BenchContext &ctx)
     struct State {
         std::unique_ptr<WorkCopy> copy;
         QString script;
+        QString backup;  // the sqlite3 side's copy
         QList<KeywordPair> pairs;
         int updates = 0;
         KeywordReplaceResult last;
@@ -80,6 +91,7 @@ BenchOperation replaceOperation(BenchContext &ctx)
     auto st = std::make_shared<State>();
     st->copy = std::make_unique<WorkCopy>(ctx, QStringLiteral("replace-root"));
     st->script = ctx.scratch(QStringLiteral("replace.sql"));
+    st->backup = ctx.scratch(QStringLiteral("replace-backup.db"));
     {
         // Ten keywords taken from the names themselves (two characters of the
         // names of rows spread over the table), so each pair finds its rows.
@@ -107,7 +119,7 @@ BenchOperation replaceOperation(BenchContext &ctx)
                                   .arg(items.rowId(items.physicalRow(r)));
         }
         st->updates = int(statements.size());
-        writeScript(st->script, statements);
+        writeScript(st->script, statements, st->backup);
     }
     BenchOperation op;
     op.name = QStringLiteral("replace");
@@ -116,19 +128,28 @@ BenchOperation replaceOperation(BenchContext &ctx)
         st->last =
             KeywordReplace(st->copy->dm->UniStdItems, st->pairs, false, false, st->copy->root);
     };
-    op.prepareBaseline = [st] { st->copy->prepareBaseline(); };
+    op.prepareBaseline = [st] {
+        st->copy->prepareBaseline();
+        // A fresh copy each run, as Korvel's backup is a new folder each run.
+        QFile::remove(st->backup);
+    };
     op.runBaseline = [st] {
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work},
                        st->script);
     };
     op.describe = [st] {
-        QString text = QStringLiteral("%1 pairs, %2 names changed by Korvel (its backup included), "
-                                      "%3 UPDATEs in the sqlite3 script")
+        const qint64 backupBytes = QFileInfo(st->backup).size();
+        QString text = QStringLiteral("%1 pairs, %2 names changed by Korvel (its checked backup "
+                                      "included), %3 UPDATEs in the sqlite3 script after its "
+                                      ".backup copy of %4 bytes")
                            .arg(st->pairs.size())
                            .arg(st->last.renamed)
-                           .arg(st->updates);
+                           .arg(st->updates)
+                           .arg(backupBytes);
         if (st->last.renamed != st->updates)
             text += QStringLiteral("  COUNTS DIFFER");
+        if (st->last.backup.isEmpty() || backupBytes <= 0)
+            text += QStringLiteral("  BACKUPS DIFFER (one side made none)");
         st->copy->dm.reset();
         return text;
     };
