@@ -198,10 +198,9 @@ int main(int argc, char **argv)
         const QStringList windowLines {QStringLiteral("startup"), QStringLiteral("first-paint"),
                                        QStringLiteral("keystroke"), QStringLiteral("load-stall"),
                                        QStringLiteral("memory-window")};
-        const bool window = only.isEmpty() || std::any_of(windowLines.begin(), windowLines.end(),
-                                                          [&only](const QString &l) {
-                                                              return only.contains(l);
-                                                          });
+        const bool window =
+            only.isEmpty() || std::any_of(windowLines.begin(), windowLines.end(),
+                                          [&only](const QString &l) { return only.contains(l); });
         WindowResults windowResults;
         if (window) {
             std::fprintf(stderr, "window ...\n");

@@ -282,8 +282,8 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
     const QString condition = likeCondition(ctx.database, searchText);
     // The child waits for every row of each table: it is told how many there are.
     const QList<QByteArray> counts =
-        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-separator"),
-                        QStringLiteral(" "), ctx.database,
+        SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-separator"), QStringLiteral(" "),
+                        ctx.database,
                         QStringLiteral("select (select count(*) from item), (select count(*) "
                                        "from monster), (select count(*) from skill)")})
             .trimmed()
@@ -342,8 +342,8 @@ WindowResults runWindowOperations(BenchContext &ctx, const QString &searchText, 
         if (keys.size() != size_t(searchText.size()))
             throw AppError(QStringLiteral("the window child typed %1 keys").arg(keys.size()));
         if (stalls.size() != size_t(StallPhaseCount))
-            throw AppError(QStringLiteral("the window child measured %1 stall phases")
-                               .arg(stalls.size()));
+            throw AppError(
+                QStringLiteral("the window child measured %1 stall phases").arg(stalls.size()));
         for (double k : keys)
             r.worstKeyMs = std::max(r.worstKeyMs, k);
         for (int p = 0; p < StallPhaseCount; ++p)
