@@ -144,4 +144,19 @@ WholeFile readWholeFile(const QString &path)
     return w;
 }
 
+bool isLink(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef KORVEL_POSIX_STAT
+    struct stat st { };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+#else
+    // A shortcut file (.lnk) is a plain file to the system: only what the
+    // system itself follows counts.
+    const QFileInfo info(path);
+    return info.isSymbolicLink() || info.isJunction();
+#endif
+}
+
 }  // namespace Platform

@@ -32,4 +32,9 @@ struct WholeFile {
 // file of a folder this way.
 WholeFile readWholeFile(const QString &path);
 
+// Whether path itself (not what it names) is a link the system follows: a
+// symbolic link, or a junction on Windows. One look, whether or not its
+// target exists.
+bool isLink(const QString &path);
+
 }  // namespace Platform

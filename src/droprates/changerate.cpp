@@ -8,6 +8,7 @@
 #include "runjournal.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,9 +116,16 @@ struct GroupFile {
 };
 
 // Reads a file of the group. A missing file (or a folder) stays Missing; one
-// that cannot be read or decoded is Failed with the reason in why.
-void load(GroupFile &f, QString &why)
+// that cannot be read or decoded, or that leads out of the server tree, is
+// Failed with the reason in why.
+void load(GroupFile &f, QString &why, TreeGuard &guard)
 {
+    // A file that leads out of the server tree is neither read nor written.
+    why = guard.refusal(f.path);
+    if (!why.isEmpty()) {
+        f.state = GroupFile::State::Failed;
+        return;
+    }
     Platform::WholeFile in = Platform::readWholeFile(f.path);
     switch (in.outcome) {
     case Platform::WholeFile::Outcome::NotOpened:
@@ -160,8 +168,9 @@ void load(GroupFile &f, QString &why)
 // it is not a failure of a file).
 class Group {
 public:
-    Group(const QString *root, const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
-        : m_root(root), m_adj(adj), m_result(result), m_slot(slot)
+    Group(const QString *root, TreeGuard &guard, const RateAdjustment &adj, AdjustResult &result,
+          JournalSlot *slot)
+        : m_root(root), m_guard(guard), m_adj(adj), m_result(result), m_slot(slot)
     {
         if (m_slot) {
             for (const QString &rel : std::as_const(m_slot->doneIncludes))
@@ -184,6 +193,7 @@ private:
     void end();
 
     const QString *m_root;
+    TreeGuard &m_guard;
     const RateAdjustment &m_adj;
     AdjustResult &m_result;
     JournalSlot *m_slot;
@@ -284,7 +294,7 @@ void Group::follow(int lineNo, QStringView line)
     }
     if (f->state == GroupFile::State::Missing) {
         QString why;
-        load(*f, why);
+        load(*f, why, m_guard);
         if (f->state == GroupFile::State::Failed)
             fail(*f, why, false);
     }
@@ -452,7 +462,7 @@ void Group::run(const QString &label, const QString &path)
         return;
     }
     QString why;
-    load(m_main, why);
+    load(m_main, why, m_guard);
     if (m_main.state == GroupFile::State::Failed)
         fail(m_main, why, false);
     if (m_main.state != GroupFile::State::Loaded) {
@@ -485,17 +495,24 @@ void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj)
 }
 
 void ChangeRate(const QString &root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot)
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot,
+                TreeGuard *guard)
 {
     if (slot && slot->folder.isEmpty())
         slot->folder = ServerPaths::monItemsFolder(root);
-    Group(&root, adj, result, slot).run(label, path);
+    if (guard) {
+        Group(&root, *guard, adj, result, slot).run(label, path);
+    } else {
+        TreeGuard own(root);
+        Group(&root, own, adj, result, slot).run(label, path);
+    }
 }
 
-void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
-                    AdjustResult &result)
+void ChangeCallRate(const QString &root, const QString &label, const QString &path,
+                    const RateAdjustment &adj, AdjustResult &result)
 {
-    Group(nullptr, adj, result, nullptr).run(label, path);
+    TreeGuard guard(root);
+    Group(nullptr, guard, adj, result, nullptr).run(label, path);
 }
 
 AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,
@@ -503,6 +520,7 @@ AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterName
 {
     CheckAdjustmentRun(root, adj);
     AdjustResult result;
+    TreeGuard guard(root);
     const int total = int(monsterNames.size());
     for (int i = 0; i < total; ++i) {
         const QString &name = monsterNames.at(i);
@@ -512,7 +530,7 @@ AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterName
                                  QStringLiteral(": 怪物名字含有控制字符，未调整"));
         } else {
             ChangeRate(root, DropFile::mainFileName(name), DropFile::mainFilePath(root, name), adj,
-                       result);
+                       result, nullptr, &guard);
         }
         if (progress)
             progress(i + 1, total);
@@ -528,9 +546,10 @@ AdjustResult AdjustAllFiles(const QString &root, const RateAdjustment &adj,
     QStringList names;
     ListFileNames(names, folder, QStringLiteral("*.txt"), 1);
     AdjustResult result;
+    TreeGuard guard(root);
     const int total = int(names.size());
     for (int i = 0; i < total; ++i) {
-        ChangeRate(root, names.at(i), folder + names.at(i), adj, result);
+        ChangeRate(root, names.at(i), folder + names.at(i), adj, result, nullptr, &guard);
         if (progress)
             progress(i + 1, total);
     }

@@ -49,6 +49,7 @@ struct AdjustResult {
 };
 
 class RunJournal;
+class TreeGuard;
 
 // A main file's place in a journaled run: the journal that records each write
 // and the end of the entry, the file's index in the run's list, and the
@@ -65,13 +66,16 @@ struct JournalSlot {
 // Adjusts one main drop file: label names it in error lines, path is its full
 // path. Include lines are followed when adj.includeCalls is set, each adjusting
 // the included file once more. A missing file is skipped silently; a file that
-// cannot be read or written is reported in result.errors, and it and the rest
-// of its group are left as they were.
+// cannot be read or written, and one that leads out of the server tree (a
+// link, or a folder on its way that is one), is reported in result.errors, and
+// it and the rest of its group are left as they were. A run hands every file
+// the same guard (made for root), so the folders are looked at once.
 void ChangeRate(const QString &root, const QString &label, const QString &path,
-                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot = nullptr);
+                const RateAdjustment &adj, AdjustResult &result, JournalSlot *slot = nullptr,
+                TreeGuard *guard = nullptr);
 // The same for an included file: include lines in it are never followed.
-void ChangeCallRate(const QString &label, const QString &path, const RateAdjustment &adj,
-                    AdjustResult &result);
+void ChangeCallRate(const QString &root, const QString &label, const QString &path,
+                    const RateAdjustment &adj, AdjustResult &result);
 
 // Called after every main file: (files done, files in the run).
 using AdjustProgress = std::function<void(int done, int total)>;

@@ -2,9 +2,9 @@
 
 #include "helpers.h"
 #include "serverpaths.h"
+#include "treeguard.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace DropFile {
 
@@ -84,65 +84,12 @@ QString resolveInclude(const QString &root, const QString &path)
     return ServerPaths::monItemsFolder(root) + rel;
 }
 
-namespace {
-    // The path the system would open: every link in it followed, "." and ".."
-    // taken as the system takes them (after a link, ".." is the parent of the
-    // link's target). The longest leading part that exists is resolved; the rest
-    // names nothing yet, so it holds no link and is cleaned as text.
-    QString followLinks(const QString &path)
-    {
-        QString existing = QDir::fromNativeSeparators(path);
-        if (QDir::isRelativePath(existing))
-            existing = QDir::currentPath() + u'/' + existing;
-        QStringList rest;
-        // A link may name another link; as many hops as a system allows, and links
-        // that go round in circles lead nowhere (an empty path is inside nothing).
-        for (int hops = 0; !existing.isEmpty();) {
-            if (hops > 40)
-                return QString();
-            const QFileInfo info(existing);
-            // (A link that leads nowhere has a "canonical" path too: only what
-            // exists is resolved.)
-            const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
-            if (!canonical.isEmpty()) {
-                QString joined = canonical;
-                for (const QString &part : std::as_const(rest)) {
-                    if (!joined.endsWith(u'/'))
-                        joined += u'/';
-                    joined += part;
-                }
-                return QDir::cleanPath(joined);
-            }
-            if (info.isSymLink()) {
-                // A link whose target does not exist (yet): writing through it
-                // would create the target, so the target is what counts.
-                existing = QDir::fromNativeSeparators(info.symLinkTarget());
-                if (existing.isEmpty())
-                    return QString();
-                ++hops;
-                continue;
-            }
-            const qsizetype cut = existing.lastIndexOf(u'/');
-            if (cut < 0 || existing == u"/")
-                break;
-            rest.prepend(existing.mid(cut + 1));
-            existing = cut == 0 ? QStringLiteral("/") : existing.left(cut);
-        }
-        // Nothing of it exists: the text alone.
-        return QDir::cleanPath(existing + u'/' + rest.join(u'/'));
-    }
-}  // namespace
-
 bool isInsideDropFolder(const QString &root, const QString &resolvedPath)
 {
-    const QString folder = followLinks(ServerPaths::monItemsFolder(root)) + u'/';
-    const QString cleaned = followLinks(resolvedPath);
-#ifdef Q_OS_WIN
-    const auto cs = Qt::CaseInsensitive;
-#else
-    const auto cs = Qt::CaseSensitive;
-#endif
-    return cleaned.size() > folder.size() && cleaned.startsWith(folder, cs);
+    const QString folder = TreeGuard::followLinks(ServerPaths::monItemsFolder(root));
+    const QString followed = TreeGuard::followLinks(resolvedPath);
+    // Inside, and not the folder itself.
+    return TreeGuard::isWithin(followed, folder) && followed.size() > folder.size();
 }
 
 QList<TreeNode> buildIncludeTree(const QStringList &lines, const QString &rootCaption,

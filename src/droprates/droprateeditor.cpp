@@ -1,6 +1,7 @@
 #include "droprateeditor.h"
 
 #include "maintenance.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ void DropRateEditor::clear()
     m_boundPath.clear();
     m_encoding = TextFile::Encoding::CodePage;
     m_stamp = FileStamp();
+    m_refusal.clear();
     m_nodeMap.clear();
     m_nodes.clear();
 }
@@ -47,6 +49,7 @@ bool DropRateEditor::load(const QString &path, QString &text)
     m_boundPath = path;
     m_encoding = file.encoding;
     m_stamp = stamp;
+    m_refusal = TreeGuard(m_root).refusal(path);
     return true;
 }
 
@@ -76,6 +79,9 @@ bool DropRateEditor::store(const QString &text, bool overwrite)
 {
     if (!isBound())
         return false;
+    // Asked again at every write: a folder may have been swapped for a link
+    // since the file was loaded.
+    TreeGuard::require(m_root, m_boundPath);
     if (!overwrite && changedOnDisk())
         throw DropFileChanged(m_boundPath);
     fileFromEditorText(text, m_encoding).write(m_boundPath);

@@ -52,13 +52,17 @@ public:
     QString nodePath(const QString &key) const { return m_nodeMap.value(key); }
 
     // Writes the editor's text to the bound file in the encoding it was read with
-    // (CR LF between lines). Throws AppError (file unchanged) when it cannot, and
+    // (CR LF between lines). Throws AppError (file unchanged) when it cannot
+    // (also when the file leads out of the server tree), and
     // DropFileChanged (file unchanged) when another program changed or removed
     // the file since the editor last read or wrote it, unless overwrite is set.
     // Returns true when the include tree was rebuilt from the text.
     bool store(const QString &text, bool overwrite = false);
     // Whether the bound file is no longer what the editor last read or wrote.
     bool changedOnDisk() const;
+    // Why the bound file cannot be written at all, as found when it was loaded
+    // (it, or a folder on its way, leads out of the server tree); empty when it can.
+    QString writeRefusal() const { return m_refusal; }
 
     // Reads the bound file again (after a bulk run); an empty text when it is gone.
     QString reload();
@@ -80,6 +84,7 @@ private:
     QString m_boundPath;
     TextFile::Encoding m_encoding = TextFile::Encoding::CodePage;
     FileStamp m_stamp;  // the bound file as last read or written
+    QString m_refusal;
     QHash<QString, QString> m_nodeMap;
     QList<DropFile::TreeNode> m_nodes;
 };

@@ -146,9 +146,14 @@ void DropRateEditorPane::selectMonster(const QString &name)
 void DropRateEditorPane::showEditorText(const QString &text)
 {
     Memo1->setPlaceholderText(QString());
-    Memo1->setReadOnly(false);
     Memo1->setPlainText(text);
-    setStatus(QDir::toNativeSeparators(m_editor.boundPath()));
+    // A file that leads out of the server tree is shown, never written.
+    const QString refusal = m_editor.writeRefusal();
+    Memo1->setReadOnly(!refusal.isEmpty());
+    if (refusal.isEmpty())
+        setStatus(QDir::toNativeSeparators(m_editor.boundPath()));
+    else
+        setStatus(refusal, true);
 }
 
 void DropRateEditorPane::showUnbound(const QString &hint)

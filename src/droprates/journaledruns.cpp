@@ -5,6 +5,7 @@
 #include "dropfile.h"
 #include "helpers.h"
 #include "serverpaths.h"
+#include "treeguard.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
                    AdjustResult &result, const AdjustProgress &progress)
 {
     const QString folder = ServerPaths::monItemsFolder(run.root);
+    TreeGuard guard(run.root);
     const int total = int(units.size());
     for (int k = 0; k < total; ++k) {
         const int unit = units.at(k);
@@ -33,7 +35,7 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
             slot.unit = unit;
             slot.doneIncludes = doneIncludes.value(unit);
             slot.folder = folder;
-            ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot);
+            ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot, &guard);
         }
         if (progress)
             progress(k + 1, total);
@@ -43,10 +45,11 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
 void addEntries(const JournalRun &run, const QList<int> &units, RunJournal &journal,
                 BatchAddResult &result)
 {
+    TreeGuard guard(run.root);
     for (int unit : units) {
         const qsizetype from = result.report.size();
         if (!BatchAddDropLine(run.root, run.content, run.files.at(unit), run.mode, result, &journal,
-                              unit))
+                              unit, &guard))
             journal.endUnit(unit, result.report.mid(from));
     }
     result.failures = ClampInt(result.total - result.successes, 0, 999999999);

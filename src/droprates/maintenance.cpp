@@ -6,6 +6,7 @@
 #include "helpers.h"
 #include "runjournal.h"
 #include "serverpaths.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -87,27 +88,40 @@ QString failureText(const QString &what)
 CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &monsterNames)
 {
     CreateEmptyResult result;
+    TreeGuard guard(root);
     for (const QString &name : monsterNames) {
         if (name.trimmed().isEmpty() || DropFile::IsDropFileExcluded(name))
             continue;
         if (QFileInfo::exists(DropFile::mainFilePath(root, name)))
             continue;
-        if (CreateEmptyDropFile(root, name))
-            ++result.created;
-        else
-            result.report.append(QStringLiteral("怪物名字：") + DropFile::visibleName(name) +
-                                 QStringLiteral("  创建失败！名字为空或该包含无法创建字符"));
+        const QString failed = QStringLiteral("怪物名字：") + DropFile::visibleName(name) +
+                               QStringLiteral("  创建失败！");
+        try {
+            if (CreateEmptyDropFile(root, name, &guard))
+                ++result.created;
+            else
+                result.report.append(failed + QStringLiteral("名字为空或该包含无法创建字符"));
+        } catch (const AppError &e) {
+            result.report.append(failed + e.text());
+        }
     }
     return result;
 }
 
-bool CreateEmptyDropFile(const QString &root, const QString &monster)
+bool CreateEmptyDropFile(const QString &root, const QString &monster, TreeGuard *guard)
 {
     // A control character would cut the name (a stray file under part of it).
     if (DropFile::hasControlCharacter(monster))
         return false;
+    const QString path = DropFile::mainFilePath(root, monster);
+    // The save file writes through a link, also one whose target does not
+    // exist yet (which counts as no file above).
+    if (guard)
+        guard->require(path);
+    else
+        TreeGuard::require(root, path);
     // A zero-byte file, written like every other file through QSaveFile.
-    QSaveFile f(DropFile::mainFilePath(root, monster));
+    QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.commit();
 }
 
@@ -175,7 +189,8 @@ TextFile::Encoding SniffEncoding(const QString &path)
 }
 
 bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
-                      BatchAddMode mode, BatchAddResult &result, RunJournal *journal, int unit)
+                      BatchAddMode mode, BatchAddResult &result, RunJournal *journal, int unit,
+                      TreeGuard *guard)
 {
     if (line.trimmed().isEmpty())
         return false;
@@ -201,6 +216,10 @@ bool BatchAddDropLine(const QString &root, const QStringList &content, const QSt
     try {
         if (DropFile::hasControlCharacter(line))
             throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
+        if (guard)
+            guard->require(path);
+        else
+            TreeGuard::require(root, path);
         TextFile file;
         FileStamp before;
         if (mode == BatchAddMode::Append && exists) {
@@ -243,8 +262,9 @@ BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content
 {
     BatchAddResult result;
     result.total = int(nameLines.size());
+    TreeGuard guard(root);
     for (const QString &line : nameLines)
-        BatchAddDropLine(root, content, line, mode, result);
+        BatchAddDropLine(root, content, line, mode, result, nullptr, -1, &guard);
     result.failures = ClampInt(result.total - result.successes, 0, 999999999);
     return result;
 }

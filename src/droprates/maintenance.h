@@ -19,9 +19,14 @@ struct CreateEmptyResult {
 // Blank names and the castle and guard monsters are skipped.
 CreateEmptyResult CreateEmptyDropFiles(const QString &root, const QStringList &monsterNames);
 
+class RunJournal;
+class TreeGuard;
+
 // Creates the monster's main drop file empty (zero bytes). False when it cannot
-// (no drop-rate folder, a name the file system refuses).
-bool CreateEmptyDropFile(const QString &root, const QString &monster);
+// (no drop-rate folder, a name the file system refuses); throws AppError,
+// writing nothing, when the file or a folder on its way is a link that leads
+// out of the server tree. A run hands every file the same guard (made for root).
+bool CreateEmptyDropFile(const QString &root, const QString &monster, TreeGuard *guard = nullptr);
 
 struct DeleteOrphansResult {
     // Nothing deleted: without the monster table every file would look like one
@@ -54,14 +59,13 @@ struct BatchAddResult {
 BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
                                  const QStringList &nameLines, BatchAddMode mode);
 
-class RunJournal;
-
-// One name line of the batch add: counts a success or adds its report line.
+// One name line of the batch add: counts a success or adds its report line
+// (also for a file that leads out of the server tree, which is not written).
 // With a journal, the write is recorded there as entry unit of the run; true
 // when a write was begun (its end then ended the entry in the journal).
 bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
                       BatchAddMode mode, BatchAddResult &result, RunJournal *journal = nullptr,
-                      int unit = -1);
+                      int unit = -1, TreeGuard *guard = nullptr);
 
 // The lines of a memo's text the way the list of lines counts them: a final
 // line break does not start another line, and an empty text has no lines.

@@ -284,6 +284,7 @@ bool TForm2::currentOptions(ExportOptions &o) const
     o.head = Edit1->text();
     o.tail = Edit2->text();
     o.folder = JvDirectoryEdit1->text();
+    o.serverRoot = Setup().Path;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -215,6 +216,8 @@ QString buildExportText(Dataset &view, const ExportOptions &o)
 
 void writeExportFile(const QString &path, ExportRows &rows, qsizetype blockChars)
 {
+    // Before a folder is made: through a link it would be made outside.
+    TreeGuard::require(rows.options().serverRoot, path);
     makeFolderOf(path);
     QSaveFile file(path);
     // Unbuffered: each block's bytes go to the temporary file in one write.

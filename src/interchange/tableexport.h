@@ -17,6 +17,9 @@ struct ExportOptions {
     QString head;  // AddStart
     QString tail;  // Addend
     QString folder;  // empty: the folder beside the program (or its data folder)
+    // The server root: a file under it is not written through a link that
+    // leads out of it.
+    QString serverRoot;
 };
 
 QString exportSeparator(int outType);
@@ -43,6 +46,8 @@ public:
     // row was left.
     bool next(QString &out, qsizetype minChars);
 
+    const ExportOptions &options() const { return m_o; }
+
 private:
     Dataset &m_view;
     ExportOptions m_o;
@@ -63,7 +68,9 @@ QString buildExportText(Dataset &view, const ExportOptions &o);
 // Creates a missing folder (with its parents) and writes the rows atomically
 // as they are read, blockChars characters of text at a time in the code page
 // (the bytes do not depend on the block size). Throws AppError (the file is left
-// as it was) on any failure, also when a character has no form in the code page.
+// as it was) on any failure, also when a character has no form in the code page
+// and when the file under the rows' server root leads out of it (a link, or a
+// folder on its way that is one).
 void writeExportFile(const QString &path, ExportRows &rows,
                      qsizetype blockChars = qsizetype(1) << 20);
 

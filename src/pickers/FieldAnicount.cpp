@@ -217,7 +217,7 @@ void TDropDownForm3::Button3Click()
 void TDropDownForm3::Button1Click()
 {
     try {
-        m_edit.save();
+        m_edit.save(m_root);
     } catch (const AppError &e) {
         setNote(kNoteTitle + e.text());
         Button1->setEnabled(m_edit.prepared());

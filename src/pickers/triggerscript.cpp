@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "helpers.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -478,10 +479,11 @@ TriggerEdit::Outcome TriggerEdit::prepare(const QStringList &memo, int box,
     return Outcome::Prepared;
 }
 
-void TriggerEdit::save()
+void TriggerEdit::save(const QString &serverRoot)
 {
     if (!m_prepared)
         throw AppError(QStringLiteral("请先点击“修改”"));
+    TreeGuard::require(serverRoot, m_file);
     QFile f(m_file);
     QByteArray now;
     if (f.open(QIODevice::ReadOnly))

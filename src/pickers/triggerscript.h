@@ -124,8 +124,10 @@ public:
     // "保存": writes the prepared script in the encoding it was read with,
     // atomically; writes nothing when the bytes are the file's own. Throws
     // AppError, leaving the file as it is, when nothing is prepared, when the
-    // file changed on disk since "修改", or when the write fails.
-    void save();
+    // file changed on disk since "修改", when the file under serverRoot leads
+    // out of that tree (a link, or a folder on its way that is one), or when
+    // the write fails.
+    void save(const QString &serverRoot = QString());
 
 private:
     void readScript();

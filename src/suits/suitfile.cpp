@@ -7,6 +7,7 @@
 #include "serverpaths.h"
 #include "suittable.h"
 #include "textfile.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,9 @@ QString backupSuitFile(const QString &serverRoot, const QString &source)
 {
     const QString backDir = suitBackDir(serverRoot, source);
     const QString logDir = QDir(backDir).filePath(QStringLiteral("log"));
+    // Made through a link, the folders (and the copy) would land outside the tree.
+    TreeGuard guard(serverRoot);
+    guard.require(logDir);
     if (!QDir().mkpath(logDir))
         throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存")
                            .arg(QDir::toNativeSeparators(logDir)));
@@ -140,6 +144,7 @@ QString backupSuitFile(const QString &serverRoot, const QString &source)
         const QString target = QDir(backDir).filePath(name);
         if (QFileInfo::exists(target))
             continue;
+        guard.require(target);
         QFile file(source);
         // copy() never replaces an existing file.
         if (file.copy(target))
@@ -156,10 +161,13 @@ QString writeReport(const QString &serverRoot, const QString &suitFile, const QS
     // Without a server root the report goes beside the suit file rather than
     // into the root of the drive.
     const QString dir = QDir(suitBackDir(serverRoot, suitFile)).filePath(QStringLiteral("log"));
+    TreeGuard guard(serverRoot);
+    guard.require(dir);
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
     const QString file = QDir(dir).filePath(QStringLiteral("Error_") + suitTimeStamp(Clock::now()) +
                                             QStringLiteral(".txt"));
+    guard.require(file);
     TextFile::writeCodePageLines(file, report, true);
     return QDir::toNativeSeparators(file);
 }
@@ -374,6 +382,8 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     }
     const QByteArray bytes = out.toBytes();
 
+    // Nothing is written (the backup neither) when the file leads out of the tree.
+    TreeGuard::require(serverRoot, target);
     if (QFileInfo(target).isFile())
         result.backupFile = backupSuitFile(serverRoot, target);
     TextFile::writeBytes(target, bytes);

@@ -56,7 +56,9 @@ struct SuitSaveResult {
 // as "套装备份_<time stamp>.txt", any other with its own name after the time
 // stamp. Nothing is written, the INI and the table stay as they were and Save
 // stays set when a value cannot be written (a character the code page cannot
-// hold, a line break) or the backup or the write fails: AppError says which.
+// hold, a line break), when the file under the server root leads out of it (a
+// link, or a folder on its way that is one) or the backup or the write fails:
+// AppError says which.
 // On success the written suits are renumbered from 0, ini holds the new
 // content, Save is cleared. Sections of the old INI that are neither
 // "SuiteItems" nor numbered suits follow the suits unchanged.

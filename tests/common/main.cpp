@@ -6,6 +6,7 @@ int runTextFileTests(int argc, char **argv);
 int runServerPathsTests(int argc, char **argv);
 int runCodePageTablesTests(int argc, char **argv);
 int runSeamsTests(int argc, char **argv);
+int runTreeGuardTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -16,5 +17,6 @@ int main(int argc, char **argv)
     failed += runServerPathsTests(argc, argv) != 0;
     failed += runCodePageTablesTests(argc, argv) != 0;
     failed += runSeamsTests(argc, argv) != 0;
+    failed += runTreeGuardTests(argc, argv) != 0;
     return failed;
 }

@@ -1,6 +1,7 @@
 // The tab "爆率设置" driven offscreen: selecting monsters, the include tree,
 // the editor that stores every change, the list's menu and quick-open buttons.
 #include "droprate_session.h"
+#include "linkcases.h"
 
 using namespace DropRateTest;
 
@@ -24,6 +25,8 @@ private slots:
     void popupMenuChecksRows();
     void quickOpenButtons();
     void tabEnteredReadsTheListAgain();
+    void fileLeadingOutOfTheTreeIsShownNotWritten_data();
+    void fileLeadingOutOfTheTreeIsShownNotWritten();
 };
 
 void TestDropRateTab::layoutHasTheNamedControls()
@@ -333,6 +336,45 @@ void TestDropRateTab::tabEnteredReadsTheListAgain()
     QCOMPARE(s.dm->UniMonster1.textAt(s.row("新鹿"), s.nameColumn()), QStringLiteral("新鹿"));
     QVERIFY(!s.grid()->view()->isColumnHidden(s.nameColumn()));
     QCOMPARE(s.grid()->model()->checkColumn(), s.nameColumn());
+}
+
+void TestDropRateTab::fileLeadingOutOfTheTreeIsShownNotWritten_data()
+{
+    QTest::addColumn<int>("link");
+    for (const auto &[c, name] : LinkCases::cases())
+        if (c != LinkCases::Case::DanglingLinkOut)  // no file to show: nothing bound
+            QTest::newRow(qPrintable(name)) << int(c);
+}
+
+void TestDropRateTab::fileLeadingOutOfTheTreeIsShownNotWritten()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(int, link);
+    const auto c = LinkCases::Case(link);
+    Session s;
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, s.tree, kMon + "鹿.txt", c));
+    const QByteArray outsideBytes = setup.outsideBytes();
+    s.click("鹿");
+    QCOMPARE(s.memo()->toPlainText(), QString(kDeer).replace("\r\n", "\n"));
+    const QString status = s.find<QLabel>("Memo1Status")->text();
+    s.typeAtEnd("x");
+    QCOMPARE(setup.outsideBytes(), outsideBytes);
+    if (LinkCases::refused(c)) {
+        QVERIFY(s.memo()->isReadOnly());
+        QVERIFY2(status.contains(QStringLiteral("服务端目录之外")), qPrintable(status));
+        QCOMPARE(s.memo()->toPlainText(), QString(kDeer).replace("\r\n", "\n"));
+        // Nothing unsaved: leaving asks nothing.
+        s.click("Boss");
+        QCOMPARE(s.find<QGroupBox>("GroupBox4")->title(), QStringLiteral("Boss"));
+        QVERIFY(s.messages.shown.isEmpty());
+    } else {
+        QVERIFY(!s.memo()->isReadOnly());
+        QCOMPARE(setup.insideBytes(), gbk(kDeer + "x"));
+    }
+#endif
 }
 
 QTEST_MAIN(TestDropRateTab)

@@ -3,6 +3,7 @@
 // the "全部" mode and the failures that must leave the file as it was.
 #include "errors.h"
 #include "layouts.h"
+#include "linkcases.h"
 #include "serverpaths.h"
 #include "support.h"
 #include "tableexport.h"
@@ -54,6 +55,8 @@ private slots:
     void blocksGiveTheWholeTextsBytes();
     void refusalInALaterBlock_data();
     void refusalInALaterBlock();
+    void exportIntoTheTreeStaysInIt_data();
+    void exportIntoTheTreeStaysInIt();
 
 private:
     std::unique_ptr<DbSession> s;
@@ -395,6 +398,48 @@ void TestExport::refusalInALaterBlock()
     QCOMPARE(blocks, whole);
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
     QCOMPARE(QDir(out->path()).entryList(QDir::Files), QStringList {QFileInfo(path).fileName()});
+}
+
+void TestExport::exportIntoTheTreeStaysInIt_data()
+{
+    QTest::addColumn<int>("link");
+    for (const auto &[c, name] : LinkCases::cases())
+        QTest::newRow(qPrintable(name)) << int(c);
+}
+
+void TestExport::exportIntoTheTreeStaysInIt()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(int, link);
+    const auto c = LinkCases::Case(link);
+    const QByteArray expected =
+        readBytes(ExportTable(s->dm->UniStdItems, options(GameTable::Item)));
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(QStringLiteral("Export/物品.TXT"), "old");
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, tree, QStringLiteral("Export/物品.TXT"), c));
+    const QStringList outsideBefore = setup.outsideListing();
+    const QByteArray outsideBytes = setup.outsideBytes();
+    ExportOptions o = options(GameTable::Item);
+    o.folder = tree.path(QStringLiteral("Export"));
+    o.serverRoot = tree.root();
+    QString why;
+    try {
+        ExportTable(s->dm->UniStdItems, o);
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    if (LinkCases::refused(c)) {
+        QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+    } else {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(setup.insideBytes(), expected);
+    }
+    QCOMPARE(setup.outsideListing(), outsideBefore);
+    QCOMPARE(setup.outsideBytes(), outsideBytes);
+#endif
 }
 
 int runExportTests(int argc, char **argv)

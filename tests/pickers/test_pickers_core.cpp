@@ -3,6 +3,7 @@
 // script, a whole "修改"/"保存" round on real files, and the humanoid template.
 #include "errors.h"
 #include "humanoid.h"
+#include "linkcases.h"
 #include "serverpaths.h"
 #include "textfile.h"
 #include "triggerscript.h"
@@ -94,6 +95,8 @@ private slots:
     void unencodableTextRefusesTheSave();
     void changedOnDiskIsNotOverwritten();
     void failedWriteLeavesTheFileWhole();
+    void saveStaysInTheTree_data();
+    void saveStaysInTheTree();
     void humanoidTemplateBytes();
     void humanoidTemplateWriteFailures();
 };
@@ -471,6 +474,52 @@ void TestPickersCore::failedWriteLeavesTheFileWhole()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readBytes(file), crlf(kScript));
     QVERIFY(edit.prepared());  // the user may try again
+}
+
+void TestPickersCore::saveStaysInTheTree_data()
+{
+    QTest::addColumn<int>("link");
+    for (const auto &[c, name] : LinkCases::cases())
+        QTest::newRow(qPrintable(name)) << int(c);
+}
+
+void TestPickersCore::saveStaysInTheTree()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(int, link);
+    const auto c = LinkCases::Case(link);
+    ServerTree tree = ServerTree::empty();
+    const QString rel = QStringLiteral("Mir200/Envir/Market_Def/QFunction-0.txt");
+    tree.writeFile(rel, crlf(kScript));
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, tree, rel, c));
+    const QStringList outsideBefore = setup.outsideListing();
+    const QByteArray outsideBytes = setup.outsideBytes();
+    TriggerEdit edit;
+    QVERIFY(edit.open(tree.path(rel), 31, 7, 1));
+    // A script that is not there (the link leads nowhere) is never made.
+    const bool prepared = edit.prepare({"[@StdModeFunc263]", "#ACT", "SENDMSG 6 \"新\""}, 7) ==
+                          TriggerEdit::Outcome::Prepared;
+    QCOMPARE(prepared, c != LinkCases::Case::DanglingLinkOut);
+    QString why;
+    try {
+        edit.save(tree.root());
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    if (LinkCases::refused(c)) {
+        if (prepared)
+            QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+        QVERIFY(!why.isEmpty());
+    } else {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(setup.insideBytes().contains(gbk("SENDMSG 6 \"新\"")));
+    }
+    QCOMPARE(setup.outsideListing(), outsideBefore);
+    QCOMPARE(setup.outsideBytes(), outsideBytes);
+#endif
 }
 
 void TestPickersCore::humanoidTemplateBytes()

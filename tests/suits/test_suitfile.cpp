@@ -4,9 +4,11 @@
 
 #include "errors.h"
 #include "helpers.h"
+#include "linkcases.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace SuitTest;
@@ -37,6 +39,9 @@ private slots:
     void roundTripKeepsUnknownKeysAndSections();
     void importNumbersFromCout();
     void chooseFile();
+    void saveStaysInTheTree_data();
+    void saveStaysInTheTree();
+    void backupFolderLeadingOutRefusesTheSave();
 };
 
 void TestSuitFile::iniRules_data()
@@ -590,6 +595,71 @@ void TestSuitFile::chooseFile()
     QVERIFY(!found);
     QCOMPARE(ChooseSuitFile("", "", found), QString());
     QVERIFY(!found);
+}
+
+void TestSuitFile::saveStaysInTheTree_data()
+{
+    QTest::addColumn<int>("link");
+    for (const auto &[c, name] : LinkCases::cases())
+        QTest::newRow(qPrintable(name)) << int(c);
+}
+
+void TestSuitFile::saveStaysInTheTree()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(int, link);
+    const auto c = LinkCases::Case(link);
+    Rig rig;
+    const QStringList lines = header(1) + section(0, "龙之套", items({"龙甲"}), attrs({100}));
+    rig.write(lines);
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, rig.tree, rig.rel(), c));
+    const QStringList outsideBefore = setup.outsideListing();
+    const QByteArray outsideBytes = setup.outsideBytes();
+    rig.load();
+    if (LinkCases::refused(c)) {
+        QString why;
+        try {
+            rig.save();
+        } catch (const AppError &e) {
+            why = e.text();
+        }
+        QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+    } else {
+        rig.save();
+        QCOMPARE(setup.insideBytes(), fileBytes(lines));
+    }
+    // Neither the list nor its backup went outside.
+    QCOMPARE(setup.outsideListing(), outsideBefore);
+    QCOMPARE(setup.outsideBytes(), outsideBytes);
+#endif
+}
+
+void TestSuitFile::backupFolderLeadingOutRefusesTheSave()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    Rig rig;
+    const QStringList lines = header(1) + section(0, "龙之套", items({"龙甲"}), attrs({100}));
+    rig.write(lines);
+    QTemporaryDir outside;
+    QVERIFY(QFile::link(outside.path(), rig.tree.path("Mir200/Envir/SuitBack")));
+    rig.load();
+    rig.suite.Save = true;
+    QString why;
+    try {
+        rig.save();
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+    QVERIFY(QDir(outside.path()).isEmpty());
+    QCOMPARE(rig.bytes(), fileBytes(lines));
+    QVERIFY(rig.suite.Save);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSuitFile)
