@@ -452,7 +452,8 @@ void TForm1::PageControl1Change(int index)
 
 bool TForm1::FormCloseQuery()
 {
-    return suitTab->closeQuery();
+    auto *drops = qobject_cast<DropRateTab *>(dropRateTab);
+    return (!drops || drops->closeQuery()) && suitTab->closeQuery();
 }
 
 void TForm1::closeEvent(QCloseEvent *ev)

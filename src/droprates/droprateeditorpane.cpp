@@ -110,6 +110,10 @@ DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent)
 void DropRateEditorPane::rootMaybeChanged()
 {
     if (m_editor.isBound() && m_editor.root() != serverRoot()) {
+        // Text that could not be saved still belongs to the old root's file;
+        // kept (and bound to that file) when the operator goes on editing.
+        if (!mayDropText())
+            return;
         m_editor.clear();
         showUnbound(QStringLiteral("服务端目录已更换，请重新选择怪物。"));
         showTree();
@@ -118,6 +122,8 @@ void DropRateEditorPane::rootMaybeChanged()
 
 void DropRateEditorPane::selectMonster(const QString &name)
 {
+    if (!mayDropText())
+        return;
     FlagScope loading(m_loading);
     const QString root = serverRoot();
     m_editor.setRoot(root);
@@ -145,6 +151,7 @@ void DropRateEditorPane::selectMonster(const QString &name)
 
 void DropRateEditorPane::showEditorText(const QString &text)
 {
+    m_unsaved = false;
     Memo1->setPlaceholderText(QString());
     Memo1->setPlainText(text);
     // A file that leads out of the server tree is shown, never written.
@@ -158,6 +165,7 @@ void DropRateEditorPane::showEditorText(const QString &text)
 
 void DropRateEditorPane::showUnbound(const QString &hint)
 {
+    m_unsaved = false;
     GroupBox4->setTitle(QString());
     Memo1->clear();
     Memo1->setReadOnly(true);
@@ -228,6 +236,10 @@ void DropRateEditorPane::TreeView1Click()
     QTreeWidgetItem *item = TreeView1->currentItem();
     if (!item)
         return;
+    if (!mayDropText()) {
+        showTree();  // the node of the file still in the editor is marked again
+        return;
+    }
     FlagScope loading(m_loading);
     QString text;
     if (m_editor.showNode(item->data(0, kKeyRole).toString(), text))
@@ -249,6 +261,11 @@ void DropRateEditorPane::Memo1Change()
 {
     if (m_loading || !m_editor.isBound())
         return;
+    storeText();
+}
+
+void DropRateEditorPane::storeText()
+{
     bool rebuilt = false;
     try {
         try {
@@ -259,13 +276,44 @@ void DropRateEditorPane::Memo1Change()
             rebuilt = m_editor.store(MemoText(Memo1), true);
         }
     } catch (const AppError &e) {
+        m_unsaved = true;
+        m_unsavedWhy = e.text();
         setStatus(e.text(), true);
         throw;
     }
+    m_unsaved = false;
     setStatus(QDir::toNativeSeparators(m_editor.boundPath()) + QStringLiteral("  已保存 ") +
               QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     if (rebuilt)
         showTree();
+}
+
+bool DropRateEditorPane::mayDropText()
+{
+    if (!m_unsaved)
+        return true;
+    if (!m_editor.isBound()) {
+        m_unsaved = false;
+        return true;
+    }
+    const QString text =
+        QDir::toNativeSeparators(m_editor.boundPath()) +
+        QStringLiteral("\r\n编辑器中的修改尚未保存：") + m_unsavedWhy +
+        QStringLiteral("\r\n是：再次保存\r\n否：放弃这些修改\r\n取消：返回编辑器继续修改");
+    switch (Messages::instance().question(QStringLiteral("爆率文件未保存"), text,
+                                          Messages::Yes | Messages::No | Messages::Cancel)) {
+    case Messages::No:
+        // The editor shows the file again, whatever comes next.
+        m_unsaved = false;
+        if (runGuarded([this] { reloadEditor(); }) && m_editor.isBound())
+            setStatus(QDir::toNativeSeparators(m_editor.boundPath()) +
+                      QStringLiteral("  未保存的修改已放弃"));
+        return true;
+    case Messages::Yes:
+        // Refused again: the reason is in the status line and the text stays.
+        return runGuarded([this] { storeText(); }) && !m_unsaved;
+    default: return false;
+    }
 }
 
 bool DropRateEditorPane::overwriteChangedFile(const QString &path)
@@ -290,6 +338,7 @@ bool DropRateEditorPane::overwriteChangedFile(const QString &path)
     }
     Memo1->setPlainText(fresh);
     Memo1->verticalScrollBar()->setValue(scroll);
+    m_unsaved = false;
     showTree();
     setStatus(QDir::toNativeSeparators(path) + QStringLiteral("  已重新读取 ") +
               QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
@@ -298,7 +347,8 @@ bool DropRateEditorPane::overwriteChangedFile(const QString &path)
 
 void DropRateEditorPane::reloadEditor()
 {
-    if (!m_editor.isBound())
+    // Unsaved text is not replaced without a word (the runs ask before they start).
+    if (!m_editor.isBound() || !mayDropText())
         return;
     FlagScope loading(m_loading);
     const int scroll = Memo1->verticalScrollBar()->value();
@@ -314,12 +364,13 @@ void DropRateEditorPane::reloadEditor()
     }
     Memo1->setPlainText(text);
     Memo1->verticalScrollBar()->setValue(scroll);
+    m_unsaved = false;
 }
 
 void DropRateEditorPane::forgetDeletedFile()
 {
     // A file the editor holds may be gone now; typing must not bring it back.
-    if (m_editor.isBound() && !QFileInfo(m_editor.boundPath()).isFile()) {
+    if (m_editor.isBound() && !QFileInfo(m_editor.boundPath()).isFile() && mayDropText()) {
         m_editor.clear();
         showUnbound(QStringLiteral("刚才编辑的爆率文件已被删除。"));
         showTree();

@@ -32,6 +32,16 @@ public:
     // Drops the binding when a bulk operation deleted the bound file.
     void forgetDeletedFile();
 
+    // Whether the editor holds text its file does not: the last write was
+    // refused (a character the encoding cannot hold, a full disk, a read-only
+    // file).
+    bool hasUnsavedText() const { return m_unsaved; }
+    // Before the editor's text is replaced or dropped (another monster or
+    // node, a bulk run, another server root, closing the window): when it holds
+    // unsaved text, asks whether to save it now, to discard it or to go on
+    // editing. True when the text may go (saved, discarded, or none unsaved).
+    bool mayDropText();
+
     // Handlers (each runs guarded when its control fires).
     void TreeView1Click();
     void TreeView1DblClick();
@@ -47,6 +57,9 @@ private:
     void showUnbound(const QString &hint);
     void showTree();
     void setStatus(const QString &text, bool error = false);
+    // Writes the editor's text to its file; on a refusal the text is marked
+    // unsaved and the error is thrown.
+    void storeText();
     // The bound file changed on disk: asks whether to read it again (false) or
     // to write the editor's text over it (true).
     bool overwriteChangedFile(const QString &path);
@@ -57,6 +70,8 @@ private:
     DropRateEditor m_editor;
     bool m_loading = false;  // the program itself fills the editor
     bool m_treeBuilding = false;  // only then may tree nodes expand or collapse
+    bool m_unsaved = false;  // the last write of the editor's text was refused
+    QString m_unsavedWhy;
 
     QTreeWidget *TreeView1 = nullptr;
     QGroupBox *GroupBox4 = nullptr;

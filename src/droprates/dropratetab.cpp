@@ -56,6 +56,9 @@ DropRateTab::DropRateTab(TDataModule1 *dm, QWidget *parent) : QWidget(parent)
             guarded([this] { m_editor->reloadEditor(); }));
     connect(m_maintenance, &DropMaintenancePane::filesRewritten, m_editor,
             guarded([this] { m_editor->reloadEditor(); }));
+    // A run does not start over text the editor could not save.
+    m_adjust->setBeforeRun([this] { return m_editor->mayDropText(); });
+    m_maintenance->setBeforeRun([this] { return m_editor->mayDropText(); });
     connect(m_maintenance, &DropMaintenancePane::filesDeleted, m_editor,
             guarded([this] { m_editor->forgetDeletedFile(); }));
     // A database opened with another server root may have a run to finish;
@@ -81,6 +84,11 @@ TForm4 *DropRateTab::form4() const
 RateAdjustment DropRateTab::currentAdjustment() const
 {
     return m_adjust->currentAdjustment();
+}
+
+bool DropRateTab::closeQuery()
+{
+    return m_editor->mayDropText();
 }
 
 void DropRateTab::tabEntered()

@@ -31,6 +31,9 @@ public:
     TForm4 *form4() const;
     // The operation, operand, range and switches as the controls hold them now.
     RateAdjustment currentAdjustment() const;
+    // Closing the window: text the editor could not save is not dropped
+    // without the operator's word. False keeps the window open.
+    bool closeQuery();
 
 public slots:
     // The main window calls this when the tab becomes the current one: the

@@ -74,6 +74,8 @@ void DropMaintenancePane::Button8Click()
 
 void DropMaintenancePane::Button7Click()
 {
+    if (m_beforeRun && !m_beforeRun())
+        return;
     const DeleteOrphansResult result = DeleteOrphanDropFiles(serverRoot(), m_dm->UniQuery1);
     if (result.refused) {
         Messages::instance().information(QString::fromUtf16(kDeleteNeedsDatabase));
@@ -86,6 +88,8 @@ void DropMaintenancePane::Button7Click()
 
 void DropMaintenancePane::Button6Click()
 {
+    if (m_beforeRun && !m_beforeRun())
+        return;
     DataGrid *grid = m_list->grid();
     const QString search = grid->searchText();
     Form4->exec();

@@ -3,6 +3,7 @@
 // "一键删除无怪物主爆率", "批量增加爆率" with its dialog TForm4) and GroupBox11
 // "快速打开" (the QMapEvent file and the drop-rate folder).
 #include <QWidget>
+#include <functional>
 
 class MonsterListPane;
 class QGroupBox;
@@ -24,6 +25,10 @@ public:
     void Button20Click();
     void Button21Click();
 
+    // Asked before a run that may rewrite or delete drop files: false keeps
+    // the run from starting (the editor holds text not let go of yet).
+    void setBeforeRun(std::function<bool()> gate) { m_beforeRun = std::move(gate); }
+
 signals:
     // The batch add may have rewritten the file in the editor.
     void filesRewritten();
@@ -33,6 +38,7 @@ signals:
 private:
     TDataModule1 *m_dm;
     MonsterListPane *m_list;
+    std::function<bool()> m_beforeRun;
     QGroupBox *GroupBox8 = nullptr;
     QPushButton *Button8 = nullptr;
     QPushButton *Button7 = nullptr;

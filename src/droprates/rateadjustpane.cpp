@@ -96,6 +96,8 @@ void RateAdjustPane::runAdjustment(bool all)
         Messages::instance().information(QStringLiteral("调整爆率为0，无法进行调整"));
         return;
     }
+    if (m_beforeRun && !m_beforeRun())
+        return;
     // An interrupted run is dealt with before another starts: its journal
     // would otherwise be replaced.
     offerToFinish(DropRatePanes::serverRoot());

@@ -3,6 +3,7 @@
 // operand, operation, range and switches, and the two runs "调整当前" (the
 // checked monsters) and "调整全部" (every monster the list shows).
 #include <QGroupBox>
+#include <functional>
 
 #include "changerate.h"
 
@@ -29,6 +30,10 @@ public:
     // and, on their word, finishes it. True when files were rewritten.
     bool offerToFinish(const QString &root);
 
+    // Asked before a run that may rewrite or delete drop files: false keeps
+    // the run from starting (the editor holds text not let go of yet).
+    void setBeforeRun(std::function<bool()> gate) { m_beforeRun = std::move(gate); }
+
 signals:
     // A run rewrote drop files: the editor reads its file again.
     void filesRewritten();
@@ -42,6 +47,7 @@ private:
     void runEnded(const AdjustResult &result);
 
     MonsterListPane *m_list;
+    std::function<bool()> m_beforeRun;
     QDoubleSpinBox *RzSpinEdit1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QSpinBox *RzSpinEdit2 = nullptr;
