@@ -58,11 +58,15 @@ QString foldedName(const QString &name)
 // is mostly made of (brackets, keys, digits, commas, line breaks) each put a
 // zero byte beside their own, on the side the byte order gives, while text in
 // the code page holds no zero bytes at all. A few zeros in a code page file
-// (a stray NUL) are far too few to count.
+// (a stray NUL) are far too few to count. A CR byte right before an LF byte
+// is a line break of the code page: UTF-16 puts a zero byte between them, and
+// every file the writer makes has its CR LF, so what it wrote (zero bytes of
+// a code page file included) is never read back as UTF-16.
 bool unmarkedUtf16(const QByteArray &bytes, TextFile::Encoding &encoding)
 {
     if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.startsWith("\xFF\xFE") ||
-        bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF") ||
+        bytes.contains("\r\n"))
         return false;
     qsizetype zeros[2] = {0, 0};
     for (qsizetype i = 0; i < bytes.size(); ++i)

@@ -42,6 +42,8 @@ private slots:
     void readMatchesLines_data();
     void readMatchesLines();
     void writtenBytes();
+    void writtenReadsBack_data();
+    void writtenReadsBack();
     void lineBreakRefused_data();
     void lineBreakRefused();
     void attributeTexts_data();
@@ -97,6 +99,29 @@ void TestSuitIni::writtenBytes()
     QCOMPARE(ini.toBytes(),
              gbk("[0]\r\n;注释\r\nflag\r\nk=值\r\n\r\n[空]\r\n\r\n[1]\r\na=b=c\r\n\r\n"));
     QCOMPARE(SuitIni().toBytes(), QByteArray());
+}
+
+void TestSuitIni::writtenReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("GBK") << gbk("[SuiteItems]\r\nCount=1\r\n[0]\r\nSuiteName=龙纹\r\n");
+    QTest::newRow("UTF-16 without a mark") << utf16le("[0]\r\nSuiteName=龙纹\r\n");
+    // Odd in length, so the code page's; written with CR LF, the zero byte
+    // would sit where UTF-16 big-endian puts the zero of an ASCII character.
+    QTest::newRow("code page with a zero byte") << QByteArray("[a\0b]\nk", 7);
+}
+
+// What the reader reads, written and read again, reads the same.
+void TestSuitIni::writtenReadsBack()
+{
+    QFETCH(QByteArray, bytes);
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile("list.txt", bytes);
+    const SuitIni read = SuitIni::readFile(tree.path("list.txt"));
+    QVERIFY(!read.isEmpty());
+    tree.writeFile("list.txt", read.toBytes());
+    const SuitIni again = SuitIni::readFile(tree.path("list.txt"));
+    QCOMPARE(dump(again), dump(read));
 }
 
 void TestSuitIni::lineBreakRefused_data()
