@@ -263,6 +263,10 @@ signals:
     void currentChanged(int row);
     void stateChanged(Dataset::State state);
     void columnsChanged();  // titles or visibility
+    // The stored rows changed: a posted change, a new, appended or deleted row,
+    // a stored value put in place. Sent even while controls are disabled: it
+    // tells an owner that its document changed, not a grid what to repaint.
+    void stored();
 
 private:
     class RowView;

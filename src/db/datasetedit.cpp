@@ -124,6 +124,7 @@ void Dataset::appendRow(const DatasetRow &row)
     m_bof = m_eof = false;
     notifyRowInserted(m_cur);
     notifyCurrent();
+    emit stored();
 }
 
 void Dataset::setValue(const QString &name, const QVariant &v)
@@ -174,8 +175,10 @@ void Dataset::postEdit()
     m_bufferTouched.clear();
     m_modified = false;
     setState(State::Browse);
-    if (!changed.empty())
+    if (!changed.empty()) {
         notifyRowChanged(m_cur);
+        emit stored();
+    }
 }
 
 void Dataset::postInsert()
@@ -222,6 +225,7 @@ void Dataset::postInsert()
     m_modified = false;
     setState(State::Browse);
     notifyRowChanged(m_cur);
+    emit stored();
 }
 
 void Dataset::cancel()
@@ -281,6 +285,7 @@ void Dataset::deleteRow()
     }
     notifyReset();
     notifyCurrent();
+    emit stored();
 }
 
 void Dataset::setState(State s)

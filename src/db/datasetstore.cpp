@@ -104,6 +104,7 @@ void Dataset::setStoredValue(int physical, int c, const QVariant &v)
     const int row = shownIndexOf(physical);
     if (row >= 0)
         notifyRowChanged(row);
+    emit stored();
 }
 
 // ---- conversion --------------------------------------------------------------
