@@ -430,6 +430,14 @@ void TForm1::JvDirectoryEdit1Change()
 {
     if (Setup().Mode != 1)
         return;
+    // Another root replaces the suit table: unsaved suits are settled before
+    // the first keystroke takes effect. Cancel stays with the root in use.
+    if (!suitTab->mayDiscardSuits()) {
+        Setup().Mode = 0;
+        JvDirectoryEdit1->setText(Setup().Path);
+        Setup().Mode = 1;
+        return;
+    }
     suitTab->serverRootChanged();
     resetTableFilters();
     OpenGameDB();

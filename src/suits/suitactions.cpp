@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 namespace {
 QString slotList(const Dataset &suits)
@@ -61,6 +63,7 @@ bool SuitTab::loadAndFill(bool failureBox)
     m_incomplete.clear();
     m_risk.clear();
     const QString entry = JvFilenameEdit1->text();
+    m_loadedEntry = entry;
     bool found = false;
     try {
         Setup().SuitePath = LoadSuitFile(m_store, entry, serverRoot(), found);
@@ -75,6 +78,7 @@ bool SuitTab::loadAndFill(bool failureBox)
     if (!found)
         Messages::instance().information(entry + QStringLiteral("  套装文件不存在！加载失败！"));
     DBGridEh5->beginUpdate();
+    const QScopedValueRollback quiet(m_quietStore, m_quietStore + 1);
     const SuitFillResult r = FillSuitTable(m_store, *m_suits, Suite());
     DBGridEh5->endUpdate();
     m_categories.apply(*m_suits);
@@ -115,19 +119,54 @@ void SuitTab::reload(bool keepSearch)
 
 void SuitTab::Button12Click()
 {
-    reload(true);
+    if (mayDiscardSuits())
+        reload(true);
 }
 
 void SuitTab::Button15Click()
 {
+    if (!mayDiscardSuits())
+        return;
     JvFilenameEdit1->clear();  // an empty entry loads nothing by itself
     reload(false);
 }
 
+// A path typed by hand passes through names of nothing on its way: only a
+// text that names a file or a server root loads at once; until then the
+// status bar says what is missing, and the box waits for Enter or leaving.
 void SuitTab::JvFilenameEdit1Change()
 {
-    if (JvFilenameEdit1->text().isEmpty())
+    const QString text = JvFilenameEdit1->text();
+    if (text.isEmpty() || text == m_loadedEntry)
         return;
+    bool found = false;
+    ChooseSuitFile(text, serverRoot(), found);
+    if (!found) {
+        ErrorHook::report(text + QStringLiteral("  套装文件不存在！加载失败！"));
+        return;
+    }
+    loadEntry();
+}
+
+void SuitTab::JvFilenameEdit1Exit()
+{
+    const QString text = JvFilenameEdit1->text();
+    if (text.isEmpty() || text == m_loadedEntry)
+        return;
+    loadEntry();
+}
+
+void SuitTab::loadEntry()
+{
+    // A question box takes the focus from the entry, which would finish it again.
+    if (m_loadingEntry)
+        return;
+    const QScopedValueRollback busy(m_loadingEntry, true);
+    if (!mayDiscardSuits()) {
+        const QSignalBlocker quiet(JvFilenameEdit1);
+        JvFilenameEdit1->setText(m_loadedEntry);
+        return;
+    }
     reload(false);
 }
 
@@ -303,10 +342,7 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
         ShowSuit();
         break;
     case nbEdit:
-    case nbPost:
-        Suite().Save = true;
-        postSuit();
-        break;
+    case nbPost: postSuit(); break;
     case nbCancel:
     case nbRefresh: break;
     }
@@ -315,7 +351,6 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
 void SuitTab::Button14Click()
 {
     RzDBNavigatorEx4->BtnClick(nbInsert);
-    Suite().Save = true;
 }
 
 void SuitTab::SuitesSaveClick()
@@ -335,11 +370,21 @@ void SuitTab::SuitesSaveClick()
                                       Messages::Yes | Messages::No) != Messages::Yes)
         return;
     uncheckCategories();
-    postSuit();
+    // What the grids show is what is saved, also a cell or skill still being edited.
+    commitPending();
     DBGridEh5->beginUpdate();
     SuitSaveResult r;
     try {
+        // The renumbering of the written suits is the save's own, no edit.
+        const QScopedValueRollback quiet(m_quietStore, m_quietStore + 1);
         r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), Setup().SuitePath);
+    } catch (const AppError &e) {
+        DBGridEh5->endUpdate();
+        m_categories.apply(*m_suits);
+        // A refused save is news the operator must not miss: it names the suit
+        // and the column to mend.
+        Messages::instance().information(e.text());
+        throw;
     } catch (...) {
         DBGridEh5->endUpdate();
         m_categories.apply(*m_suits);
@@ -448,7 +493,10 @@ void SuitTab::JoinSuitSkills()
 {
     if (!m_suits->isActive() || m_suits->recNo() < 0)
         return;
-    m_skills->checkBrowseMode();
+    {
+        const QScopedValueRollback joining(m_joining, true);
+        m_skills->checkBrowseMode();
+    }
     m_suits->setValue(SuitCol::Skills, JoinSkills(*m_skills));
     m_suits->post();
     m_skillsDirty = false;
@@ -464,10 +512,14 @@ void SuitTab::MenuItem8Click()
     QList<Dataset::Bookmark> marks;
     for (int r : rows)
         marks << m_skills->bookmarkAt(r);
-    m_skills->checkBrowseMode();
-    for (Dataset::Bookmark b : marks)
-        if (b > 0 && m_skills->gotoBookmark(b))
-            m_skills->deleteRow();
+    {
+        // One join for all of them, at the end.
+        const QScopedValueRollback joining(m_joining, true);
+        m_skills->checkBrowseMode();
+        for (Dataset::Bookmark b : marks)
+            if (b > 0 && m_skills->gotoBookmark(b))
+                m_skills->deleteRow();
+    }
     JoinSuitSkills();
 }
 
@@ -487,6 +539,18 @@ void SuitTab::q2Click()
 void SuitTab::PopupMenu4Popup()
 {
     MenuItem8->setEnabled(m_skills->recordCount() > 0);
+}
+
+void SuitTab::skillsStored()
+{
+    if (m_splitting || m_joining)
+        return;
+    m_skillsDirty = true;
+    // What the skill grid shows is what the suit holds, however the row
+    // changed (a cell, the picker, the add dialog). Skills of a suit no longer
+    // current go back to it when the panel follows the new one.
+    if (m_shownBookmark > 0 && m_suits->isActive() && m_suits->bookmark() == m_shownBookmark)
+        runGuarded([this] { JoinSuitSkills(); });
 }
 
 void SuitTab::DBGridEh6Exit()

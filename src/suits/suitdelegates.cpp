@@ -59,7 +59,7 @@ QString SkillNameDelegate::displayText(const QVariant &value, const QLocale &loc
     const int id = value.toInt(&ok);
     if (ok && m_dict->contains(id))
         return m_dict->name(id);
-    return QStyledItemDelegate::displayText(value, locale);
+    return EditButtonDelegate::displayText(value, locale);
 }
 
 QWidget *SkillNameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,

@@ -3,7 +3,10 @@
 // table's own rules (slot names cut at 20 code-page bytes, unsigned 32-bit
 // columns in range), for the suit grid and the record view alike.
 // SkillNameDelegate shows a skill ID by its name and edits it with a list of
-// the dictionary's names.
+// the dictionary's names; it draws the column's edit button (the skill picker)
+// as the grid's own delegate would, since it takes that delegate's place.
+#include "editbutton.h"
+
 #include <QStyledItemDelegate>
 
 class SkillDictionary;
@@ -21,11 +24,11 @@ public:
     static int suitColumn(const QModelIndex &index);
 };
 
-class SkillNameDelegate : public QStyledItemDelegate {
+class SkillNameDelegate : public EditButtonDelegate {
     Q_OBJECT
 public:
-    SkillNameDelegate(const SkillDictionary *dict, QObject *parent = nullptr)
-        : QStyledItemDelegate(parent), m_dict(dict)
+    SkillNameDelegate(const SkillDictionary *dict, ColumnTest hasButton, QObject *parent = nullptr)
+        : EditButtonDelegate(std::move(hasButton), parent), m_dict(dict)
     {
     }
     QString displayText(const QVariant &value, const QLocale &locale) const override;

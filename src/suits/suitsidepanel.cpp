@@ -44,8 +44,8 @@ QString hintColumn(const QObject *w)
 
 }  // namespace
 
-SuitSidePanel::SuitSidePanel(Dataset *suits, Dataset *skills, TSuite *suite, QWidget *parent)
-    : QWidget(parent), m_suits(suits), m_skills(skills), m_suite(suite)
+SuitSidePanel::SuitSidePanel(Dataset *suits, Dataset *skills, QWidget *parent)
+    : QWidget(parent), m_suits(suits), m_skills(skills)
 {
     setObjectName(QStringLiteral("RzSizePanel2"));
     auto *outer = new QHBoxLayout(this);
@@ -228,7 +228,6 @@ void SuitSidePanel::writeBack(const QString &column, const QVariant &value)
 {
     if (!m_flag || !m_suits->isActive() || m_suits->recNo() < 0)
         return;
-    m_suite->Save = true;
     const bool wasBrowsing = m_suits->state() == Dataset::State::Browse;
     try {
         setSuitValue(*m_suits, m_suits->columnIndex(column), value);

@@ -3,7 +3,7 @@
 // control per suit attribute, the suit's skills (DBGridEh6) and the buttons
 // under them. Each control names its column by its hint (tool tip and the
 // property "column"); while the side-panel flag is set, a change of a control
-// writes that one column of the current suit and marks the table as changed.
+// writes that one column of the current suit.
 #include <QList>
 #include <QWidget>
 
@@ -17,13 +17,12 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
-struct TSuite;
 
 class SuitSidePanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int OpenWidth = 430;
-    SuitSidePanel(Dataset *suits, Dataset *skills, TSuite *suite, QWidget *parent = nullptr);
+    SuitSidePanel(Dataset *suits, Dataset *skills, QWidget *parent = nullptr);
 
     QToolButton *HotSpot = nullptr;
     QGroupBox *GroupBoxGroupItem = nullptr;
@@ -68,7 +67,6 @@ private:
 
     Dataset *m_suits;
     Dataset *m_skills;
-    TSuite *m_suite;
     QWidget *m_body = nullptr;
     bool m_flag = false;
     bool m_collapsed = false;

@@ -19,6 +19,7 @@
 #include "suitsidepanel.h"
 #include "suittable.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -126,11 +127,16 @@ void SuitTab::buildUi()
     DBVertGridEh2->setFixedWidth(210);
     outer->addWidget(DBVertGridEh2);
 
-    RzSizePanel2 = new SuitSidePanel(m_suits, m_skills, &Suite(), this);
+    RzSizePanel2 = new SuitSidePanel(m_suits, m_skills, this);
     RzSizePanel2->setFixedWidth(SuitSidePanel::OpenWidth);
-    auto *skillNames = new SkillNameDelegate(&m_dict, RzSizePanel2);
-    RzSizePanel2->DBGridEh6->view()->setItemDelegateForColumn(SkillCol::Skill, skillNames);
-    RzSizePanel2->DBGridEh6->frozenView()->setItemDelegateForColumn(SkillCol::Skill, skillNames);
+    DataGrid *skillGrid = RzSizePanel2->DBGridEh6;
+    for (QTableView *v : {skillGrid->view(), skillGrid->frozenView()}) {
+        // One per view: a delegate's commit and close signals reach every view it serves.
+        v->setItemDelegateForColumn(
+            SkillCol::Skill,
+            new SkillNameDelegate(
+                &m_dict, [skillGrid](int column) { return skillGrid->hasEditButton(column); }, v));
+    }
     outer->addWidget(RzSizePanel2);
 
     PopupMenu3 = new QMenu(this);
@@ -276,6 +282,8 @@ void SuitTab::connectHandlers()
     connect(Button15, &QPushButton::clicked, this, guarded([this] { Button15Click(); }));
     connect(JvFilenameEdit1, &QLineEdit::textChanged, this,
             guarded([this] { JvFilenameEdit1Change(); }));
+    connect(JvFilenameEdit1, &QLineEdit::editingFinished, this,
+            guarded([this] { JvFilenameEdit1Exit(); }));
     connect(Button17, &QPushButton::clicked, this, guarded([this] { Button17Click(); }));
     connect(Button13, &QPushButton::clicked, this, guarded([this] { Button13Click(); }));
     connect(Button27, &QPushButton::clicked, this, guarded([this] { Button27Click(); }));
@@ -287,6 +295,14 @@ void SuitTab::connectHandlers()
                 m_skillsDirty = true;
         });
     }
+    // The one place an edit marks the suits as unsaved: whatever path stored
+    // it (a cell, the record view, the side panel, a copy, a replace, an
+    // import, the skills, the navigator).
+    connect(m_suits, &Dataset::stored, this, [this] {
+        if (m_quietStore == 0)
+            Suite().Save = true;
+    });
+    connect(m_skills, &Dataset::stored, this, &SuitTab::skillsStored);
     connect(qApp, &QApplication::focusChanged, this, &SuitTab::focusChanged);
 }
 
@@ -356,13 +372,46 @@ void SuitTab::serverRootChanged()
 
 bool SuitTab::closeQuery()
 {
+    return askToSave(Messages::Yes | Messages::No);
+}
+
+bool SuitTab::mayDiscardSuits()
+{
+    return askToSave(Messages::Yes | Messages::No | Messages::Cancel);
+}
+
+bool SuitTab::askToSave(int buttons)
+{
+    commitPending();
     if (!Suite().Save)
         return true;
     const auto answer = Messages::instance().question(
-        QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"),
-        Messages::Yes | Messages::No);
-    if (answer != Messages::Yes)
+        QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"), buttons);
+    if (answer == Messages::No) {
+        // Given up: the table is about to go, and asking again at every
+        // keystroke of a new root would not change the answer.
+        Suite().Save = false;
         return true;
+    }
+    if (answer != Messages::Yes)
+        return false;
     const bool saved = runGuarded([this] { SuitesSaveClick(); });
     return saved && !Suite().Save;
+}
+
+void SuitTab::commitPending()
+{
+    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *> {
+             DBGridEh5->view(), DBGridEh5->frozenView(), DBVertGridEh2,
+             RzSizePanel2->DBGridEh6->view(), RzSizePanel2->DBGridEh6->frozenView()}) {
+        // The in-place editor of a cell is the view's index widget while it is open.
+        const QModelIndex at = v->currentIndex();
+        QWidget *editor = at.isValid() ? v->indexWidget(at) : nullptr;
+        if (QAbstractItemDelegate *d = editor ? v->itemDelegateForIndex(at) : nullptr) {
+            emit d->commitData(editor);
+            emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    runGuarded([this] { DBGridEh6Exit(); });
+    postSuit();
 }

@@ -53,6 +53,10 @@ public:
     // Closing the window with unsaved suits: asks, saves on Yes. False when the
     // save was refused, so the window stays open with the edits.
     bool closeQuery();
+    // Before something throws the suit table away (reload, clear, another
+    // custom file or server root): with unsaved suits asks Yes (save, then go
+    // on), No (give the edits up and go on) or Cancel (stay). True to go on.
+    bool mayDiscardSuits();
 
     // ---- handlers -----------------------------------------------------------
     void DBGridEh5CellClick();
@@ -74,6 +78,7 @@ public:
     void Button12Click();
     void Button15Click();
     void JvFilenameEdit1Change();
+    void JvFilenameEdit1Exit();  // Enter, or the entry loses the focus
     void Button17Click();
     void Button13Click();
     void Button27Click();
@@ -135,6 +140,17 @@ private:
     // "读取套装数据失败！" only when asked, the detail always to the error hook.
     bool loadAndFill(bool failureBox);
     void reload(bool keepSearch);
+    // The question about unsaved suits (buttons: Yes and No, maybe Cancel);
+    // true when the caller may go on.
+    bool askToSave(int buttons);
+    // Loads what the custom entry names, after settling unsaved suits; on
+    // Cancel the entry goes back to the text the table was loaded for.
+    void loadEntry();
+    // Hands what is typed but not yet in the tables to them: an open cell
+    // editor commits, a row being edited is posted.
+    void commitPending();
+    // A skill row was stored: the skills go into the shown suit's 技能 at once.
+    void skillsStored();
     void followCurrent();
     void withoutFollowing(const std::function<void()> &op);
     void attachSkillPopup();
@@ -154,6 +170,12 @@ private:
     bool m_splitting = false;
     bool m_following = false;
     bool m_skillPicker = false;
+    bool m_joining = false;
+    bool m_loadingEntry = false;
+    // Loading and saving write rows that are no edit of the operator's.
+    int m_quietStore = 0;
+    // The custom entry's text the table was last loaded for.
+    QString m_loadedEntry;
     void updateSkillButton();
     // The last load did not read every suit: a save would drop the rest.
     QString m_incomplete;

@@ -55,6 +55,7 @@ private slots:
     void saveAndReload();
     void customEntryReloads();
     void keywordReplaceDialog();
+    void refusedSaveShowsABox();
     void closeQuestion_data();
     void closeQuestion();
     void fillFailureAtStartIsShown();
@@ -193,7 +194,7 @@ void TestSuitTab::skillsAddRefuseAndJoin()
     QCOMPARE(s.messages.texts().last(), QStringLiteral("该技能已添加，请不要重复添加！"));
     QCOMPARE(s.skills().recordCount(), 1);
     f->reject();
-    QVERIFY(!Suite().Save);
+    QVERIFY(Suite().Save);  // the added skill is an unsaved change of the suit
 
     // The skill grid shows names for IDs; its menu deletes only with rows.
     QCOMPARE(s.panel()->DBGridEh6->view()->model()->index(0, 0).data().toString(), first);
@@ -236,6 +237,14 @@ void TestSuitTab::skillPickerOnTheSkillColumn()
     QVERIFY(!grid->hasEditButton(SkillCol::Skill));
     s.clickRow(0);
     QVERIFY(grid->hasEditButton(SkillCol::Skill));
+    // The column shows skill names and still draws its "..." button.
+    QWidget *viewport = grid->editButtonViewport(SkillCol::Skill);
+    const QRect button = grid->editButtonRect(0, SkillCol::Skill);
+    QVERIFY(viewport && button.isValid());
+    const QImage drawn = viewport->grab(button).toImage();
+    grid->setEditButton(QStringLiteral("技能名称"), false);
+    QVERIFY2(viewport->grab(button).toImage() != drawn, "no button drawn in the skill column");
+    grid->setEditButton(QStringLiteral("技能名称"), true);
 
     // A double-click in the picker puts the chosen SkillID into the row.
     picker->dropDown(0, SkillCol::Skill);
@@ -260,7 +269,7 @@ void TestSuitTab::copyAndInsert()
     QCOMPARE(s.cell(4, SuitCol::Number), QStringLiteral("4"));
     QCOMPARE(s.cell(4, SuitCol::Hint), QStringLiteral("套装已激活."));
     QCOMPARE(s.cell(4, SuitCol::FirstSlot + 1), QStringLiteral("长剑"));
-    QVERIFY(!Suite().Save);
+    QVERIFY(Suite().Save);  // the copy is an unsaved change
     s.tab->MenuItem1->trigger();
     QCOMPARE(s.cell(5, SuitCol::Number), QStringLiteral("5"));
 
@@ -335,9 +344,16 @@ void TestSuitTab::customEntryReloads()
     QCOMPARE(s.cell(0, SuitCol::Name), QStringLiteral("别处"));
     entry->setText(other.path("list.txt"));
     QCOMPARE(s.suits().recordCount(), 2);
+    // A text that names nothing says so in the status bar and keeps the table;
+    // the box and the empty table wait until the entry is finished.
+    const int boxes = s.messages.shown.size();
+    const QString notFound = other.path("nothing") + QStringLiteral("  套装文件不存在！加载失败！");
     entry->setText(other.path("nothing"));
-    QCOMPARE(s.messages.texts().last(),
-             other.path("nothing") + QStringLiteral("  套装文件不存在！加载失败！"));
+    QCOMPARE(s.messages.shown.size(), boxes);
+    QCOMPARE(s.status(), notFound);
+    QCOMPARE(s.suits().recordCount(), 2);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(s.messages.texts().last(), notFound);
     QCOMPARE(s.suits().recordCount(), 0);
     s.click("Button15");
     QVERIFY(entry->text().isEmpty());
@@ -360,6 +376,24 @@ void TestSuitTab::keywordReplaceDialog()
     QCOMPARE(s.cell(0, SuitCol::FirstSlot + 5), QStringLiteral("金环"));
     QCOMPARE(s.cell(0, SuitCol::FirstSlot + 1), QStringLiteral("长刃"));
     f->close();
+}
+
+void TestSuitTab::refusedSaveShowsABox()
+{
+    Session s(fourSuits());
+    const QByteArray before = s.tree.readFile(Session::kFile);
+    s.clickRow(1);
+    s.find<QLineEdit>("GroupName")->setText(QStringLiteral("戒套😀"));  // no GBK for it
+    s.click("SuitesSave");
+    QVERIFY2(!s.messages.shown.isEmpty(), "no box");
+    const ScriptedMessages::Shown box = s.messages.shown.last();
+    QCOMPARE(box.kind, QStringLiteral("information"));
+    QVERIFY2(box.text.contains(QStringLiteral("戒套")) &&
+                 box.text.contains(QStringLiteral("套装名称")),
+             qPrintable(box.text));
+    QVERIFY(!s.messages.texts().contains(QStringLiteral("保存完成！")));
+    QCOMPARE(s.tree.readFile(Session::kFile), before);
+    QVERIFY(Suite().Save);
 }
 
 void TestSuitTab::closeQuestion_data()
