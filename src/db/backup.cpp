@@ -33,6 +33,7 @@ QString BackupPrefix(int reason)
     case BackupConvert: return QStringLiteral("转换_");
     case BackupKeyword: return QStringLiteral("关键字_");
     case BackupSql: return QStringLiteral("SQL执行_");
+    case BackupRestore: return QStringLiteral("恢复_");
     default: return QString();
     }
 }
@@ -79,6 +80,15 @@ BackupTarget newBackupTarget(const QString &serverRoot, int reason)
     fail(QStringLiteral("同一秒内的备份过多"));
 }
 
+// Every caller backs up to change the database next: on a connection that
+// cannot write, the copy would only add a backup of something left as it was.
+void refuseReadOnly(const GameDatabase *db)
+{
+    if (db && db->isOpen() && db->isReadOnly())
+        throw AppError(QStringLiteral("数据库以只读方式打开，不能修改：%1")
+                           .arg(QDir::toNativeSeparators(db->fileName())));
+}
+
 // Runs one half of the backup; on failure the copy is gone and only the empty
 // folder is left to remove.
 template <typename Step> void backupStep(const BackupTarget &target, Step step)
@@ -99,6 +109,7 @@ QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
     // The copy comes from the database the connection holds (a file chosen
     // with "选择指定数据库" included), through the engine's online backup, so
     // a server writing at the same moment cannot leave a torn copy.
+    refuseReadOnly(db);
     GameDatabase fromFile;
     GameDatabase *source = db && db->isOpen() ? db : nullptr;
     if (!source) {
@@ -121,6 +132,7 @@ QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason)
 
 CheckedBackup::CheckedBackup(GameDatabase *db, const QString &serverRoot, int reason)
 {
+    refuseReadOnly(db);
     if (!db || !db->isOpen()) {
         // Only the root's file is left to copy; no change runs on it meanwhile.
         m_file = BackupDB(db, serverRoot, reason);

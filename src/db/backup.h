@@ -16,9 +16,10 @@ enum BackupReason {
     BackupConvert = 6,  // "转换_"
     BackupKeyword = 7,  // "关键字_"
     BackupSql = 8,  // "SQL执行_"
+    BackupRestore = 9,  // "恢复_": the database a restore replaced
 };
 
-QString BackupPrefix(int reason);  // empty outside 0..8
+QString BackupPrefix(int reason);  // empty outside 0..9
 // The folder a backup made now would go to (before the same-second rule).
 QString BackupFolderName(int reason);  // prefix + stamp
 
@@ -31,6 +32,8 @@ QString BackupFolderName(int reason);  // prefix + stamp
 // callers then do not run their bulk change (an empty server root with an open
 // connection is such a failure: there is no backup area). When there is no
 // database at all (no connection, no file under the root) it returns an empty text.
+// A connection that cannot write (a backup being looked at, a write-protected
+// file) is refused: every caller backs up only to change the database next.
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason);
 
 // BackupDB for a bulk change that runs while its copy is checked (the check reads

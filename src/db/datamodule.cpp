@@ -124,19 +124,22 @@ void TDataModule1::openMainViews()
         ds->open();
 }
 
-void TDataModule1::openDatabase(const QString &file)
+void TDataModule1::openDatabase(const QString &file, bool readOnly)
 {
     closeMainViews();
     // The auxiliary views read the same connection; none may outlive it.
     for (Dataset *ds : {&UniQuery1, &MemQuery, &SuitesSkillQuery1})
         ds->close();
     UniConnection1.close();
-    UniConnection1.open(file);
+    if (readOnly)
+        UniConnection1.openReadOnly(file);
+    else
+        UniConnection1.open(file);
 }
 
-void TDataModule1::openGameDatabase(const QString &file)
+void TDataModule1::openGameDatabase(const QString &file, bool readOnly)
 {
-    openDatabase(file);
+    openDatabase(file, readOnly);
     // Reading the monster and skill tables (the monster one twice) took most of
     // the start-up; the window shows only the items then.
     for (Dataset *ds : mainViews()) {

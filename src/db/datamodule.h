@@ -64,14 +64,15 @@ public:
     void closeMainViews();
     void openMainViews();  // throws AppError
 
-    // Opens the connection on a file (closing the views first). Throws AppError.
-    void openDatabase(const QString &file);
+    // Opens the connection on a file (closing the views first); readOnly: for
+    // looking only (a backup), nothing can be written. Throws AppError.
+    void openDatabase(const QString &file, bool readOnly = false);
     // The program's one way to open a game database: every view on the
     // connection closed, the connection opened on the file, then the main views
     // opened on it: the item view at once (the window shows it first), the
     // others on demand (Dataset::openOnDemand: read by their first use, or when
     // a grid showing them comes on screen). Throws AppError.
-    void openGameDatabase(const QString &file);
+    void openGameDatabase(const QString &file, bool readOnly = false);
 };
 
 // The one data module of the process (created by the main window's start-up).

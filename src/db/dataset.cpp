@@ -88,7 +88,9 @@ void Dataset::setMemoryColumns(const QVector<DatasetColumn> &columns)
 
 bool Dataset::canModify() const
 {
-    return isActive() && (isMemory() || m_writable);
+    // A connection that cannot write (a backup being looked at, a write-protected
+    // file) would refuse the row only once the operator has typed it.
+    return isActive() && (isMemory() || (m_writable && !m_db->isReadOnly()));
 }
 
 // ---- open / close --------------------------------------------------------------

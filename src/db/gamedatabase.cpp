@@ -493,6 +493,51 @@ void GameDatabase::checkCopy(const QString &copyFile)
     sqlite3_close(dest);
 }
 
+bool GameDatabase::restoreFrom(const QString &sourceFile)
+{
+    if (!m_db)
+        throwNotOpen();
+    // The engine refuses to write into a connection that is inside a transaction.
+    if (inTransaction())
+        throw AppError(QStringLiteral("数据库有未结束的事务"));
+    configureEngine();
+    sqlite3 *source = nullptr;
+    int rc =
+        sqlite3_open_v2(sourceFile.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = openText(source, rc);
+        sqlite3_close_v2(source);
+        throw AppError(text);
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(m_db, "main", source, "main");
+    if (!backup) {
+        const QString text = engineText(m_db);
+        sqlite3_close_v2(source);
+        throw AppError(text);
+    }
+    // All pages in one step: a partial step would commit a mixture of both
+    // databases. A lock the server holds is waited for as a statement would.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < m_busyTimeoutMs) {
+            sqlite3_sleep(20);
+            continue;
+        }
+        break;
+    }
+    // finish rolls back whatever an unfinished step wrote into this connection.
+    const int finishRc = sqlite3_backup_finish(backup);
+    const QString finishText = engineText(m_db);
+    sqlite3_close_v2(source);
+    if (rc == SQLITE_DONE && finishRc == SQLITE_OK)
+        return true;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return false;
+    throw AppError(rc != SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(rc)) : finishText);
+}
+
 // ---- Transaction -------------------------------------------------------------
 
 Transaction::Transaction(GameDatabase &db) : m_db(db)

@@ -124,6 +124,12 @@ public:
     // again, so any one thread may run it while this connection goes on working;
     // a copy that fails is removed.
     static void checkCopy(const QString &copyFile);
+    // Replaces the database this connection holds with the one in sourceFile,
+    // through the online backup API into this very connection in one step: one
+    // write transaction of the engine, so a crash leaves the old or the new
+    // database. False when another program holds a lock past the busy timeout
+    // (nothing changed); throws AppError for any other failure.
+    bool restoreFrom(const QString &sourceFile);
 
 signals:
     void opened();

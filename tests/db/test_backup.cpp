@@ -58,7 +58,8 @@ void TestBackup::folderNames_data()
     QTest::newRow("keyword") << int(BackupKeyword) << "关键字_2025年10月03日13时17分09秒";
     QTest::newRow("sql") << int(BackupSql) << "SQL执行_2025年10月03日13时17分09秒";
     QTest::newRow("manual") << int(BackupManual) << "手动_2025年10月03日13时17分09秒";
-    QTest::newRow("outside the table") << 9 << "2025年10月03日13时17分09秒";
+    QTest::newRow("restore") << int(BackupRestore) << "恢复_2025年10月03日13时17分09秒";
+    QTest::newRow("outside the table") << 10 << "2025年10月03日13时17分09秒";
     QTest::newRow("negative") << -1 << "2025年10月03日13时17分09秒";
 }
 
