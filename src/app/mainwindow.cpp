@@ -3,6 +3,7 @@
 #include "DateChange.h"
 #include "SuitesSkillDrop.h"
 #include "about.h"
+#include "backupdialog.h"
 #include "columnlayout.h"
 #include "datagrid.h"
 #include "datamodule.h"
@@ -143,11 +144,13 @@ void TForm1::buildTopBar()
     Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("打开文件"), GroupBox16);
     Button25 = makeButton(QStringLiteral("Button25"), QStringLiteral("计算器"), GroupBox16);
     Button26 = makeButton(QStringLiteral("Button26"), QStringLiteral("执行SQL语句"), GroupBox16);
+    auto *backups =
+        makeButton(QStringLiteral("BackupManagerButton"), QStringLiteral("备份管理"), GroupBox16);
     Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("导入数据"), GroupBox16);
     Button2 = makeButton(QStringLiteral("Button2"), QStringLiteral("导出数据"), GroupBox16);
     row->addWidget(Label1);
     row->addWidget(JvDirectoryEdit1, 1);
-    for (QPushButton *b : {Button3, Button25, Button26, Button1, Button2})
+    for (QPushButton *b : {Button3, Button25, Button26, backups, Button1, Button2})
         row->addWidget(b);
 
     connect(JvDirectoryEdit1, &QLineEdit::textChanged, this,
@@ -173,6 +176,13 @@ void TForm1::buildTopBar()
                 form2->exec();
             }));
     connect(Button26, &QPushButton::clicked, this, guarded([form11] { form11->exec(); }));
+    auto *backupDialog = new BackupDialog(m_dm, this);
+    connect(backups, &QPushButton::clicked, this, guarded([backupDialog] {
+                backupDialog->refresh();
+                backupDialog->show();
+                backupDialog->raise();
+                backupDialog->activateWindow();
+            }));
 }
 
 void TForm1::buildMenu()
@@ -358,9 +368,15 @@ void TForm1::OpenGameDB()
     }
     s.Path = root;
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
-    m_dm->openGameDatabase(file);
-    layoutTableGrids();
+    openDatabaseFile(file);
     suitTab->loadAfterOpen();
+}
+
+void TForm1::openDatabaseFile(const QString &file, bool readOnly)
+{
+    m_dm->openGameDatabase(file, readOnly);
+    layoutTableGrids();
+    const TSetup &s = Setup();
     const bool flags[3] = {s.ItemLanguage, s.MonLanguage, s.SkillLanguage};
     for (int i = 0; i < 3; ++i) {
         // The captions read the view: one not read yet gets them when it is.

@@ -34,6 +34,9 @@ public:
 
     void FormShow();
     void OpenGameDB();
+    // Opens a database file as every open does (the views, the grid layout, the
+    // captions); readOnly to look at a backup.
+    void openDatabaseFile(const QString &file, bool readOnly = false);
     void OpenDialog();
     void JvDirectoryEdit1Change();
     void JvDirectoryEdit1BeforeDialog();

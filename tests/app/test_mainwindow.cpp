@@ -459,13 +459,16 @@ void TestMainWindow::readOnlyDatabaseIsSaidAtOpen()
     QVERIFY(s.status().endsWith(QDir::toNativeSeparators(tree.database())));
     QVERIFY(!line->showsError());
 
-    // A write fails as the note said; once the error goes, the note is back.
+    // A write is refused as the note said, before the operator has typed it:
+    // the grid takes no edit, and a write by any other way is refused with a
+    // text; once the error goes, the note is back.
     Dataset &items = s.dm->UniStdItems;
-    items.setValue(QStringLiteral("Name"), QStringLiteral("changed"));
-    s.find<DataGrid>("DBGridEh1")->setCurrentCell(1, 0);  // leaving the row posts it
-    QTRY_VERIFY(line->showsError());
-    QVERIFY2(s.status().contains(QStringLiteral("readonly")), qPrintable(s.status()));
-    items.cancel();
+    DataGrid *grid = s.find<DataGrid>("DBGridEh1");
+    QVERIFY(!(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable));
+    runGuarded([&] { items.setValue(QStringLiteral("Name"), QStringLiteral("changed")); });
+    QVERIFY(line->showsError());
+    QVERIFY2(s.status().contains(QStringLiteral("只读")), qPrintable(s.status()));
+    QCOMPARE(items.state(), Dataset::State::Browse);
     line->clearError();
     QVERIFY(s.status().startsWith(QStringLiteral("数据库文件为只读")));
 
