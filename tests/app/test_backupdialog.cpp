@@ -214,6 +214,10 @@ void TestBackupDialog::lookAtABackupReadOnlyAndGoBack()
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClick(view, Qt::Key_Down);
     QCOMPARE(j.items().state(), Dataset::State::Browse);
+    QWidget *navigator = j.s->find<QWidget>(QStringLiteral("RzDBNavigatorEx1"));
+    QVERIFY(navigator);
+    for (const char *name : {"nbInsert", "nbEdit", "nbDelete"})
+        QVERIFY2(!navigator->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled(), name);
     // A bulk change is refused before it makes a backup.
     const QStringList folders = QDir(j.tree.path(QStringLiteral("Mud2/DB/Back")))
                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -235,6 +239,7 @@ void TestBackupDialog::lookAtABackupReadOnlyAndGoBack()
     QVERIFY(!j.s->status().contains(QStringLiteral("正在查看")));
     QVERIFY(pages->isTabEnabled(3) && pages->isTabEnabled(4));
     QVERIFY(grid->model()->flags(cell) & Qt::ItemIsEditable);
+    QVERIFY(navigator->findChild<QWidget *>(QStringLiteral("nbDelete"))->isEnabled());
     QVERIFY(!j.button("BackToLiveButton")->isEnabled());
     QCOMPARE(j.s->dm->UniConnection1.fileName(), j.tree.database());
 }
