@@ -6,6 +6,7 @@
 #include "filestamp.h"
 #include "helpers.h"
 #include "runjournal.h"
+#include "runpreview.h"
 #include "serverpaths.h"
 #include "textfile.h"
 #include "treeguard.h"
@@ -111,6 +112,8 @@ struct GroupFile {
     QString text;  // with the adjustments so far
     QByteArray newBytes;
     int applications = 0;  // include lines whose adjustment text holds
+    int linesChanged = 0;  // rate lines the adjustments changed
+    int linesRefused = 0;  // rate lines reported and left
     std::unique_ptr<QSaveFile> staged;
     bool committed = false;
 };
@@ -149,14 +152,14 @@ void load(GroupFile &f, QString &why, TreeGuard &guard)
     // The stamp is the open file's own, and its size is what is read: a file
     // that grows or shrinks meanwhile no longer matches the stamp.
     f.before = FileStamp::fromStat(in.stat);
+    f.oldBytes = std::move(in.bytes);
     try {
-        f.text = TextFile::decodeText(in.bytes, f.encoding, f.path);
+        f.text = TextFile::decodeText(f.oldBytes, f.encoding, f.path);
     } catch (const AppError &e) {
         why = e.text();
         f.state = GroupFile::State::Failed;
         return;
     }
-    f.oldBytes = std::move(in.bytes);
     f.state = GroupFile::State::Loaded;
 }
 
@@ -182,6 +185,11 @@ public:
 
 private:
     RunJournal *journal() const { return m_slot ? m_slot->journal : nullptr; }
+    RunContext *context() const { return m_slot ? m_slot->context : nullptr; }
+    RunPreview *dry() const { return context() ? context()->dry : nullptr; }
+    void open(GroupFile &f, QString &why, bool main);
+    void keepAll();
+    void commitDry();
     void rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main);
     void follow(int lineNo, QStringView line);
     GroupFile *includeFile(const QString &resolved, const QString &label);
@@ -208,8 +216,69 @@ private:
     bool m_ended = false;  // the main file's write ended the entry in the journal
 };
 
+void Group::open(GroupFile &f, QString &why, bool main)
+{
+    RunContext *ctx = context();
+    RunPreview *preview = dry();
+    if (preview) {
+        if (const PreviewFile *p = preview->find(f.rel); p && p->refused) {
+            why = p->why;
+            f.state = GroupFile::State::Failed;
+            return;
+        } else if (p && p->writes > 0) {
+            // The run wrote it before: it goes on from what the run left there.
+            f.encoding = p->encoding;
+            f.text = TextFile::decodeText(p->newBytes, f.encoding, f.path);
+            f.oldBytes = p->newBytes;
+            f.state = GroupFile::State::Loaded;
+            return;
+        }
+    }
+    load(f, why, m_guard);
+    if (!ctx)
+        return;
+    if (preview) {
+        if (f.state == GroupFile::State::Missing)
+            return;
+        PreviewFile *p = preview->find(f.rel);
+        if (!p) {
+            p = &preview->add(f.rel);
+            p->path = f.path;
+            p->label = f.label;
+            p->main = main;
+            p->oldBytes = f.oldBytes;
+            p->newBytes = f.oldBytes;
+            p->encoding = f.encoding;
+        }
+        return;
+    }
+    if (ctx->shown && !ctx->written.contains(f.rel) && f.state != GroupFile::State::Failed) {
+        const QString changed = ctx->changedSincePreview(
+            f.rel, f.state == GroupFile::State::Loaded ? std::optional<QByteArray>(f.oldBytes)
+                                                       : std::nullopt);
+        if (!changed.isEmpty()) {
+            why = changed;
+            f.state = GroupFile::State::Failed;
+        }
+    }
+}
+
 void Group::fail(GroupFile &f, const QString &why, bool write)
 {
+    if (RunPreview *preview = dry()) {
+        if (PreviewFile *p = preview->find(f.rel); p && !p->refused) {
+            p->refused = true;
+            p->why = why;
+        } else if (!p) {
+            PreviewFile &added = preview->add(f.rel);
+            added.path = f.path;
+            added.label = f.label;
+            added.main = &f == &m_main;
+            added.oldBytes = f.oldBytes;
+            added.refused = true;
+            added.why = why;
+        }
+    }
     f.state = GroupFile::State::Failed;
     m_failures.append(fileFailure(f.label, f.path, why));
     ++m_failed;
@@ -245,10 +314,16 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
             if (follows)
                 follow(lineNo, line);
         } else {
+            const qsizetype at = out.size();
             switch (RateLines::append(line, m_adj, out)) {
-            case RateLineOutcome::Rewritten: kept = false; break;
+            case RateLineOutcome::Rewritten:
+                kept = false;
+                if (QStringView(out).sliced(at) != line)
+                    ++f.linesChanged;
+                break;
             case RateLineOutcome::Kept: break;
             case RateLineOutcome::Error:
+                ++f.linesRefused;
                 report(lineNo, line,
                        main ? QStringLiteral("行 爆率错误  ")
                             : QStringLiteral("行 Call爆率错误  "));
@@ -294,7 +369,7 @@ void Group::follow(int lineNo, QStringView line)
     }
     if (f->state == GroupFile::State::Missing) {
         QString why;
-        load(*f, why, m_guard);
+        open(*f, why, false);
         if (f->state == GroupFile::State::Failed)
             fail(*f, why, false);
     }
@@ -323,7 +398,7 @@ GroupFile *Group::includeFile(const QString &resolved, const QString &label)
 
 void Group::check(GroupFile &f)
 {
-    if (!f.before.sameAs(FileStamp::quick(f.path))) {
+    if (!dry() && !f.before.sameAs(FileStamp::quick(f.path))) {
         fail(f, QString::fromUtf16(kChangedDuringRun), false);
         return;
     }
@@ -332,6 +407,40 @@ void Group::check(GroupFile &f)
     } catch (const AppError &e) {
         fail(f, e.text(), false);
     }
+}
+
+void Group::keepAll()
+{
+    RunJournal *j = journal();
+    if (!j)
+        return;
+    // Before anything is written: a file whose old bytes cannot be kept is not
+    // replaced, and the run stops here (AppError).
+    j->keep(m_main.rel, m_main.oldBytes);
+    for (const GroupFile &f : m_includes) {
+        if (f.state == GroupFile::State::Loaded)
+            j->keep(f.rel, f.oldBytes);
+    }
+}
+
+void Group::commitDry()
+{
+    // What a write would leave, for the files of the run that follow.
+    auto commit = [&](const GroupFile &f, int writes) {
+        PreviewFile *p = dry()->find(f.rel);
+        p->newBytes = f.newBytes;
+        p->writes += writes;
+        p->linesChanged += f.linesChanged;
+        p->linesRefused += f.linesRefused;
+    };
+    for (const GroupFile &f : m_includes) {
+        if (f.state != GroupFile::State::Loaded)
+            continue;
+        commit(f, f.applications);
+        m_result.filesWritten += f.applications;
+    }
+    commit(m_main, 1);
+    ++m_result.filesWritten;
 }
 
 void Group::stageAll()
@@ -378,14 +487,17 @@ void Group::commitAll()
             undoIncludes();
             return;
         }
+        if (RunContext *ctx = context())
+            ctx->written.insert(f.rel);
         m_result.filesWritten += f.applications;
     }
     RunJournal *j = journal();
     if (j)
-        j->beginWrite(m_slot->unit, journalName(m_slot->folder, m_main.path), m_main.newBytes, true,
-                      m_lines);
+        j->beginWrite(m_slot->unit, m_main.rel, m_main.newBytes, true, m_lines);
     m_main.committed = m_main.staged->commit();
     if (m_main.committed) {
+        if (RunContext *ctx = context())
+            ctx->written.insert(m_main.rel);
         ++m_result.filesWritten;
     } else {
         fail(m_main,
@@ -441,6 +553,8 @@ void Group::end()
     int heldBack = 0;
     if (m_main.state == GroupFile::State::Loaded) {
         heldBack = 1;
+        if (RunPreview *preview = dry())
+            preview->find(m_main.rel)->heldBack = true;
         lines.append(m_main.label +
                      QStringLiteral(": 未调整：其包含的文件无法读取或写入，整组文件保持原样"
                                     "  所在路径：") +
@@ -461,8 +575,13 @@ void Group::run(const QString &label, const QString &path)
         end();
         return;
     }
+    if (m_slot) {
+        if (m_slot->folder.isEmpty() && m_root)
+            m_slot->folder = ServerPaths::monItemsFolder(*m_root);
+        m_main.rel = journalName(m_slot->folder, path);
+    }
     QString why;
-    load(m_main, why, m_guard);
+    open(m_main, why, true);
     if (m_main.state == GroupFile::State::Failed)
         fail(m_main, why, false);
     if (m_main.state != GroupFile::State::Loaded) {
@@ -476,10 +595,16 @@ void Group::run(const QString &label, const QString &path)
         if (m_failed == 0 && f.state == GroupFile::State::Loaded)
             check(f);
     }
-    if (m_failed == 0)
-        stageAll();
-    if (m_failed == 0)
-        commitAll();
+    if (m_failed == 0 && dry()) {
+        commitDry();
+    } else {
+        if (m_failed == 0) {
+            keepAll();
+            stageAll();
+        }
+        if (m_failed == 0)
+            commitAll();
+    }
     end();
 }
 

@@ -50,17 +50,21 @@ struct AdjustResult {
 
 class RunJournal;
 class TreeGuard;
+struct RunContext;
 
 // A main file's place in a journaled run: the journal that records each write
 // and the end of the entry, the file's index in the run's list, and the
 // included files (relative to the drop-rate folder) an interrupted run already
 // wrote for it, a name once per include line whose adjustment the file holds:
-// those include lines are not followed again.
+// those include lines are not followed again. The context, when set, is the
+// preview the run makes or must match (runpreview.h); with a journal, what
+// each file held is kept before it is first replaced.
 struct JournalSlot {
     RunJournal *journal = nullptr;
     int unit = -1;
     QStringList doneIncludes;
     QString folder;  // the drop-rate folder of the run (filled in when empty)
+    RunContext *context = nullptr;
 };
 
 // Adjusts one main drop file: label names it in error lines, path is its full

@@ -244,6 +244,16 @@ RateLineOutcome append(QStringView line, const RateAdjustment &adj, QString &des
     return RateLineOutcome::Rewritten;
 }
 
+bool rate(QStringView line, double &numerator, double &denominator)
+{
+    if (line.isEmpty() || isIgnorable(line))
+        return false;
+    Span num, rest, den, itemPart;
+    splitFirst(spanOf(line), num, rest);
+    splitFirst(rest, den, itemPart);
+    return parseNumber(num, numerator) && parseNumber(den, denominator);
+}
+
 }  // namespace RateLines
 
 RateLineOutcome AdjustRateLine(QStringView line, const RateAdjustment &adj, QString &out)

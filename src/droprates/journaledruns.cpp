@@ -4,21 +4,27 @@
 
 #include "dropfile.h"
 #include "helpers.h"
+#include "runpreview.h"
 #include "serverpaths.h"
 #include "treeguard.h"
 
 namespace {
 
 // The entries units of the run's list, in order; doneIncludes are the included
-// files an interrupted run already wrote for an entry.
+// files an interrupted run already wrote for an entry. Without a journal, the
+// run is a preview's (context->dry): nothing is written. A set cancel ends the
+// walk early.
 void adjustEntries(const JournalRun &run, const QList<int> &units,
-                   const QHash<int, QStringList> &doneIncludes, RunJournal &journal,
-                   AdjustResult &result, const AdjustProgress &progress)
+                   const QHash<int, QStringList> &doneIncludes, RunJournal *journal,
+                   AdjustResult &result, const AdjustProgress &progress,
+                   RunContext *context = nullptr, const std::atomic<bool> *cancel = nullptr)
 {
     const QString folder = ServerPaths::monItemsFolder(run.root);
     TreeGuard guard(run.root);
     const int total = int(units.size());
     for (int k = 0; k < total; ++k) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
         const int unit = units.at(k);
         const QString &file = run.files.at(unit);
         if (DropFile::hasControlCharacter(file)) {
@@ -26,15 +32,17 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
             const QString line =
                 DropFile::visibleName(file) + QStringLiteral(": 怪物名字含有控制字符，未调整");
             result.errors.append(line);
-            journal.endUnit(unit, {line});
+            if (journal)
+                journal->endUnit(unit, {line});
         } else {
             // The entry ends in the journal with its main file's write, or
             // without one when there is nothing to write.
             JournalSlot slot;
-            slot.journal = &journal;
+            slot.journal = journal;
             slot.unit = unit;
             slot.doneIncludes = doneIncludes.value(unit);
             slot.folder = folder;
+            slot.context = context;
             ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot, &guard);
         }
         if (progress)
@@ -42,17 +50,51 @@ void adjustEntries(const JournalRun &run, const QList<int> &units,
     }
 }
 
-void addEntries(const JournalRun &run, const QList<int> &units, RunJournal &journal,
-                BatchAddResult &result)
+void addEntries(const JournalRun &run, const QList<int> &units, RunJournal *journal,
+                BatchAddResult &result, RunContext *context = nullptr,
+                const PreviewProgress &progress = {}, const std::atomic<bool> *cancel = nullptr)
 {
     TreeGuard guard(run.root);
-    for (int unit : units) {
+    const int total = int(units.size());
+    for (int k = 0; k < total; ++k) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
+        const int unit = units.at(k);
         const qsizetype from = result.report.size();
-        if (!BatchAddDropLine(run.root, run.content, run.files.at(unit), run.mode, result, &journal,
-                              unit, &guard))
-            journal.endUnit(unit, result.report.mid(from));
+        if (!BatchAddDropLine(run.root, run.content, run.files.at(unit), run.mode, result, journal,
+                              unit, &guard, context) &&
+            journal)
+            journal->endUnit(unit, result.report.mid(from));
+        if (progress)
+            progress(k + 1, total);
     }
     result.failures = ClampInt(result.total - result.successes, 0, 999999999);
+}
+
+JournalRun adjustRun(const QString &root, const QStringList &monsterNames,
+                     const RateAdjustment &adj, bool all)
+{
+    JournalRun run;
+    run.kind = JournalKind::Adjust;
+    run.root = root;
+    run.adjustment = adj;
+    run.all = all;
+    run.files.reserve(monsterNames.size());
+    for (const QString &name : monsterNames)
+        run.files.append(DropFile::mainFileName(name));
+    return run;
+}
+
+JournalRun batchAddRun(const QString &root, const QStringList &content,
+                       const QStringList &nameLines, BatchAddMode mode)
+{
+    JournalRun run;
+    run.kind = JournalKind::BatchAdd;
+    run.root = root;
+    run.mode = mode;
+    run.content = content;
+    run.files = nameLines;
+    return run;
 }
 
 QList<int> everyEntry(const QStringList &files)
@@ -71,17 +113,42 @@ AdjustResult AdjustDropFilesJournaled(const QString &root, const QStringList &mo
                                       const QString &journalFolder, const AdjustProgress &progress)
 {
     CheckAdjustmentRun(root, adj);
-    JournalRun run;
-    run.kind = JournalKind::Adjust;
-    run.root = root;
-    run.adjustment = adj;
-    run.all = all;
-    run.files.reserve(monsterNames.size());
-    for (const QString &name : monsterNames)
-        run.files.append(DropFile::mainFileName(name));
+    const JournalRun run = adjustRun(root, monsterNames, adj, all);
     const auto journal = RunJournal::start(journalFolder, run);
     AdjustResult result;
-    adjustEntries(run, everyEntry(run.files), {}, *journal, result, progress);
+    adjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress);
+    journal->finish();
+    return result;
+}
+
+RunPreview PreviewAdjustment(const QString &root, const QStringList &monsterNames,
+                             const RateAdjustment &adj, bool all, const PreviewProgress &progress,
+                             const std::atomic<bool> *cancel)
+{
+    CheckAdjustmentRun(root, adj);
+    RunPreview preview;
+    preview.run = adjustRun(root, monsterNames, adj, all);
+    RunContext context;
+    context.dry = &preview;
+    AdjustResult result;
+    adjustEntries(preview.run, everyEntry(preview.run.files), {}, nullptr, result, progress,
+                  &context, cancel);
+    preview.cancelled = cancel && cancel->load();
+    preview.report = std::move(result.errors);
+    preview.count();
+    return preview;
+}
+
+AdjustResult WriteAdjustment(const RunPreview &preview, const QString &journalFolder,
+                             const AdjustProgress &progress)
+{
+    const JournalRun &run = preview.run;
+    CheckAdjustmentRun(run.root, run.adjustment);
+    RunContext context;
+    context.shown = &preview;
+    const auto journal = RunJournal::start(journalFolder, run);
+    AdjustResult result;
+    adjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress, &context);
     journal->finish();
     return result;
 }
@@ -95,7 +162,7 @@ AdjustResult FinishAdjustment(const UnfinishedRun &found, const AdjustProgress &
     result.filesWritten = found.writes;
     result.filesFailed = found.failedWrites;
     result.filesHeldBack = found.heldBack;
-    adjustEntries(found.run, found.remaining, found.doneIncludes, *journal, result, progress);
+    adjustEntries(found.run, found.remaining, found.doneIncludes, journal.get(), result, progress);
     journal->finish();
     return result;
 }
@@ -104,16 +171,42 @@ BatchAddResult BatchAddJournaled(const QString &root, const QStringList &content
                                  const QStringList &nameLines, BatchAddMode mode,
                                  const QString &journalFolder)
 {
-    JournalRun run;
-    run.kind = JournalKind::BatchAdd;
-    run.root = root;
-    run.mode = mode;
-    run.content = content;
-    run.files = nameLines;
+    const JournalRun run = batchAddRun(root, content, nameLines, mode);
     const auto journal = RunJournal::start(journalFolder, run);
     BatchAddResult result;
     result.total = int(nameLines.size());
-    addEntries(run, everyEntry(run.files), *journal, result);
+    addEntries(run, everyEntry(run.files), journal.get(), result);
+    journal->finish();
+    return result;
+}
+
+RunPreview PreviewBatchAdd(const QString &root, const QStringList &content,
+                           const QStringList &nameLines, BatchAddMode mode,
+                           const PreviewProgress &progress, const std::atomic<bool> *cancel)
+{
+    RunPreview preview;
+    preview.run = batchAddRun(root, content, nameLines, mode);
+    RunContext context;
+    context.dry = &preview;
+    BatchAddResult &result = preview.batchAdd;
+    result.total = int(nameLines.size());
+    addEntries(preview.run, everyEntry(preview.run.files), nullptr, result, &context, progress,
+               cancel);
+    preview.cancelled = cancel && cancel->load();
+    preview.report = result.report;
+    preview.count();
+    return preview;
+}
+
+BatchAddResult WriteBatchAdd(const RunPreview &preview, const QString &journalFolder)
+{
+    const JournalRun &run = preview.run;
+    RunContext context;
+    context.shown = &preview;
+    const auto journal = RunJournal::start(journalFolder, run);
+    BatchAddResult result;
+    result.total = int(run.files.size());
+    addEntries(run, everyEntry(run.files), journal.get(), result, &context);
     journal->finish();
     return result;
 }
@@ -125,7 +218,7 @@ BatchAddResult FinishBatchAdd(const UnfinishedRun &found)
     result.total = int(found.run.files.size());
     result.successes = found.writes;
     result.report = found.errors;
-    addEntries(found.run, found.remaining, *journal, result);
+    addEntries(found.run, found.remaining, journal.get(), result);
     journal->finish();
     return result;
 }

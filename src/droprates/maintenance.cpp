@@ -5,6 +5,7 @@
 #include "filestamp.h"
 #include "helpers.h"
 #include "runjournal.h"
+#include "runpreview.h"
 #include "serverpaths.h"
 #include "treeguard.h"
 
@@ -188,14 +189,44 @@ TextFile::Encoding SniffEncoding(const QString &path)
     return TextFile::Encoding::CodePage;
 }
 
+namespace {
+
+// The whole file, as the run keeps it before replacing it. Throws AppError.
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法打开文件：%1（%2）")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return file.readAll();
+}
+
+TextFile::Encoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TextFile::Encoding::Utf8Bom;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextFile::Encoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TextFile::Encoding::Utf16BE;
+    return TextFile::Encoding::CodePage;
+}
+
+}  // namespace
+
 bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
                       BatchAddMode mode, BatchAddResult &result, RunJournal *journal, int unit,
-                      TreeGuard *guard)
+                      TreeGuard *guard, RunContext *context)
 {
     if (line.trimmed().isEmpty())
         return false;
     const QString path = DropFile::mainFilePath(root, line);
-    const bool exists = isFile(path);
+    const QString rel = DropFile::mainFileName(line);
+    RunPreview *dry = context ? context->dry : nullptr;
+    // A preview goes on from what the run left in a file named twice.
+    const PreviewFile *seen = dry ? dry->find(rel) : nullptr;
+    const bool written = seen && seen->writes > 0;
+    const bool exists = written || isFile(path);
     if (mode == BatchAddMode::CreateOnly && (exists || QFileInfo::exists(path)))
         return false;
     auto reportLine = [&](const QString &failure) {
@@ -212,7 +243,18 @@ bool BatchAddDropLine(const QString &root, const QStringList &content, const QSt
         return QStringLiteral("新增数据：") + DropFile::visibleName(line) +
                QStringLiteral("   失败！！") + failureText(failure);
     };
+    auto previewed = [&]() -> PreviewFile & {
+        PreviewFile *p = dry->find(rel);
+        if (!p) {
+            p = &dry->add(rel);
+            p->path = path;
+            p->label = DropFile::visibleName(rel);
+            p->main = true;
+        }
+        return *p;
+    };
     QByteArray bytes;
+    std::optional<QByteArray> old;  // what the file held (kept before it is replaced)
     try {
         if (DropFile::hasControlCharacter(line))
             throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
@@ -220,16 +262,25 @@ bool BatchAddDropLine(const QString &root, const QStringList &content, const QSt
             guard->require(path);
         else
             TreeGuard::require(root, path);
-        TextFile file;
         FileStamp before;
-        if (mode == BatchAddMode::Append && exists) {
+        if (written) {
+            old = seen->newBytes;
+        } else if (exists) {
             before = FileStamp::quick(path);
-            file = TextFile::read(path);
+            old = readWhole(path);
+        }
+        if (context && context->shown && !context->written.contains(rel)) {
+            const QString changed = context->changedSincePreview(rel, old);
+            if (!changed.isEmpty())
+                throw AppError(changed);
+        }
+        TextFile file;
+        if (mode == BatchAddMode::Append && old) {
+            file = TextFile::fromBytes(*old, path);
             file.lines += content;
         } else {
-            file.encoding = (mode == BatchAddMode::Overwrite && exists)
-                                ? SniffEncoding(path)
-                                : TextFile::Encoding::CodePage;
+            file.encoding = (mode == BatchAddMode::Overwrite && old) ? encodingOf(*old)
+                                                                     : TextFile::Encoding::CodePage;
             file.lines = content;
         }
         file.finalLineBreak = !file.lines.isEmpty();
@@ -239,15 +290,39 @@ bool BatchAddDropLine(const QString &root, const QStringList &content, const QSt
         bytes = file.toBytes();
     } catch (const AppError &e) {
         result.report.append(reportLine(e.text()));
+        if (dry && !written) {
+            PreviewFile &p = previewed();
+            p.existed = exists;
+            p.oldBytes = old.value_or(QByteArray());
+            p.refused = true;
+            p.why = e.text();
+        }
         return false;
     }
-    // The journal's own failure ends the run: it is not this file's.
-    if (journal)
-        journal->beginWrite(unit, DropFile::mainFileName(line), bytes, true);
+    if (dry) {
+        PreviewFile &p = previewed();
+        if (p.writes == 0) {
+            p.existed = old.has_value();
+            p.oldBytes = old.value_or(QByteArray());
+        }
+        p.newBytes = bytes;
+        p.encoding = encodingOf(bytes);
+        ++p.writes;
+        ++result.successes;
+        return true;
+    }
+    // The journal's own failure ends the run: it is not this file's; so does
+    // a file whose old bytes cannot be kept.
+    if (journal) {
+        journal->keep(rel, old);
+        journal->beginWrite(unit, rel, bytes, true);
+    }
     QStringList failure;
     try {
         TextFile::writeBytes(path, bytes);
         ++result.successes;
+        if (context)
+            context->written.insert(rel);
     } catch (const AppError &e) {
         failure.append(reportLine(e.text()));
         result.report += failure;

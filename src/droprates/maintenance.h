@@ -59,13 +59,17 @@ struct BatchAddResult {
 BatchAddResult BatchAddDropLines(const QString &root, const QStringList &content,
                                  const QStringList &nameLines, BatchAddMode mode);
 
+struct RunContext;
+
 // One name line of the batch add: counts a success or adds its report line
 // (also for a file that leads out of the server tree, which is not written).
-// With a journal, the write is recorded there as entry unit of the run; true
-// when a write was begun (its end then ended the entry in the journal).
+// With a journal, what the file held is kept and the write is recorded there as
+// entry unit of the run; true when a write was begun (its end then ended the
+// entry in the journal). The context, when set, is the preview the run makes
+// (nothing is written) or must match (runpreview.h).
 bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
                       BatchAddMode mode, BatchAddResult &result, RunJournal *journal = nullptr,
-                      int unit = -1, TreeGuard *guard = nullptr);
+                      int unit = -1, TreeGuard *guard = nullptr, RunContext *context = nullptr);
 
 // The lines of a memo's text the way the list of lines counts them: a final
 // line break does not start another line, and an empty text has no lines.

@@ -1,11 +1,14 @@
 #include "runjournal.h"
 
+#include "clock.h"
 #include "dropfile.h"
 #include "errors.h"
 #include "runjournal_p.h"
+#include "runundo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 #include <charconv>
 
@@ -60,7 +63,7 @@ namespace JournalText {
 
 std::optional<HashKind> formatOf(QByteArrayView firstLine)
 {
-    if (firstLine == kMagic || firstLine == kMagicWords)
+    if (firstLine == kMagic || firstLine == kMagicV3 || firstLine == kMagicWords)
         return HashKind::Words;
     if (firstLine == kMagicFnv)
         return HashKind::Fnv1a;
@@ -161,6 +164,32 @@ QString insidePath(const QString &root, const QString &rel)
     return DropFile::isInsideDropFolder(root, path) ? path : QString();
 }
 
+QByteArray rootTag(const QString &root)
+{
+    return QCryptographicHash::hash(normalRoot(root).toUtf8(), QCryptographicHash::Sha1)
+        .toHex()
+        .left(10);
+}
+
+QStringList archivesNamed(const QByteArray &journalText)
+{
+    QStringList names;
+    qsizetype from = 0;
+    const QByteArray key = QByteArrayLiteral("\narchive\t");
+    while ((from = journalText.indexOf(key, from)) >= 0) {
+        from += key.size();
+        const qsizetype end = journalText.indexOf('\n', from);
+        if (end < 0)
+            break;  // cut by a kill: the archive was never written to
+        QString name;
+        if (unescaped(journalText.mid(from, end - from), name) && !name.isEmpty() &&
+            !name.contains(u'/') && !name.contains(u'\\'))
+            names.append(name);
+        from = end;
+    }
+    return names;
+}
+
 }  // namespace JournalText
 
 using namespace JournalText;
@@ -175,7 +204,59 @@ std::function<void(JournalStep)> &stepHook()
 
 QByteArray kindName(JournalKind kind)
 {
-    return kind == JournalKind::Adjust ? "adjust" : "batchadd";
+    switch (kind) {
+    case JournalKind::Adjust: return "adjust";
+    case JournalKind::BatchAdd: return "batchadd";
+    case JournalKind::Restore: break;
+    }
+    return "restore";
+}
+
+const char16_t *recordStem(JournalKind kind)
+{
+    switch (kind) {
+    case JournalKind::Adjust: return u"爆率调整";
+    case JournalKind::BatchAdd: return u"爆率添加";
+    case JournalKind::Restore: break;
+    }
+    return u"爆率撤销";
+}
+
+// A name for a kept run's files (".journal", ".zip") that none has yet:
+// kind, root and the time, so the folder lists the runs in order.
+QString newRecordBase(const QString &keptFolder, JournalKind kind, const QString &root)
+{
+    const QString base = QString::fromUtf16(recordStem(kind)) + u'_' +
+                         QString::fromLatin1(rootTag(root)) + u'_' +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString name = base;
+    for (int n = 2; QFile::exists(keptFolder + name + QStringLiteral(".journal")) ||
+                    QFile::exists(keptFolder + name + QStringLiteral(".zip"));
+         ++n)
+        name = base + u'-' + QString::number(n);
+    return name;
+}
+
+QString baseOf(const QString &archiveName)
+{
+    return archiveName.endsWith(QStringLiteral(".zip")) ? archiveName.chopped(4) : archiveName;
+}
+
+// A journal goes beside its archives under the name of the first, or away
+// when the run kept nothing (it replaced no file).
+void retire(const QString &journalPath, const QString &keptFolder, const QStringList &archives)
+{
+    if (archives.isEmpty()) {
+        QFile::remove(journalPath);
+        return;
+    }
+    const QString target = keptFolder + baseOf(archives.first()) + QStringLiteral(".journal");
+    if (target == journalPath)
+        return;
+    QFile::remove(target);
+    if (!QFile::rename(journalPath, target) && !QFile::copy(journalPath, target))
+        return;  // kept where it is: the next run of this kind replaces it
+    QFile::remove(journalPath);
 }
 
 QByteArray errorLines(int unit, const QStringList &errors)
@@ -201,18 +282,32 @@ RunJournal::~RunJournal()
 
 QString RunJournal::pathFor(const QString &folder, JournalKind kind, const QString &root)
 {
-    const QByteArray tag =
-        QCryptographicHash::hash(normalRoot(root).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(10);
-    const QString stem =
-        QString::fromUtf16(kind == JournalKind::Adjust ? kAdjustJournalStem : kBatchAddJournalStem);
-    return folder + stem + u'_' + QString::fromLatin1(tag) + QStringLiteral(".journal");
+    const char16_t *stem = kind == JournalKind::Adjust     ? kAdjustJournalStem
+                           : kind == JournalKind::BatchAdd ? kBatchAddJournalStem
+                                                           : kRestoreJournalStem;
+    return folder + QString::fromUtf16(stem) + u'_' + QString::fromLatin1(rootTag(root)) +
+           QStringLiteral(".journal");
+}
+
+QString RunJournal::keptFolder(const QString &folder)
+{
+    return folder + QString::fromUtf16(kKeptRunsFolder) + u'/';
 }
 
 std::unique_ptr<RunJournal> RunJournal::start(const QString &folder, const JournalRun &run)
 {
-    std::unique_ptr<RunJournal> j(new RunJournal(pathFor(folder, run.kind, run.root)));
+    const QString kept = keptFolder(folder);
+    if (!QDir().mkpath(kept))
+        throw AppError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(kept));
+    // A restore is never resumed: its journal is a kept run's from the start.
+    const QString path = run.kind == JournalKind::Restore
+                             ? kept + newRecordBase(kept, run.kind, run.root) +
+                                   QStringLiteral(".journal")
+                             : pathFor(folder, run.kind, run.root);
+    std::unique_ptr<RunJournal> j(new RunJournal(path));
+    j->m_kind = run.kind;
+    j->m_root = run.root;
+    j->m_keptFolder = kept;
     if (!j->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw AppError(
             QStringLiteral("无法写入运行记录：%1（%2）")
@@ -226,10 +321,12 @@ std::unique_ptr<RunJournal> RunJournal::start(const QString &folder, const Journ
         head += line({"rule", QByteArray::number(int(a.op)), QByteArray::number(a.operand, 'g', 17),
                       QByteArray::number(a.lower), QByteArray::number(a.upper),
                       a.rangeOnly ? "1" : "0", a.includeCalls ? "1" : "0"});
-    } else {
+    } else if (run.kind == JournalKind::BatchAdd) {
         head += line({"mode", QByteArray::number(int(run.mode))});
         for (const QString &c : run.content)
             head += line({"content", escaped(c)});
+    } else {
+        head += line({"undoes", escaped(run.undoes)});
     }
     for (const QString &f : run.files)
         head += line({"file", escaped(f)});
@@ -241,6 +338,13 @@ std::unique_ptr<RunJournal> RunJournal::start(const QString &folder, const Journ
 std::unique_ptr<RunJournal> RunJournal::resume(const UnfinishedRun &found)
 {
     std::unique_ptr<RunJournal> j(new RunJournal(found.journalPath));
+    j->m_kind = found.run.kind;
+    j->m_root = found.run.root;
+    j->m_keptFolder = keptFolder(QFileInfo(found.journalPath).path() + u'/');
+    j->m_archives = found.archives;
+    if (!QDir().mkpath(j->m_keptFolder))
+        throw AppError(QStringLiteral("无法创建文件夹：") +
+                       QDir::toNativeSeparators(j->m_keptFolder));
     if (!j->m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw AppError(
             QStringLiteral("无法写入运行记录：%1（%2）")
@@ -335,6 +439,36 @@ void RunJournal::beginUndo(int unit, const QString &rel, const QByteArray &bytes
     begin(unit, rel, bytes, "undo", 1, {});
 }
 
+void RunJournal::beginRemove(int unit, const QString &rel)
+{
+    m_openRel.resize(0);
+    appendEscaped(m_openRel, rel);
+    m_pending += line({"begin", QByteArray::number(unit), m_openRel, kAbsentHash, "main"});
+    append(m_pending);
+    m_pending.resize(0);
+    m_openUnit = unit;
+    m_openEntryFile = true;
+    step(JournalStep::Began);
+}
+
+void RunJournal::keep(const QString &rel, const std::optional<QByteArray> &bytes)
+{
+    if (m_archive && m_archive->holds(rel))
+        return;
+    if (!m_archive) {
+        const QString base = newRecordBase(m_keptFolder, m_kind, m_root);
+        m_archive = RunArchive::create(m_keptFolder + base + QStringLiteral(".zip"));
+        // Named at once, before anything is kept in it: a kill after this
+        // leaves no archive the journal does not know.
+        const QString name = base + QStringLiteral(".zip");
+        m_archives.append(name);
+        m_pending += line({"archive", escaped(name)});
+        append(m_pending);
+        m_pending.resize(0);
+    }
+    m_archive->keep(rel, bytes);
+}
+
 void RunJournal::endWrite(bool ok, const QStringList &errors)
 {
     step(JournalStep::Written);
@@ -377,8 +511,20 @@ void RunJournal::staged()
 void RunJournal::finish()
 {
     m_finished = true;
+    if (!m_pending.isEmpty())
+        m_file.write(m_pending);
     m_file.close();
-    m_file.remove();
+    if (m_archive) {
+        // An archive whose directory could not be written still reads entry
+        // by entry: the run's writes stay undoable.
+        try {
+            m_archive->close();
+        } catch (const AppError &) {
+        }
+        m_archive.reset();
+    }
+    retire(m_file.fileName(), m_keptFolder, m_archives);
+    PruneKeptRuns(m_keptFolder, m_root, kKeptRunsLimit);
 }
 
 void RunJournal::setStepHook(std::function<void(JournalStep)> hook)
@@ -396,5 +542,11 @@ void SetJournalAside(const QString &journalPath)
 
 void DiscardJournal(const QString &journalPath)
 {
-    QFile::remove(journalPath);
+    QFile file(journalPath);
+    QStringList archives;
+    if (file.open(QIODevice::ReadOnly))
+        archives = archivesNamed(file.readAll());
+    file.close();
+    const QString kept = RunJournal::keptFolder(QFileInfo(journalPath).path() + u'/');
+    retire(journalPath, kept, archives);
 }

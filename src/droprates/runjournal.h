@@ -15,8 +15,13 @@
 // again). The ends travel with the next begin (one append a file written): the
 // last begin's outcome is settled by the file's content, which is either the
 // old bytes or the announced ones, as files are replaced whole. A kill can only
-// cut the last append, whose part is ignored. The journal is removed when the
-// run ends normally.
+// cut the last append, whose part is ignored.
+//
+// Before a file is replaced for the first time in a run, what it held is kept
+// in the run's archive (runarchive.h), which the journal names. When the run
+// ends, its journal goes beside that archive in the folder of kept runs: the
+// hashes of what the run wrote there are what undoing the run checks against.
+// A run that replaced nothing leaves no journal.
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -25,11 +30,15 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "changerate.h"
 #include "maintenance.h"
+#include "runarchive.h"
 
-enum class JournalKind { Adjust, BatchAdd };
+// Restore: the undoing of a kept run (runundo.h); it is never resumed, its
+// journal is written in the folder of kept runs from the start.
+enum class JournalKind { Adjust, BatchAdd, Restore };
 
 // What a journaled run does: enough to do the rest of it the same way.
 struct JournalRun {
@@ -41,8 +50,11 @@ struct JournalRun {
     // Batch add: the mode and the lines written into every file.
     BatchAddMode mode = BatchAddMode::Append;
     QStringList content;
+    // Restore: the journal (file name) of the run it undoes.
+    QString undoes;
     // The list of the run, one entry a file: adjust: main drop file names in
-    // the drop-rate folder; batch add: the name lines as given (blank ones too).
+    // the drop-rate folder; batch add: the name lines as given (blank ones too);
+    // restore: the files (relative to the drop-rate folder).
     QStringList files;
 };
 
@@ -72,6 +84,7 @@ struct UnfinishedRun {
     bool openWriteHappened = false;
     QStringList notes;  // what the operator should know about the journal itself
     QString ignoredWhy;  // State::Ignored: why the journal cannot be used
+    QStringList archives;  // file names of the archives the run kept old bytes in
 };
 
 // Steps a test can stop a run at (to kill the process there). Staged: the new
@@ -84,6 +97,8 @@ public:
 
     // The journal's path for a kind of run over a server root, in folder.
     static QString pathFor(const QString &folder, JournalKind kind, const QString &root);
+    // The folder of kept runs (their journals and archives) under folder.
+    static QString keptFolder(const QString &folder);
     // Starts a run's journal (replacing an old one): the header and the whole
     // list, flushed. Throws AppError when it cannot be written.
     static std::unique_ptr<RunJournal> start(const QString &folder, const JournalRun &run);
@@ -104,6 +119,13 @@ public:
     // An included file written back to bytes it held before the entry began
     // (the entry's own file could not be written after it).
     void beginUndo(int unit, const QString &rel, const QByteArray &bytes);
+    // A file removed (a restore of a file the undone run created).
+    void beginRemove(int unit, const QString &rel);
+    // Keeps what rel holds before its first replacement in this run (nothing:
+    // it does not exist), in the run's archive, made on the first call. Throws
+    // AppError when it cannot be kept whole (a full disk): the file must not be
+    // written then, and the run stops.
+    void keep(const QString &rel, const std::optional<QByteArray> &bytes);
     void endWrite(bool ok, const QStringList &errors = {});
     // An entry of the list that wrote no file of its own is finished: failed
     // files could not be read or written and heldBack ones were left because
@@ -113,7 +135,8 @@ public:
                  bool retry = false);
     // Every file of an entry is written beside its target; none is replaced yet.
     void staged();
-    // The run ended normally: the journal goes.
+    // The run ended normally: the journal goes beside its archive (or away,
+    // when nothing was replaced).
     void finish();
 
     // Called after each step; a test stops the process there.
@@ -133,6 +156,11 @@ private:
     QByteArray m_openRel;  // as the journal writes it
     bool m_openEntryFile = false;
     bool m_fnvHash = false;  // a journal of the first format goes on with its own hash
+    JournalKind m_kind = JournalKind::Adjust;
+    QString m_root;
+    QString m_keptFolder;
+    QStringList m_archives;  // file names, in the order the run made them
+    std::unique_ptr<RunArchive> m_archive;  // this process's part of the run
 };
 
 // Reads the journal of kind for root in folder, if any, and plans the rest of
@@ -145,7 +173,9 @@ UnfinishedRun FindUnfinishedRun(const QString &folder, JournalKind kind, const Q
 // Moves an unusable journal out of the way ("<journal>.ignored", replacing an
 // earlier one) so it is reported once, and kept for whoever wants to look.
 void SetJournalAside(const QString &journalPath);
-// Removes a journal (the operator chose not to finish its run).
+// The operator chose not to finish a run: its journal goes beside the
+// archives of what it replaced (so those writes can still be undone), or away
+// when it replaced nothing.
 void DiscardJournal(const QString &journalPath);
 
 // The runs with a journal. Each throws what the plain run throws, and AppError
@@ -165,3 +195,8 @@ BatchAddResult FinishBatchAdd(const UnfinishedRun &found);
 // The journal's file-name stems (the root's hash follows).
 inline constexpr char16_t kAdjustJournalStem[] = u"爆率调整记录";
 inline constexpr char16_t kBatchAddJournalStem[] = u"爆率添加记录";
+inline constexpr char16_t kRestoreJournalStem[] = u"爆率撤销记录";
+// The folder of kept runs, beside the journals.
+inline constexpr char16_t kKeptRunsFolder[] = u"爆率调整备份";
+// How many kept runs of one server root stay; older ones go when a run ends.
+inline constexpr int kKeptRunsLimit = 30;

@@ -49,8 +49,11 @@ void readHeader(const QList<QByteArray> &lines, qsizetype &i, JournalRun &run)
                 throw unrecognised();
             return;
         }
-        if (key == "kind" && f.size() == 2 && (f[1] == "adjust" || f[1] == "batchadd")) {
-            run.kind = f[1] == "adjust" ? JournalKind::Adjust : JournalKind::BatchAdd;
+        if (key == "kind" && f.size() == 2 &&
+            (f[1] == "adjust" || f[1] == "batchadd" || f[1] == "restore")) {
+            run.kind = f[1] == "adjust"     ? JournalKind::Adjust
+                       : f[1] == "batchadd" ? JournalKind::BatchAdd
+                                            : JournalKind::Restore;
             haveKind = true;
         } else if (key == "root") {
             run.root = field(f, 1);
@@ -75,6 +78,8 @@ void readHeader(const QList<QByteArray> &lines, qsizetype &i, JournalRun &run)
             run.content.append(field(f, 1));
         } else if (key == "file") {
             run.files.append(field(f, 1));
+        } else if (key == "undoes") {
+            run.undoes = field(f, 1);
         } else {
             throw unrecognised();
         }
@@ -116,7 +121,7 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
 {
     // The journals before the third format did not count at the end of an
     // entry: its report lines of files that failed do.
-    const bool endsCount = lines.first() == kMagic;
+    const bool endsCount = lines.first() == kMagic || lines.first() == kMagicV3;
     const JournalRun &run = u.run;
     const int n = int(run.files.size());
     QList<Entry> entries(n);
@@ -200,6 +205,12 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
             e.finished = true;
             e.retry = true;
         } else if (key == "resume" && f.size() == 1 && !open) {
+        } else if (key == "archive" && f.size() == 2 && !open) {
+            QString name;
+            if (!unescaped(f[1], name) || name.isEmpty() || name.contains(u'/') ||
+                name.contains(u'\\'))
+                throw unrecognised();
+            u.archives.append(name);
         } else {
             throw unrecognised();
         }
@@ -260,6 +271,16 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
 }
 
 }  // namespace
+
+bool JournalText::parseHeader(const QList<QByteArray> &lines, qsizetype &i, JournalRun &run)
+{
+    try {
+        readHeader(lines, i, run);
+        return true;
+    } catch (const Refused &) {
+        return false;
+    }
+}
 
 UnfinishedRun FindUnfinishedRun(const QString &folder, JournalKind kind, const QString &root)
 {
