@@ -180,8 +180,8 @@ KeptFiles ReadRunArchive(const QString &path)
             kept.fault = QStringLiteral("未知条目：") + QString::fromLatin1(name);
             break;
         }
-        const QString rel =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(name.mid((exists ? kOld : kAbsent).size())));
+        const QString rel = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(name.mid((exists ? kOld : kAbsent).size())));
         QByteArray bytes;
         char buffer[16384];
         la_ssize_t n = 0;

@@ -300,10 +300,10 @@ std::unique_ptr<RunJournal> RunJournal::start(const QString &folder, const Journ
     if (!QDir().mkpath(kept))
         throw AppError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(kept));
     // A restore is never resumed: its journal is a kept run's from the start.
-    const QString path = run.kind == JournalKind::Restore
-                             ? kept + newRecordBase(kept, run.kind, run.root) +
-                                   QStringLiteral(".journal")
-                             : pathFor(folder, run.kind, run.root);
+    const QString path =
+        run.kind == JournalKind::Restore
+            ? kept + newRecordBase(kept, run.kind, run.root) + QStringLiteral(".journal")
+            : pathFor(folder, run.kind, run.root);
     std::unique_ptr<RunJournal> j(new RunJournal(path));
     j->m_kind = run.kind;
     j->m_root = run.root;

@@ -27,8 +27,8 @@ struct RecordName {
 
 std::optional<RecordName> recordName(const QString &fileName)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^[^_]+_([0-9a-f]{10})_(\\d{8}-\\d{6}-\\d{3})(?:-(\\d+))?\\.journal$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[^_]+_([0-9a-f]{10})_(\\d{8}-\\d{6}-\\d{3})(?:-(\\d+))?\\.journal$"));
     const QRegularExpressionMatch m = re.match(fileName);
     if (!m.hasMatch())
         return std::nullopt;
@@ -51,9 +51,10 @@ QList<std::pair<QString, RecordName>> recordsOf(const QString &keptFolder, const
 {
     const QByteArray tag = rootTag(root);
     QList<std::pair<QString, RecordName>> out;
-    const QStringList names = QDir(keptFolder).entryList(
-        {QStringLiteral("*_") + QString::fromLatin1(tag) + QStringLiteral("_*.journal")},
-        QDir::Files);
+    const QStringList names = QDir(keptFolder)
+                                  .entryList({QStringLiteral("*_") + QString::fromLatin1(tag) +
+                                              QStringLiteral("_*.journal")},
+                                             QDir::Files);
     for (const QString &name : names) {
         if (const auto r = recordName(name); r && r->tag == tag)
             out.append({name, *r});

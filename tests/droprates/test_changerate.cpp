@@ -4,6 +4,7 @@
 #include "dropfile.h"
 #include "errors.h"
 #include "fixture.h"
+#include "ratecases.h"
 #include "runjournal.h"
 #include "serverpaths.h"
 #include "unwritable.h"
@@ -68,96 +69,8 @@ void TestChangeRate::rateLine_data()
     QTest::addColumn<RateAdjustment>("a");
     QTest::addColumn<RateLineOutcome>("outcome");
     QTest::addColumn<QString>("result");
-    const auto R = RateLineOutcome::Rewritten;
-    const auto K = RateLineOutcome::Kept;
-    const auto E = RateLineOutcome::Error;
-
-    QTest::newRow("numerator reset, TAB after rate")
-        << "2/100 祝福油" << adj(RateOp::Multiply, 1.5) << R << "1/150\t祝福油";
-    QTest::newRow("add") << "1/100 金币" << adj(RateOp::Add, 20) << R << "1/120\t金币";
-    QTest::newRow("add fraction half to even down")
-        << "1/100 a" << adj(RateOp::Add, 0.5) << R << "1/100\ta";
-    QTest::newRow("add fraction half to even up")
-        << "1/101 a" << adj(RateOp::Add, 0.5) << R << "1/102\ta";
-    QTest::newRow("divide 5 by 2 gives 2") << "1/5 a" << adj(RateOp::Divide, 2) << R << "1/2\ta";
-    QTest::newRow("divide 7 by 2 gives 4") << "1/7 a" << adj(RateOp::Divide, 2) << R << "1/4\ta";
-    QTest::newRow("subtract below 1 gives 1")
-        << "1/3 a" << adj(RateOp::Subtract, 5) << R << "1/1\ta";
-    QTest::newRow("fractional numerator reset")
-        << "0.5/100 a" << adj(RateOp::Add, 1) << R << "1/101\ta";
-    QTest::newRow("multiply above 1000000 gives 1000000")
-        << "1/900000 a" << adj(RateOp::Multiply, 2) << R << "1/1000000\ta";
-    QTest::newRow("multiply reads a decimal rate")
-        << "1/100.5 a" << adj(RateOp::Multiply, 2) << R << "1/201\ta";
-    QTest::newRow("multiply reads an exponent")
-        << "1/1e3 a" << adj(RateOp::Multiply, 1) << R << "1/1000\ta";
-    QTest::newRow("multiply beyond 32 bits")
-        << "1/5000000000 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
-    QTest::newRow("set") << "3/77 a b c" << adj(RateOp::Set, 7) << R << "1/7\ta b c";
-    QTest::newRow("set rounds the operand") << "1/77 a" << adj(RateOp::Set, 2.5) << R << "1/2\ta";
-    QTest::newRow("TAB separators")
-        << "1\t100\titem" << adj(RateOp::Multiply, 2) << R << "1/200\titem";
-    QTest::newRow("blank separators") << "1 100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
-    QTest::newRow("several spaces: one consumed")
-        << "1/100   item" << adj(RateOp::Add, 1) << R << "1/101\t  item";
-    QTest::newRow("leading blanks skipped")
-        << "  1/100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
-    QTest::newRow("doubled slash") << "1//100 item" << adj(RateOp::Add, 1) << R << "1/101\titem";
-    QTest::newRow("text after item kept")
-        << "1/10 金币 1000 #tag" << adj(RateOp::Add, 1) << R << "1/11\t金币 1000 #tag";
-    QTest::newRow("signed rate") << "1/+10 a" << adj(RateOp::Add, 1) << R << "1/11\ta";
-
-    QTest::newRow("marker 99999999") << "1/99999999 a" << adj(RateOp::Multiply, 2) << K << "";
-    QTest::newRow("marker 99999998 under set") << "1/99999998 a" << adj(RateOp::Set, 5) << K << "";
-    QTest::newRow("marker compared as text")
-        << "1/099999999 a" << adj(RateOp::Multiply, 1) << R << "1/1000000\ta";
-
-    QTest::newRow("range: inside")
-        << "1/30 a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/60\ta";
-    QTest::newRow("range: bounds inclusive")
-        << "1/50 a" << adj(RateOp::Add, 1, true, 1, 50) << R << "1/51\ta";
-    QTest::newRow("range: outside still normalised")
-        << "2/100  a" << adj(RateOp::Multiply, 2, true, 1, 50) << R << "1/100\t a";
-    QTest::newRow("range: outside keeps its value unclamped")
-        << "1/60 a" << adj(RateOp::Add, 5, true, 1, 50) << R << "1/60\ta";
-    QTest::newRow("range: written in plain digits")
-        << "1/+007 a" << adj(RateOp::Add, 5, true, 10, 50) << R << "1/7\ta";
-    QTest::newRow("range: lower above upper adjusts nothing")
-        << "1/30 a" << adj(RateOp::Set, 9, true, 50, 1) << R << "1/30\ta";
-    QTest::newRow("range: set inside") << "1/2 a" << adj(RateOp::Set, 9, true) << R << "1/9\ta";
-    QTest::newRow("range: fractional rate is an error")
-        << "1/2.5 a" << adj(RateOp::Multiply, 2, true, 1, 50) << E << "";
-
-    QTest::newRow("add needs an integer") << "1/100.5 a" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("add beyond 32 bits") << "1/2147483648 a" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("add at 32 bits")
-        << "1/2147483647 a" << adj(RateOp::Add, 1) << R << "1/1000000\ta";
-    QTest::newRow("rate not a number") << "1/abc a" << adj(RateOp::Multiply, 2) << E << "";
-    QTest::newRow("multiply rejects inf") << "1/inf a" << adj(RateOp::Multiply, 2) << E << "";
-    QTest::newRow("decimal comma") << "1/1,5 a" << adj(RateOp::Multiply, 2) << E << "";
-    // Nothing is ever dropped: no item part, or a first token that is not a number.
-    QTest::newRow("set on a bare item name") << "金币" << adj(RateOp::Set, 5) << E << "";
-    QTest::newRow("no item part") << "1/100" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("blank item part") << "1/100 \t " << adj(RateOp::Set, 1) << E << "";
-    QTest::newRow("word before the rate") << "#CHILD 1/10 RANDOM" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("set on a word as rate") << "1 金币 100" << adj(RateOp::Set, 5) << E << "";
-    QTest::newRow("blank before semicolon") << " ;note here" << adj(RateOp::Set, 5) << E << "";
-    QTest::newRow("blank before #CALL") << " #CALL [a.txt]" << adj(RateOp::Set, 5) << E << "";
-    // A drop switched off, or a denominator that is no rate: kept and reported.
-    QTest::newRow("zero numerator") << "0/100 x" << adj(RateOp::Multiply, 2) << E << "";
-    QTest::newRow("negative numerator") << "-1/100 x" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("zero numerator under set") << "0/100 x" << adj(RateOp::Set, 5) << E << "";
-    QTest::newRow("zero numerator outside the range")
-        << "0/100 x" << adj(RateOp::Add, 1, true, 1, 50) << E << "";
-    QTest::newRow("zero denominator") << "1/0 x" << adj(RateOp::Multiply, 2) << E << "";
-    QTest::newRow("zero denominator written as a decimal")
-        << "1/0.0 x" << adj(RateOp::Divide, 2) << E << "";
-    QTest::newRow("negative denominator") << "1/-5 x" << adj(RateOp::Add, 1) << E << "";
-    QTest::newRow("negative denominator under set") << "1/-5 x" << adj(RateOp::Set, 9) << E << "";
-    QTest::newRow("zero denominator outside the range")
-        << "1/0 x" << adj(RateOp::Add, 5, true, 1, 50) << E << "";
-    QTest::newRow("too long to split")
-        << "1/10 " + QString(20479, u'x') << adj(RateOp::Add, 1) << E << "";
+    for (const RateCase &c : rateCases())
+        QTest::newRow(c.name) << c.line << c.adjustment << c.outcome << c.result;
 }
 
 void TestChangeRate::rateLine()
