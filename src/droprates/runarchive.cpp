@@ -104,7 +104,7 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
         return;
     auto fail = [&] {
         m_impl->broken = true;
-        throw AppError(QStringLiteral("无法保存文件原内容，未写入该文件：%1（%2）")
+        throw AppError(QStringLiteral("无法保存文件原内容：%1（%2）")
                            .arg(QDir::toNativeSeparators(rel), m_impl->failure()));
     };
     if (m_impl->broken)
@@ -154,7 +154,11 @@ KeptFiles ReadRunArchive(const QString &path)
         kept.fault = file.errorString();
         return kept;
     }
-    const QByteArray all = file.readAll();
+    // The reader looks a few bytes past an entry's end for what follows it.
+    // After the last entry of an archive that a kill cut short (no directory
+    // follows), zeros stand in for them: they start no record, so the reading
+    // ends there, after that entry was checked against its checksum.
+    const QByteArray all = file.readAll() + QByteArray(64, '\0');
     struct archive *zip = archive_read_new();
     // Streamable: entries are read in the order they were written, without
     // the directory at the end, which a run cut short never wrote.

@@ -466,7 +466,11 @@ void RunJournal::keep(const QString &rel, const std::optional<QByteArray> &bytes
         append(m_pending);
         m_pending.resize(0);
     }
-    m_archive->keep(rel, bytes);
+    try {
+        m_archive->keep(rel, bytes);
+    } catch (const AppError &e) {
+        throw AppError(e.text() + QStringLiteral("，运行已停止：该文件及其后的文件均未写入"));
+    }
 }
 
 void RunJournal::endWrite(bool ok, const QStringList &errors)

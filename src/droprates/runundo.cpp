@@ -255,13 +255,14 @@ UndoPlan PlanUndo(const KeptRun &run)
     for (const KeptRun::Written &w : run.written) {
         const QString path = insidePath(run.run.root, w.rel);
         const Content now = contentOf(path);
-        if (!holds(now, w.hash)) {
-            plan.changedSince.append(w.rel);
+        const std::optional<QByteArray> &before = kept.value(w.rel);
+        // Also a write a kill kept from happening: the file never changed.
+        if (!now.error && before == now.bytes) {
+            plan.alreadyBack.append(w.rel);
             continue;
         }
-        const std::optional<QByteArray> &before = kept.value(w.rel);
-        if (before == now.bytes) {
-            plan.alreadyBack.append(w.rel);
+        if (!holds(now, w.hash)) {
+            plan.changedSince.append(w.rel);
             continue;
         }
         plan.restore.append({w.rel, path, before, now.bytes});
