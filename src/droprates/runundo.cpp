@@ -5,6 +5,7 @@
 #include "platformfile.h"
 #include "runjournal_p.h"
 #include "textfile.h"
+#include "treeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,12 +285,15 @@ UndoResult UndoKeptRun(const KeptRun &run, const UndoPlan &plan, const QString &
     for (const UndoPlan::File &f : plan.restore)
         restore.files.append(f.rel);
     const auto journal = RunJournal::start(journalFolder, restore);
+    TreeGuard guard(run.run.root);
     const int total = int(plan.restore.size());
     for (int i = 0; i < total; ++i) {
         const UndoPlan::File &f = plan.restore.at(i);
         // Changed since the plan looked: another program's, not ours to undo.
         const Content now = contentOf(f.path);
-        if (now.error || now.bytes != f.now) {
+        if (const QString outside = guard.refusal(f.path); !outside.isEmpty()) {
+            result.failed.append(f.rel + QStringLiteral(": 未能恢复  ") + outside);
+        } else if (now.error || now.bytes != f.now) {
             result.changedSince.append(f.rel);
         } else {
             journal->keep(f.rel, f.now);
