@@ -1,22 +1,15 @@
 #include "dropname.h"
 
-namespace {
-
-bool isSeparator(QChar c)
-{
-    return c == u'\\' || c == u'/';
-}
-
-}  // namespace
+#include "textrules.h"
 
 QString LastPathComponent(const QString &path)
 {
     qsizetype end = path.size();
     // A folder dropped with a trailing separator still has a name.
-    while (end > 0 && isSeparator(path.at(end - 1)))
+    while (end > 0 && isPathSeparator(path.at(end - 1)))
         --end;
     qsizetype start = end;
-    while (start > 0 && !isSeparator(path.at(start - 1)) && path.at(start - 1) != u':')
+    while (start > 0 && !isPathSeparator(path.at(start - 1)) && path.at(start - 1) != u':')
         --start;
     return path.mid(start, end - start);
 }

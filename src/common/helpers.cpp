@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "textfile.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,19 +32,6 @@ namespace {
 const char kVersionMarker[] = "KORVEL_FILE_VERSION=" KORVEL_FILE_VERSION;
 
 constexpr qsizetype kSplitLimit = 20479;
-
-// Trims what the server's script reader trims: every character up to the blank,
-// and nothing beyond (an ideographic space is text).
-QString trimControl(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 QChar asciiUpper(QChar c)
 {
@@ -271,9 +259,9 @@ bool ReadScriptSection(const QString &fileName, const QString &section, QStringL
         ++i;
     if (i == lines.size())
         return false;
-    list.append(trimControl(lines.at(i)));
+    list.append(trimControl(lines.at(i)).toString());
     for (++i; i < lines.size(); ++i) {
-        const QString line = trimControl(lines.at(i));
+        const QString line = trimControl(lines.at(i)).toString();
         if (line.startsWith(u'}') || line.startsWith(QStringLiteral("[@")))
             return true;
         if (!line.isEmpty() && !line.startsWith(u'{'))

@@ -1,5 +1,7 @@
 #include "serverpaths.h"
 
+#include "textrules.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -7,14 +9,9 @@
 
 namespace {
 
-bool isSeparator(QChar c)
-{
-    return c == u'\\' || c == u'/';
-}
-
 QString withTrailingSeparator(const QString &path)
 {
-    if (!path.isEmpty() && isSeparator(path.back()))
+    if (!path.isEmpty() && isPathSeparator(path.back()))
         return path;
     return path + QDir::separator();
 }
@@ -33,9 +30,9 @@ QString join(const QString &root, const QString &relative)
     // separator (or the version folder, which always ends in "\") then names the
     // same files, and a root of "\" never turns into a network path "\\...".
     QString base = root;
-    while (!base.isEmpty() && isSeparator(base.back()))
+    while (!base.isEmpty() && isPathSeparator(base.back()))
         base.chop(1);
-    if (isSeparator(rel.front()))
+    if (isPathSeparator(rel.front()))
         rel.remove(0, 1);
     return base + QDir::separator() + rel;
 }

@@ -2,6 +2,7 @@
 
 #include "codepagetables.h"
 #include "errors.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,22 +247,7 @@ QByteArray encodeOrThrow(const QString &text, TextFile::Encoding e, int firstLin
 QStringList splitLines(const QString &text, bool &finalLineBreak)
 {
     QStringList lines;
-    finalLineBreak = false;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    else if (n > 0)
-        finalLineBreak = true;
+    finalLineBreak = forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 

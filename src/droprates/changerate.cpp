@@ -9,6 +9,7 @@
 #include "runpreview.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "textrules.h"
 #include "treeguard.h"
 
 #include <QDir>
@@ -298,15 +299,8 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
     const QString &text = f.text;
     QString out;
     out.reserve(text.size() + text.size() / 8 + 16);
-    const qsizetype n = text.size();
-    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
     int lineNo = 0;
-    for (qsizetype pos = 0; pos < n;) {
-        qsizetype end = pos;
-        while (end < n && chars[end] != u'\r' && chars[end] != u'\n')
-            ++end;
-        const QStringView line(chars + pos, end - pos);
-        pos = end + ((end + 1 < n && chars[end] == u'\r' && chars[end + 1] == u'\n') ? 2 : 1);
+    forEachLine(text, [&](QStringView line) {
         ++lineNo;
         bool kept = true;
         if (RateLines::isIgnorable(line)) {
@@ -333,7 +327,7 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
         if (kept)
             out.append(line);
         out.append(u"\r\n");
-    }
+    });
     f.text = std::move(out);
 }
 

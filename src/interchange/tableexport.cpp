@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "textrules.h"
 #include "treeguard.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ private:
         const qsizetype n = text.size();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = p[i].unicode();
-            if (u == u'\n' || (u == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+            if (endsLineBreak(text, i))
                 ++m_line;
             if (QChar::isHighSurrogate(u) && i + 1 < n &&
                 QChar::isLowSurrogate(p[i + 1].unicode())) {

@@ -8,6 +8,7 @@
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
+#include "textrules.h"
 
 #include <algorithm>
 #include <functional>
@@ -138,19 +139,7 @@ qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts)
 QStringList splitImportText(const QString &text)
 {
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 

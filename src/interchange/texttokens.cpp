@@ -1,17 +1,13 @@
 // The import's token rule over a line and over a whole pasted text (records
 // whose quoted values may span lines), and its delimiter choice.
 #include "textforms.h"
+#include "textrules.h"
 
 namespace {
 
 inline bool isBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
-inline bool isBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n';
 }
 
 // Start of the last run of quote characters of odd length (-1: none). Inside a
@@ -62,10 +58,10 @@ struct TokenScan {
     qsizetype pos = 0;
     int line = 0;
 
-    bool atLineEnd(qsizetype i) const { return i >= text.size() || (records && isBreak(text[i])); }
+    bool atLineEnd(qsizetype i) const { return i >= text.size() || (records && isLineBreak(text[i])); }
     void skipBlanks()
     {
-        while (pos < text.size() && isBlank(text[pos]) && !(records && isBreak(text[pos])))
+        while (pos < text.size() && isBlank(text[pos]) && !(records && isLineBreak(text[pos])))
             ++pos;
     }
     void skipToLineEnd()
@@ -103,8 +99,7 @@ struct TokenScan {
                     }
                     if (!closes && (c.unicode() == 0 || atLineEnd(pos)))
                         break;
-                    if (records &&
-                        (c == u'\n' || (c == u'\r' && !(pos + 1 < n && text[pos + 1] == u'\n'))))
+                    if (records && endsLineBreak(text, pos))
                         ++line;
                     token += c;
                     ++pos;
@@ -187,7 +182,7 @@ bool RecordReader::next(TextRecord &record)
     record.end = m_pos;
     record.lastLine = m_line;
     if (m_pos < n) {  // the line break that ends the record
-        m_pos += (m_text[m_pos] == u'\r' && m_pos + 1 < n && m_text[m_pos + 1] == u'\n') ? 2 : 1;
+        m_pos += lineBreakLength(m_text, m_pos);
         ++m_line;
     }
     return true;
@@ -195,17 +190,8 @@ bool RecordReader::next(TextRecord &record)
 
 int importLineCount(QStringView text)
 {
-    const qsizetype n = text.size();
     int lines = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            ++lines;
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        }
-    }
-    if (n > 0 && !isBreak(text[n - 1]))
-        ++lines;
+    forEachLine(text, [&](QStringView) { ++lines; });
     return lines;
 }
 
@@ -218,12 +204,12 @@ QChar ImportDelimiter(QStringView text)
     bool tokenStart = true;
     qsizetype lastOdd = -2;  // worked out only when a quoted value needs it
     auto stepBreak = [&] {
-        i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+        i += lineBreakLength(text, i);
         position += 2;
     };
     while (i < n && position < 29) {
         const QChar c = text[i];
-        if (isBreak(c)) {
+        if (isLineBreak(c)) {
             stepBreak();
             tokenStart = true;
             continue;
@@ -249,9 +235,9 @@ QChar ImportDelimiter(QStringView text)
                     }
                     break;
                 }
-                if (!closes && (d.unicode() == 0 || isBreak(d)))
+                if (!closes && (d.unicode() == 0 || isLineBreak(d)))
                     break;
-                if (isBreak(d))
+                if (isLineBreak(d))
                     stepBreak();
                 else {
                     ++i;

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "helpers.h"
+#include "textrules.h"
 #include "treeguard.h"
 
 #include <QDir>
@@ -41,13 +42,7 @@ QString header(int number)
 
 QString trimmed(const QString &line)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && line.at(end - 1).unicode() <= 0x20)
-        --end;
-    return line.mid(begin, end - begin);
+    return trimControl(line).toString();
 }
 
 std::optional<int> headerNumber(const QString &line)

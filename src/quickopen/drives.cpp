@@ -1,5 +1,7 @@
 #include "drives.h"
 
+#include "textrules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -13,11 +15,6 @@
 namespace QuickOpen {
 
 namespace {
-
-    bool isSeparator(QChar c)
-    {
-        return c == u'\\' || c == u'/';
-    }
 
     // Kernel interfaces, memory file systems, automount triggers and sandbox
     // helpers: nothing a user keeps a game server in.
@@ -104,7 +101,7 @@ namespace {
 
     QString withoutTrailingSeparator(QString path)
     {
-        while (path.size() > 1 && isSeparator(path.back()))
+        while (path.size() > 1 && isPathSeparator(path.back()))
             path.chop(1);
         return path;
     }
@@ -165,12 +162,12 @@ QString driveOf(const QString &path, const QStringList &mountRoots)
     if (path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
         path.at(0).unicode() < 0x80)
         return path.left(2);
-    if (path.size() > 2 && isSeparator(path.at(0)) && isSeparator(path.at(1))) {
+    if (path.size() > 2 && isPathSeparator(path.at(0)) && isPathSeparator(path.at(1))) {
         // \\server\share: the server and the share name.
         qsizetype i = 2;
         int parts = 0;
         while (i < path.size()) {
-            if (isSeparator(path.at(i)) && ++parts == 2)
+            if (isPathSeparator(path.at(i)) && ++parts == 2)
                 break;
             ++i;
         }

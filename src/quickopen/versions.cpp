@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "textfile.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +13,9 @@ namespace QuickOpen {
 
 namespace {
 
-    bool isSeparator(QChar c)
-    {
-        return c == u'\\' || c == u'/';
-    }
-
     QString withSeparator(const QString &path)
     {
-        if (!path.isEmpty() && isSeparator(path.back()))
+        if (!path.isEmpty() && isPathSeparator(path.back()))
             return path;
         return path + QDir::separator();
     }
@@ -49,18 +45,6 @@ namespace {
         return value;
     }
 
-    // Leading and trailing blanks and control characters (everything up to U+0020).
-    QString trimControls(const QString &text)
-    {
-        qsizetype from = 0;
-        qsizetype to = text.size();
-        while (from < to && text.at(from).unicode() <= 0x20)
-            ++from;
-        while (to > from && text.at(to - 1).unicode() <= 0x20)
-            --to;
-        return text.mid(from, to - from);
-    }
-
     // A pipe or device named Config.ini would block the read or never end.
     // (QFileInfo::isFile() is false for them, also behind a link.)
     bool isPlainFile(const QString &file)
@@ -82,32 +66,41 @@ QString ReadIniString(const QString &file, const QString &section, const QString
     const QByteArray bytes = f.read(kIniSizeLimit + 1);
     if (bytes.size() > kIniSizeLimit)
         return {};
-    QString text = decodeIni(bytes);
-    text.replace(u'\r', u'\n');
+    const QString text = decodeIni(bytes);
+    // Config.ini keeps rules of its own where the suit list's INI reader
+    // differs: a line is trimmed of every kind of space (U+3000 too), a header
+    // needs no closing bracket, only the first section of the name counts and
+    // a value loses its quotes. The line breaks are the shared ones.
     bool inSection = false;
     bool sectionSeen = false;
-    for (QStringView raw : QStringView(text).tokenize(u'\n')) {
-        QStringView line = raw.trimmed();
+    bool done = false;
+    QString value;
+    forEachLine(text, [&](QStringView raw) {
+        if (done)
+            return;
+        const QStringView line = raw.trimmed();
         if (line.startsWith(u'[')) {
-            if (sectionSeen)
-                break;  // only the first section of that name counts
+            if (sectionSeen) {
+                done = true;  // only the first section of that name counts
+                return;
+            }
             qsizetype close = line.indexOf(u']');
             if (close < 0)
                 close = line.size();
             inSection =
                 line.sliced(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
             sectionSeen = inSection;
-            continue;
+            return;
         }
         if (!inSection || line.startsWith(u';'))
-            continue;
+            return;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        if (line.first(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return unquoted(line.sliced(eq + 1).trimmed().toString());
-    }
-    return {};
+        if (eq >= 0 && line.first(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            value = unquoted(line.sliced(eq + 1).trimmed().toString());
+            done = true;
+        }
+    });
+    return value;
 }
 
 QString FindConfigIni(const QString &folder)
@@ -154,7 +147,7 @@ void GetDirs(const QString &root, QStringList &list, QStringList *tooLarge)
                 tooLarge->append(config);
             continue;
         }
-        if (!trimControls(
+        if (!trimControl(
                  ReadIniString(config, QStringLiteral("GameConf"), QStringLiteral("GameName")))
                  .isEmpty())
             list.append(folder);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "textfile.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,13 +124,7 @@ QString SuitIni::encodingText() const
 
 QStringView iniTrimmed(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
+    return trimControl(text);
 }
 
 bool parseIniNumber(QStringView text, qint64 &out)
@@ -329,19 +324,7 @@ SuitIni SuitIni::readFile(const QString &path)
     // suit list has tens of thousands of them.
     Section *current = nullptr;
     SharedTexts shared;
-    const QStringView all(text);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        ini.parseLine(all.sliced(start, i - start), current, shared);
-        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < all.size())
-        ini.parseLine(all.sliced(start), current, shared);
+    forEachLine(text, [&](QStringView line) { ini.parseLine(line, current, shared); });
     return ini;
 }
 

@@ -7,6 +7,7 @@ int runServerPathsTests(int argc, char **argv);
 int runCodePageTablesTests(int argc, char **argv);
 int runSeamsTests(int argc, char **argv);
 int runTreeGuardTests(int argc, char **argv);
+int runTextRulesTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -18,5 +19,6 @@ int main(int argc, char **argv)
     failed += runCodePageTablesTests(argc, argv) != 0;
     failed += runSeamsTests(argc, argv) != 0;
     failed += runTreeGuardTests(argc, argv) != 0;
+    failed += runTextRulesTests(argc, argv) != 0;
     return failed;
 }
