@@ -46,7 +46,17 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("导出数据"));
 
-    // Table and data type.
+    createTableChoice();
+    createNameListTexts();
+    createModeAndType();
+    createFolderAndOptions();
+    arrangeGroups();
+    connectHandlers();
+}
+
+// The table and the data type.
+void TForm2::createTableChoice()
+{
     GroupBox1 = group(QStringLiteral("GroupBox1"), QStringLiteral("导出数据库"), this);
     RadioButton10 =
         radio(QStringLiteral("RadioButton10"), QStringLiteral("物品数据库"), 0, GroupBox1);
@@ -65,8 +75,11 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     auto *l2 = new QHBoxLayout(GroupBox2);
     l2->addWidget(DataType1);
     l2->addWidget(DataType2);
+}
 
-    // Head and tail texts of the name list.
+// The head and tail texts of the name list.
+void TForm2::createNameListTexts()
+{
     GroupBox3 = group(QStringLiteral("GroupBox3"), QStringLiteral("附加数据"), this);
     RadioButton1 = radio(QStringLiteral("RadioButton1"), QStringLiteral("不附加"), 0, GroupBox3);
     RadioButton2 =
@@ -94,8 +107,11 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     l3->addWidget(new QLabel(QStringLiteral("数据尾："), GroupBox3), 2, 0);
     l3->addWidget(Edit2, 2, 1, 1, 2);
     l3->addWidget(Button2, 2, 3);
+}
 
-    // Export mode and type, and the empty reserve frame.
+// The export mode and type, and the empty reserve frame.
+void TForm2::createModeAndType()
+{
     GroupBox4 = group(QStringLiteral("GroupBox4"), QStringLiteral("导出方式"), this);
     RadioButton5 = radio(QStringLiteral("RadioButton5"), QStringLiteral("当前数据"), 0, GroupBox4);
     RadioButton6 = radio(QStringLiteral("RadioButton6"), QStringLiteral("名字"), 1, GroupBox4);
@@ -111,8 +127,11 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     l5->addWidget(RadioButton9);
     l5->addStretch(1);
     GroupBox8 = group(QStringLiteral("GroupBox8"), QStringLiteral("预留"), this);
+}
 
-    // Folder, options and the start button.
+// The folder, the options and the start button.
+void TForm2::createFolderAndOptions()
+{
     GroupBox6 = group(QStringLiteral("GroupBox6"),
                       QStringLiteral("导出目录（为空时导出到程序目录）"), this);
     JvDirectoryEdit1 = new DirectoryEdit(GroupBox6);
@@ -126,7 +145,11 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     Button3 = new QPushButton(QStringLiteral("开始导出"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setDefault(true);
+}
 
+// The groups in three rows, the name list texts and the folder between them.
+void TForm2::arrangeGroups()
+{
     auto *top = new QHBoxLayout;
     top->addWidget(GroupBox1, 3);
     top->addWidget(GroupBox2, 2);
@@ -146,7 +169,11 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     main->addWidget(GroupBox6);
     main->addLayout(bottom);
     main->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+// Every handler runs through the error guard.
+void TForm2::connectHandlers()
+{
     for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         connect(r, &QRadioButton::clicked, this, guarded([this, r] { AddModeClick(tagOf(r)); }));
     for (QRadioButton *r : {RadioButton5, RadioButton6, RadioButton7})

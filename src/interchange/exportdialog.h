@@ -40,6 +40,12 @@ protected:
     void showEvent(QShowEvent *ev) override;
 
 private:
+    void createTableChoice();
+    void createNameListTexts();
+    void createModeAndType();
+    void createFolderAndOptions();
+    void arrangeGroups();
+    void connectHandlers();
     void setAddModeEnabled(int mode, bool withButtons);
     QRadioButton *radio(const QString &name, const QString &text, int tag, QWidget *parent);
 
