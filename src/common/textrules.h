@@ -12,8 +12,7 @@
 // both give the one line "a" and "" gives none. Each view points into text
 // (its offset is line.data() - text.data()). Returns whether the text ends
 // with a line break.
-template <typename LineFunction>
-inline bool forEachLine(QStringView text, LineFunction &&line)
+template <typename LineFunction> inline bool forEachLine(QStringView text, LineFunction &&line)
 {
     // Walked as UTF-16 code units through a plain pointer: the inner loop is
     // the hot path of every reader that uses it.

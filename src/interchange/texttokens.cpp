@@ -58,7 +58,10 @@ struct TokenScan {
     qsizetype pos = 0;
     int line = 0;
 
-    bool atLineEnd(qsizetype i) const { return i >= text.size() || (records && isLineBreak(text[i])); }
+    bool atLineEnd(qsizetype i) const
+    {
+        return i >= text.size() || (records && isLineBreak(text[i]));
+    }
     void skipBlanks()
     {
         while (pos < text.size() && isBlank(text[pos]) && !(records && isLineBreak(text[pos])))

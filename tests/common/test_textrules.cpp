@@ -29,8 +29,8 @@ private slots:
         QTest::newRow("blank lines kept") << "\n\na\n\n" << QStringList {"", "", "a", ""} << true;
         QTest::newRow("CR at the end") << "a\r" << QStringList {"a"} << true;
         QTest::newRow("other breaks are text")
-            << QString::fromUtf16(u"a\u2028b\u0085c\fd") << QStringList {QString::fromUtf16(u"a\u2028b\u0085c\fd")}
-            << false;
+            << QString::fromUtf16(u"a\u2028b\u0085c\fd")
+            << QStringList {QString::fromUtf16(u"a\u2028b\u0085c\fd")} << false;
     }
 
     void lines()
@@ -41,8 +41,9 @@ private slots:
         QStringList got;
         const bool ended = forEachLine(text, [&](QStringView line) {
             // Every line is a view into the text itself, not a copy.
-            QVERIFY(line.isEmpty() || (line.data() >= text.constData() &&
-                                       line.data() + line.size() <= text.constData() + text.size()));
+            QVERIFY(line.isEmpty() ||
+                    (line.data() >= text.constData() &&
+                     line.data() + line.size() <= text.constData() + text.size()));
             got.append(line.toString());
         });
         QCOMPARE(got, lines);
@@ -70,20 +71,25 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
         // Built with its length: a NUL would end a literal read up to its terminator.
         const QString nul(QChar(u'\0'));
-        QTest::newRow("only controls") << " \t\r\n" + nul + QChar(u'\u001F') + " " << "";
-        QTest::newRow("blanks and tabs") << " \tkey = value\t " << "key = value";
+        QTest::newRow("only controls") << " \t\r\n" + nul + QChar(u'\u001F') + " "
+                                       << "";
+        QTest::newRow("blanks and tabs") << " \tkey = value\t "
+                                         << "key = value";
         QTest::newRow("NUL and unit separator") << nul + "x" + QChar(u'\u001F') << "x";
-        QTest::newRow("inner controls stay") << " a\tb " << "a\tb";
+        QTest::newRow("inner controls stay") << " a\tb "
+                                             << "a\tb";
         // Wider spaces are text to the server's readers: a trim that used
         // Qt's notion of white space would drop them.
-        QTest::newRow("ideographic space") << QString::fromUtf16(u"\u3000x\u3000")
-                                           << QString::fromUtf16(u"\u3000x\u3000");
-        QTest::newRow("no-break space") << QString::fromUtf16(u"\u00A0x\u0085")
-                                        << QString::fromUtf16(u"\u00A0x\u0085");
-        QTest::newRow("DEL is text") << QString::fromUtf16(u"\u007Fx") << QString::fromUtf16(u"\u007Fx");
+        QTest::newRow("ideographic space")
+            << QString::fromUtf16(u"\u3000x\u3000") << QString::fromUtf16(u"\u3000x\u3000");
+        QTest::newRow("no-break space")
+            << QString::fromUtf16(u"\u00A0x\u0085") << QString::fromUtf16(u"\u00A0x\u0085");
+        QTest::newRow("DEL is text")
+            << QString::fromUtf16(u"\u007Fx") << QString::fromUtf16(u"\u007Fx");
     }
 
     void trim()
