@@ -289,18 +289,8 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 
 QString decodeWhole(const QByteArray &bytes, const QString &path, TextFile::Encoding &encoding)
 {
-    encoding = TextFile::Encoding::CodePage;
-    QByteArrayView body = bytes;
-    if (bytes.startsWith(kUtf8Bom)) {
-        encoding = TextFile::Encoding::Utf8Bom;
-        body = body.sliced(kUtf8Bom.size());
-    } else if (bytes.startsWith(kUtf16LEBom)) {
-        encoding = TextFile::Encoding::Utf16LE;
-        body = body.sliced(kUtf16LEBom.size());
-    } else if (bytes.startsWith(kUtf16BEBom)) {
-        encoding = TextFile::Encoding::Utf16BE;
-        body = body.sliced(kUtf16BEBom.size());
-    }
+    const QByteArrayView body =
+        QByteArrayView(bytes).sliced(TextFile::byteOrderMark(bytes, encoding));
     QString text;
     if (!decodeLossless(body, encoding, text)) {
         const QString what = path.isEmpty()
@@ -355,6 +345,20 @@ QByteArray TextFile::toBytes() const
 QString TextFile::decodeText(const QByteArray &bytes, Encoding &encoding, const QString &path)
 {
     return decodeWhole(bytes, path, encoding);
+}
+
+qsizetype TextFile::byteOrderMark(QByteArrayView bytes, Encoding &encoding)
+{
+    for (const auto &[mark, marked] :
+         {std::pair {&kUtf8Bom, Encoding::Utf8Bom}, std::pair {&kUtf16LEBom, Encoding::Utf16LE},
+          std::pair {&kUtf16BEBom, Encoding::Utf16BE}}) {
+        if (bytes.startsWith(*mark)) {
+            encoding = marked;
+            return mark->size();
+        }
+    }
+    encoding = Encoding::CodePage;
+    return 0;
 }
 
 QByteArray TextFile::encodeText(const QString &text, Encoding encoding)

@@ -30,6 +30,10 @@ public:
     static QString decodeText(const QByteArray &bytes, Encoding &encoding,
                               const QString &path = QString());
     static QByteArray encodeText(const QString &text, Encoding encoding);
+    // The encoding a byte-order mark at the start of bytes names, and the
+    // mark's length; 0 and CodePage when they start with none. Every reader of
+    // the server's text files tells a file's encoding by this first.
+    static qsizetype byteOrderMark(QByteArrayView bytes, Encoding &encoding);
 
     QByteArray toBytes() const;  // throws AppError if a character cannot be encoded
     // Writes atomically; throws AppError (file unchanged) on an unencodable

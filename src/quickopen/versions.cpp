@@ -20,15 +20,24 @@ namespace {
         return path + QDir::separator();
     }
 
-    // Decodes leniently: the INI reader never refuses a file for one odd byte.
+    // The encoding is told by the byte-order mark as for every text file, but
+    // unlike the suit list (which is saved back, and so refuses bytes its
+    // encoding cannot read and guesses UTF-16 without a mark by its zero
+    // bytes) Config.ini is only read: it is decoded leniently, never refused
+    // for one odd byte, and without a mark it is the code page's.
     QString decodeIni(const QByteArray &bytes)
     {
-        if (bytes.startsWith("\xFF\xFE"))
-            return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-        if (bytes.startsWith("\xFE\xFF"))
-            return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            return QStringDecoder(QStringConverter::Utf8).decode(bytes.mid(3));
+        TextFile::Encoding encoding;
+        const QByteArray body = bytes.mid(TextFile::byteOrderMark(bytes, encoding));
+        switch (encoding) {
+        case TextFile::Encoding::Utf16LE:
+            return QStringDecoder(QStringConverter::Utf16LE).decode(body);
+        case TextFile::Encoding::Utf16BE:
+            return QStringDecoder(QStringConverter::Utf16BE).decode(body);
+        case TextFile::Encoding::Utf8Bom:
+            return QStringDecoder(QStringConverter::Utf8).decode(body);
+        case TextFile::Encoding::CodePage: break;
+        }
         QStringDecoder codePage(TextFile::codePageName().constData());
         if (codePage.isValid())
             return codePage.decode(bytes);

@@ -65,8 +65,8 @@ QString foldedName(const QString &name)
 // a code page file included) is never read back as UTF-16.
 bool unmarkedUtf16(const QByteArray &bytes, TextFile::Encoding &encoding)
 {
-    if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.startsWith("\xFF\xFE") ||
-        bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF") ||
+    TextFile::Encoding marked;
+    if (bytes.size() < 2 || bytes.size() % 2 != 0 || TextFile::byteOrderMark(bytes, marked) > 0 ||
         bytes.contains("\r\n"))
         return false;
     qsizetype zeros[2] = {0, 0};

@@ -46,6 +46,36 @@ class TestTextFile : public QObject {
 private slots:
     void init() { QVERIFY(!qEnvironmentVariableIsSet("KORVEL_CODEPAGE")); }
 
+    // The suit list and Config.ini readers tell the encoding by this too: a
+    // mark that is only begun, or one not at the start, names nothing.
+    void byteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextFile::Encoding>("encoding");
+        QTest::addColumn<qsizetype>("length");
+        using E = TextFile::Encoding;
+        QTest::newRow("none") << QByteArray("[a]") << E::CodePage << qsizetype(0);
+        QTest::newRow("empty") << QByteArray() << E::CodePage << qsizetype(0);
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[a]") << E::Utf8Bom << qsizetype(3);
+        QTest::newRow("UTF-8 mark alone")
+            << QByteArray("\xEF\xBB\xBF") << E::Utf8Bom << qsizetype(3);
+        QTest::newRow("UTF-8 mark cut short")
+            << QByteArray("\xEF\xBB") << E::CodePage << qsizetype(0);
+        QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE[\0", 4) << E::Utf16LE << qsizetype(2);
+        QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\0[", 4) << E::Utf16BE << qsizetype(2);
+        QTest::newRow("mark after text") << QByteArray("a\xFF\xFE") << E::CodePage << qsizetype(0);
+    }
+
+    void byteOrderMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextFile::Encoding, encoding);
+        QFETCH(qsizetype, length);
+        TextFile::Encoding found = TextFile::Encoding::Utf16BE;
+        QCOMPARE(TextFile::byteOrderMark(bytes, found), length);
+        QCOMPARE(found, encoding);
+    }
+
     // Files written with CR LF come back byte for byte when nothing changed.
     void roundTrip_data()
     {
