@@ -130,6 +130,9 @@ DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList
 {
     DeleteOrphansResult result;
     const QString folder = ServerPaths::monItemsFolder(root);
+    // Through a folder that is a link the files of another place would go; a
+    // file that is itself a link goes alone (what it leads to stays).
+    TreeGuard::require(root, folder);
     QStringList files;
     if (QFileInfo(folder).isDir())
         ListFileNames(files, folder, QStringLiteral("*.txt"), 1);

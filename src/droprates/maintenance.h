@@ -39,7 +39,8 @@ struct DeleteOrphansResult {
 // Deletes every "*.txt" directly in the drop-rate folder whose name (without
 // regard to ASCII case) is no monster's file name, except files that some
 // monster's main file includes with "#CALL". monsterNames must be the whole
-// monster table.
+// monster table. Throws AppError, deleting nothing, when the drop-rate folder
+// leads out of the server tree.
 DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const QStringList &monsterNames);
 
 enum class BatchAddMode { Append = 0, Overwrite = 1, CreateOnly = 2 };

@@ -40,7 +40,7 @@ void TDropDownForm100::CustomDropDownFormEhShow(const DropDownContext &context)
         Messages::instance().question(
             QStringLiteral("人型怪配置创建"), QStringLiteral("人型怪配置不存在是否创建？"),
             Messages::Yes | Messages::No, Messages::Question) == Messages::Yes)
-        Humanoid::writeTemplate(file);
+        Humanoid::writeTemplate(file, m_root);
     if (QFileInfo(file).isFile())
         Shell::instance().openInEditor(file);
 }

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "serverpaths.h"
 #include "textfile.h"
+#include "treeguard.h"
 
 #include <QDir>
 
@@ -22,6 +23,7 @@ QString configFile(const QString &serverRoot, const QString &monster)
 void ensureFolder(const QString &serverRoot)
 {
     const QString folder = ServerPaths::monUseItemsFolder(serverRoot);
+    TreeGuard::require(serverRoot, folder);
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
 }
@@ -82,8 +84,9 @@ QByteArray templateBytes()
     return TextFile::encodeCodePage(templateLines().join(QStringLiteral("\r\n")));
 }
 
-void writeTemplate(const QString &file)
+void writeTemplate(const QString &file, const QString &serverRoot)
 {
+    TreeGuard::require(serverRoot, file);
     TextFile::writeCodePageLines(file, templateLines(), false);
 }
 

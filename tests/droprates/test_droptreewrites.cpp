@@ -24,6 +24,7 @@ private slots:
     void writersStayInTheTree_data();
     void writersStayInTheTree();
     void adjustmentGoesOnAfterARefusedFile();
+    void deletionDoesNotReachThroughAFolderLink();
 };
 
 namespace {
@@ -213,6 +214,29 @@ void TestDropTreeWrites::adjustmentGoesOnAfterARefusedFile()
     QFile f(outFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("1/10 b\r\n"));
+#endif
+}
+
+void TestDropTreeWrites::deletionDoesNotReachThroughAFolderLink()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    // The drop-rate folder is a link to a folder outside holding a file of no
+    // monster: nothing there is deleted.
+    ServerTree tree = ServerTree::empty();
+    tree.writeFile(kMon + "orphan.txt", "1/1 x\r\n");
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, tree, kMon + "orphan.txt", Case::FolderLinkOut));
+    QVERIFY(setup.outsideExists());
+    QString why;
+    try {
+        DeleteOrphanDropFiles(tree.root(), {kMonster});
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+    QVERIFY(setup.outsideExists());
 #endif
 }
 

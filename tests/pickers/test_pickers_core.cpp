@@ -97,6 +97,8 @@ private slots:
     void failedWriteLeavesTheFileWhole();
     void saveStaysInTheTree_data();
     void saveStaysInTheTree();
+    void humanoidTemplateStaysInTheTree_data();
+    void humanoidTemplateStaysInTheTree();
     void humanoidTemplateBytes();
     void humanoidTemplateWriteFailures();
 };
@@ -516,6 +518,43 @@ void TestPickersCore::saveStaysInTheTree()
     } else {
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(setup.insideBytes().contains(gbk("SENDMSG 6 \"新\"")));
+    }
+    QCOMPARE(setup.outsideListing(), outsideBefore);
+    QCOMPARE(setup.outsideBytes(), outsideBytes);
+#endif
+}
+
+void TestPickersCore::humanoidTemplateStaysInTheTree_data()
+{
+    saveStaysInTheTree_data();
+}
+
+void TestPickersCore::humanoidTemplateStaysInTheTree()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links need privileges on this system");
+#else
+    QFETCH(int, link);
+    const auto c = LinkCases::Case(link);
+    ServerTree tree = ServerTree::empty();
+    const QString rel = QStringLiteral("Mir200/Envir/MonUseItems/卫士.txt");
+    LinkCases::Setup setup;
+    QVERIFY(LinkCases::prepare(setup, tree, rel, c));
+    const QStringList outsideBefore = setup.outsideListing();
+    const QByteArray outsideBytes = setup.outsideBytes();
+    QString why;
+    try {
+        Humanoid::ensureFolder(tree.root());
+        Humanoid::writeTemplate(Humanoid::configFile(tree.root(), QStringLiteral("卫士")),
+                                tree.root());
+    } catch (const AppError &e) {
+        why = e.text();
+    }
+    if (LinkCases::refused(c)) {
+        QVERIFY2(why.contains(QStringLiteral("服务端目录之外")), qPrintable(why));
+    } else {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(setup.insideBytes(), Humanoid::templateBytes());
     }
     QCOMPARE(setup.outsideListing(), outsideBefore);
     QCOMPARE(setup.outsideBytes(), outsideBytes);
