@@ -42,10 +42,11 @@ struct Tree {
         folder = FuzzPaths::realPath(QFile::encodeName(mon).toStdString());
     }
     // The drop-rate folder as every input finds it: two files, a subfolder and
-    // a link out of the folder.
+    // a link out of the folder; no journal and no kept run.
     void reset() const
     {
         QDir(mon).removeRecursively();
+        QDir(RunJournal::keptFolder(journals)).removeRecursively();
         QDir().mkpath(mon + QStringLiteral("sub"));
         put(QStringLiteral("a.txt"), "old\n");
         put(QStringLiteral("sub/b.txt"), "old\n");
@@ -79,7 +80,8 @@ bool sameRun(const JournalRun &a, const JournalRun &b)
                            x.upper == y.upper && x.rangeOnly == y.rangeOnly &&
                            x.includeCalls == y.includeCalls && a.all == b.all);
     const bool sameAdd = a.kind == JournalKind::Adjust || (a.mode == b.mode && a.content == b.content);
-    return a.kind == b.kind && a.root == b.root && a.files == b.files && sameRule && sameAdd;
+    return a.kind == b.kind && a.root == b.root && a.files == b.files && a.undoes == b.undoes &&
+           sameRule && sameAdd;
 }
 
 // What holds for any plan the reader makes.
@@ -121,6 +123,7 @@ void checkResume(const UnfinishedRun &u, JournalKind kind)
     FUZZ_CHECK(again.remaining == u.remaining);
     FUZZ_CHECK(again.doneIncludes == u.doneIncludes);
     FUZZ_CHECK(again.errors == u.errors);
+    FUZZ_CHECK(again.archives == u.archives);
     FUZZ_CHECK(again.writes == u.writes);
     FUZZ_CHECK(again.failedWrites == u.failedWrites);
     FUZZ_CHECK(!again.openWrite);
@@ -242,10 +245,18 @@ struct Simulation {
             return;
         }
         QList<std::pair<QString, QByteArray>> written;
+        QStringList group;  // the included files, in the order they are written
         if (adjust) {
             const int first = fdp.ConsumeIntegralInRange(0, 2);
-            for (int k = fdp.ConsumeIntegralInRange(0, 2); k > 0; --k) {
-                const QString rel = kIncludes[(first + k) % 3];
+            for (int k = fdp.ConsumeIntegralInRange(0, 2); k > 0; --k)
+                group << kIncludes[(first + k) % 3];
+        }
+        // What each file of the group holds is kept before any is written.
+        journal.keep(mainRel, disk.value(mainRel));
+        for (const QString &rel : group)
+            journal.keep(rel, disk.value(rel));
+        if (adjust) {
+            for (const QString &rel : group) {
                 const QByteArray before = disk.value(rel);
                 if (!write(unit, rel, Role::Call, fdp.ConsumeIntegralInRange(1, 2),
                            fdp.ConsumeIntegralInRange(0, 3) != 0, newBytes())) {
