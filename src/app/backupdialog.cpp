@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,8 +42,11 @@ QString sizeText(qint64 bytes)
 {
     if (bytes < 0)
         return QStringLiteral("—");
-    return QLocale(QLocale::Chinese)
-        .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(bytes / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 // What a write in the window would do to the copy being looked at: the grids
@@ -61,7 +63,7 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
 {
     setObjectName(QStringLiteral("BackupManager"));
     setWindowTitle(kTitle);
-    resize(860, 460);
+    resize(1000, 480);
 
     auto *layout = new QVBoxLayout(this);
     m_area = new QLabel(this);
@@ -79,9 +81,9 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(ColName, 260);
+    m_list->setColumnWidth(ColName, 250);
     m_list->setColumnWidth(ColReason, 80);
-    m_list->setColumnWidth(ColTime, 150);
+    m_list->setColumnWidth(ColTime, 220);
     m_list->setColumnWidth(ColSize, 80);
     m_list->setWordWrap(false);
     layout->addWidget(m_list, 1);
@@ -355,9 +357,8 @@ void BackupDialog::restoreSelected()
         return;
     }
     const QString question =
-        QStringLiteral("用备份“%1”（%2，%3）替换当前数据库\n%4\n\n"
-                       "替换前会先把当前数据库备份为“恢复_…”，需要时可在本列表中恢复回来。"
-                       "\n确定恢复吗？")
+        QStringLiteral("用备份 %1（%2，%3）\n替换当前数据库 %4 吗？\n\n"
+                       "替换前会先把当前数据库备份为“恢复_…”，需要时可在本列表中恢复回来。")
             .arg(e.name, e.reason, e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                  QDir::toNativeSeparators(target));
     if (Messages::instance().question(kTitle, question, Messages::Yes | Messages::No) !=
