@@ -115,129 +115,164 @@ struct Open {
     int applications = 1;
 };
 
-// The journal's entries after the header: which files were written and which
-// entries of the list are finished. Throws Refused.
-void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, UnfinishedRun &u)
+// The entries after the header, read line by line into what happened (the
+// file writes in the order they happened, what each entry's end said), then
+// summed into what is done and what is left. Throws Refused.
+class EntryReader {
+public:
+    EntryReader(UnfinishedRun &u, HashKind hash)
+        : m_u(u), m_hash(hash), m_n(int(u.run.files.size())), m_entries(m_n)
+    {
+    }
+
+    void readLine(const QList<QByteArray> &f);
+    // Killed between announcing a write and confirming it: the file says
+    // which (it is replaced whole, so it holds either the old bytes or the new ones).
+    void settleOpenWrite();
+    // endsCount: the journal's format counts failed files at an entry's end.
+    void sum(bool endsCount);
+
+private:
+    int unitOf(const QByteArray &f) const;
+    QString relOf(const QByteArray &f) const;
+    void recordWrite(const Open &o);
+    // The include lines already written per entry still to do.
+    QList<QStringList> sumWrites();
+
+    UnfinishedRun &m_u;
+    const HashKind m_hash;
+    const int m_n;
+    QList<Entry> m_entries;
+    QList<Write> m_writes;  // in the order they happened
+    std::optional<Open> m_open;
+};
+
+int EntryReader::unitOf(const QByteArray &f) const
 {
-    // The journals before the third format did not count at the end of an
-    // entry: its report lines of files that failed do.
-    const bool endsCount = lines.first() == kMagic || lines.first() == kMagicV3;
-    const JournalRun &run = u.run;
-    const int n = int(run.files.size());
-    QList<Entry> entries(n);
-    QList<Write> writes;  // in the order they happened
-    std::optional<Open> open;
-    auto unitOf = [&](const QByteArray &f) {
-        bool ok = false;
-        const int v = f.toInt(&ok);
-        if (!ok || v < 0 || v >= n)
-            throw unrecognised();
-        return v;
-    };
-    // A count no run writes (an entry has a few files, a file as many include
-    // lines as it has lines) is not ours either.
-    auto countOf = [](const QByteArray &f) {
-        bool ok = false;
-        const int v = f.toInt(&ok);
-        if (!ok || v < 0 || v > kMaxCount)
-            throw unrecognised();
-        return v;
-    };
-    auto relOf = [&](const QByteArray &f) {
-        QString rel;
-        if (!unescaped(f, rel))
-            throw unrecognised();
-        if (insidePath(run.root, rel).isEmpty())
-            throw Refused {QStringLiteral("记录中的文件不在爆率目录内：") + rel};
-        return rel;
-    };
-    auto roleOf = [](const QByteArray &f) {
-        if (f == "main")
-            return Role::Main;
-        if (f == "call")
-            return Role::Call;
-        if (f == "undo")
-            return Role::Undo;
+    bool ok = false;
+    const int v = f.toInt(&ok);
+    if (!ok || v < 0 || v >= m_n)
         throw unrecognised();
-    };
-    auto recordWrite = [&](const Open &o) {
-        if (o.role == Role::Undo) {
-            // The file holds what it held before the entry: its writes for the entry are void.
-            writes.removeIf([&](const Write &w) { return w.unit == o.unit && w.rel == o.rel; });
-            return;
-        }
-        writes.append(Write {o.unit, o.rel, o.applications});
-        if (o.role == Role::Main)
-            entries[o.unit].finished = true;
-    };
-    for (; i < lines.size(); ++i) {
-        const QList<QByteArray> f = lines[i].split('\t');
-        const QByteArray &key = f[0];
-        if (key == "begin" && (f.size() == 5 || f.size() == 6) && !open) {
-            const Role role = roleOf(f[4]);
-            const int applications = f.size() == 6 ? countOf(f[5]) : 1;
-            if (applications < 1 || (applications != 1 && role != Role::Call))
-                throw unrecognised();
-            open = Open {unitOf(f[1]), relOf(f[2]), f[3], role, applications};
-        } else if ((key == "done" || key == "failed" || key == "undone") && f.size() == 3 && open) {
-            if (unitOf(f[1]) != open->unit || relOf(f[2]) != open->rel)
-                throw unrecognised();
-            if (key == "done")
-                recordWrite(*open);
-            else if (key == "failed")
-                entries[open->unit].retry = true;
-            open.reset();
-        } else if (key == "error" && f.size() == 3) {
-            QString text;
-            if (!unescaped(f[2], text))
-                throw unrecognised();
-            entries[unitOf(f[1])].errors.append(text);
-        } else if (key == "unit" && (f.size() == 2 || f.size() == 4) && !open) {
-            Entry &e = entries[unitOf(f[1])];
-            e.finished = true;
-            if (f.size() == 4) {
-                e.counted = true;
-                e.failed = countOf(f[2]);
-                e.heldBack = countOf(f[3]);
-            }
-        } else if (key == "retry" && f.size() == 2 && !open) {
-            Entry &e = entries[unitOf(f[1])];
-            e.finished = true;
-            e.retry = true;
-        } else if (key == "resume" && f.size() == 1 && !open) {
-        } else if (key == "archive" && f.size() == 2 && !open) {
-            QString name;
-            if (!unescaped(f[1], name) || name.isEmpty() || name.contains(u'/') ||
-                name.contains(u'\\'))
-                throw unrecognised();
-            u.archives.append(name);
-        } else {
+    return v;
+}
+
+// A count no run writes (an entry has a few files, a file as many include
+// lines as it has lines) is not ours either.
+int countOf(const QByteArray &f)
+{
+    bool ok = false;
+    const int v = f.toInt(&ok);
+    if (!ok || v < 0 || v > kMaxCount)
+        throw unrecognised();
+    return v;
+}
+
+QString EntryReader::relOf(const QByteArray &f) const
+{
+    QString rel;
+    if (!unescaped(f, rel))
+        throw unrecognised();
+    if (insidePath(m_u.run.root, rel).isEmpty())
+        throw Refused {QStringLiteral("记录中的文件不在爆率目录内：") + rel};
+    return rel;
+}
+
+Role roleOf(const QByteArray &f)
+{
+    if (f == "main")
+        return Role::Main;
+    if (f == "call")
+        return Role::Call;
+    if (f == "undo")
+        return Role::Undo;
+    throw unrecognised();
+}
+
+void EntryReader::recordWrite(const Open &o)
+{
+    if (o.role == Role::Undo) {
+        // The file holds what it held before the entry: its writes for the entry are void.
+        m_writes.removeIf([&](const Write &w) { return w.unit == o.unit && w.rel == o.rel; });
+        return;
+    }
+    m_writes.append(Write {o.unit, o.rel, o.applications});
+    if (o.role == Role::Main)
+        m_entries[o.unit].finished = true;
+}
+
+void EntryReader::readLine(const QList<QByteArray> &f)
+{
+    const QByteArray &key = f[0];
+    if (key == "begin" && (f.size() == 5 || f.size() == 6) && !m_open) {
+        const Role role = roleOf(f[4]);
+        const int applications = f.size() == 6 ? countOf(f[5]) : 1;
+        if (applications < 1 || (applications != 1 && role != Role::Call))
             throw unrecognised();
+        m_open = Open {unitOf(f[1]), relOf(f[2]), f[3], role, applications};
+    } else if ((key == "done" || key == "failed" || key == "undone") && f.size() == 3 && m_open) {
+        if (unitOf(f[1]) != m_open->unit || relOf(f[2]) != m_open->rel)
+            throw unrecognised();
+        if (key == "done")
+            recordWrite(*m_open);
+        else if (key == "failed")
+            m_entries[m_open->unit].retry = true;
+        m_open.reset();
+    } else if (key == "error" && f.size() == 3) {
+        QString text;
+        if (!unescaped(f[2], text))
+            throw unrecognised();
+        m_entries[unitOf(f[1])].errors.append(text);
+    } else if (key == "unit" && (f.size() == 2 || f.size() == 4) && !m_open) {
+        Entry &e = m_entries[unitOf(f[1])];
+        e.finished = true;
+        if (f.size() == 4) {
+            e.counted = true;
+            e.failed = countOf(f[2]);
+            e.heldBack = countOf(f[3]);
         }
+    } else if (key == "retry" && f.size() == 2 && !m_open) {
+        Entry &e = m_entries[unitOf(f[1])];
+        e.finished = true;
+        e.retry = true;
+    } else if (key == "resume" && f.size() == 1 && !m_open) {
+    } else if (key == "archive" && f.size() == 2 && !m_open) {
+        QString name;
+        if (!unescaped(f[1], name) || name.isEmpty() || name.contains(u'/') || name.contains(u'\\'))
+            throw unrecognised();
+        m_u.archives.append(name);
+    } else {
+        throw unrecognised();
     }
-    if (open) {
-        // Killed between announcing a write and confirming it: the file says
-        // which (it is replaced whole, so it holds either bytes or the new ones).
-        u.openWrite = true;
-        QFile file(insidePath(run.root, open->rel));
-        u.openWriteHappened =
-            file.open(QIODevice::ReadOnly) && hashOf(file.readAll(), hash) == open->hash;
-        if (u.openWriteHappened)
-            recordWrite(*open);
-        u.notes.append(u.openWriteHappened
-                           ? QStringLiteral("最后一个文件 %1 已写入").arg(open->rel)
-                           : QStringLiteral("最后一个文件 %1 未写入").arg(open->rel));
-    }
-    QList<QStringList> written(n);
+}
+
+void EntryReader::settleOpenWrite()
+{
+    if (!m_open)
+        return;
+    m_u.openWrite = true;
+    QFile file(insidePath(m_u.run.root, m_open->rel));
+    m_u.openWriteHappened =
+        file.open(QIODevice::ReadOnly) && hashOf(file.readAll(), m_hash) == m_open->hash;
+    if (m_u.openWriteHappened)
+        recordWrite(*m_open);
+    m_u.notes.append(m_u.openWriteHappened
+                         ? QStringLiteral("最后一个文件 %1 已写入").arg(m_open->rel)
+                         : QStringLiteral("最后一个文件 %1 未写入").arg(m_open->rel));
+    m_open.reset();
+}
+
+QList<QStringList> EntryReader::sumWrites()
+{
+    QList<QStringList> written(m_n);
     QSet<QString> seen;
     qint64 repeats = 0;
-    for (const Write &w : std::as_const(writes)) {
-        addTo(u.writes, w.applications);
+    for (const Write &w : std::as_const(m_writes)) {
+        addTo(m_u.writes, w.applications);
         if (!seen.contains(w.rel)) {
             seen.insert(w.rel);
-            u.doneFiles.append(w.rel);
+            m_u.doneFiles.append(w.rel);
         }
-        const Entry &e = entries[w.unit];
+        const Entry &e = m_entries[w.unit];
         if (e.finished && !e.retry)
             continue;  // only what is left to do skips include lines
         // A name a line: more lines than any run's files hold is not ours.
@@ -247,27 +282,47 @@ void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, Unf
         for (int a = 0; a < w.applications; ++a)
             written[w.unit].append(w.rel);
     }
-    for (int k = 0; k < n; ++k) {
-        const Entry &e = entries[k];
+    return written;
+}
+
+void EntryReader::sum(bool endsCount)
+{
+    const QList<QStringList> written = sumWrites();
+    for (int k = 0; k < m_n; ++k) {
+        const Entry &e = m_entries[k];
         if (e.finished && !e.retry) {
-            u.errors += e.errors;
+            m_u.errors += e.errors;
             if (e.counted || endsCount) {
-                addTo(u.failedWrites, e.failed);
+                addTo(m_u.failedWrites, e.failed);
             } else {
                 for (const QString &line : e.errors)
-                    addTo(u.failedWrites,
+                    addTo(m_u.failedWrites,
                           line.contains(QStringLiteral(": 文件读写失败  ")) ? 1 : 0);
             }
-            addTo(u.heldBack, e.heldBack);
+            addTo(m_u.heldBack, e.heldBack);
             continue;
         }
         // What a write that failed left is done again, with the report lines it gets then.
-        u.remaining.append(k);
+        m_u.remaining.append(k);
         if (e.retry)
-            u.failedUnits.append(k);
+            m_u.failedUnits.append(k);
         if (!written[k].isEmpty())
-            u.doneIncludes.insert(k, written[k]);
+            m_u.doneIncludes.insert(k, written[k]);
     }
+}
+
+// The journal's entries after the header: which files were written and which
+// entries of the list are finished. Throws Refused.
+void readEntries(const QList<QByteArray> &lines, qsizetype i, HashKind hash, UnfinishedRun &u)
+{
+    // The journals before the third format did not count at the end of an
+    // entry: its report lines of files that failed do.
+    const bool endsCount = lines.first() == kMagic || lines.first() == kMagicV3;
+    EntryReader reader(u, hash);
+    for (; i < lines.size(); ++i)
+        reader.readLine(lines[i].split('\t'));
+    reader.settleOpenWrite();
+    reader.sum(endsCount);
 }
 
 }  // namespace
