@@ -152,167 +152,198 @@ Section locate(const QStringList &lines, int number)
 
 namespace {
 
-// A line of the rewritten script: a line of the old one (its index) or a
-// line of the memo (its text).
-struct Piece {
-    int source = -1;
-    QString text;
-};
+    // A line of the rewritten script: a line of the old one (its index) or a
+    // line of the memo (its text).
+    struct Piece {
+        int source = -1;
+        QString text;
+    };
 
-// Beyond this many cells the table of common lines is not built and the lines
-// between the common start and end count as replaced one by one: still every
-// unshown line kept, only less exact about where a changed line goes.
-constexpr qint64 kMaxCommonCells = qint64(1) << 22;
+    // Beyond this many cells the table of common lines is not built and the lines
+    // between the common start and end count as replaced one by one: still every
+    // unshown line kept, only less exact about where a changed line goes.
+    constexpr qint64 kMaxCommonCells = qint64(1) << 22;
 
-// Pairs (line of a, line of b) of equal lines, in order, as many as can be.
-QList<std::pair<int, int>> commonLines(const QStringList &a, const QStringList &b)
-{
-    const int n = int(a.size());
-    const int m = int(b.size());
-    int head = 0;
-    while (head < n && head < m && a.at(head) == b.at(head))
-        ++head;
-    int tail = 0;
-    while (tail < n - head && tail < m - head && a.at(n - 1 - tail) == b.at(m - 1 - tail))
-        ++tail;
-    QList<std::pair<int, int>> pairs;
-    for (int i = 0; i < head; ++i)
-        pairs.append({i, i});
-    const int rn = n - head - tail;
-    const int rm = m - head - tail;
-    if (rn > 0 && rm > 0 && qint64(rn + 1) * (rm + 1) <= kMaxCommonCells) {
-        std::vector<int> length(size_t(rn + 1) * size_t(rm + 1), 0);
-        auto at = [&](int i, int j) -> int & { return length[size_t(i) * size_t(rm + 1) + j]; };
-        for (int i = rn - 1; i >= 0; --i)
-            for (int j = rm - 1; j >= 0; --j)
-                at(i, j) = a.at(head + i) == b.at(head + j) ? at(i + 1, j + 1) + 1
-                                                            : std::max(at(i + 1, j), at(i, j + 1));
-        for (int i = 0, j = 0; i < rn && j < rm;) {
-            if (a.at(head + i) == b.at(head + j)) {
-                pairs.append({head + i, head + j});
-                ++i;
-                ++j;
-            } else if (at(i + 1, j) >= at(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
+    // Pairs (line of a, line of b) of equal lines, in order, as many as can be.
+    QList<std::pair<int, int>> commonLines(const QStringList &a, const QStringList &b)
+    {
+        const int n = int(a.size());
+        const int m = int(b.size());
+        int head = 0;
+        while (head < n && head < m && a.at(head) == b.at(head))
+            ++head;
+        int tail = 0;
+        while (tail < n - head && tail < m - head && a.at(n - 1 - tail) == b.at(m - 1 - tail))
+            ++tail;
+        QList<std::pair<int, int>> pairs;
+        for (int i = 0; i < head; ++i)
+            pairs.append({i, i});
+        const int rn = n - head - tail;
+        const int rm = m - head - tail;
+        if (rn > 0 && rm > 0 && qint64(rn + 1) * (rm + 1) <= kMaxCommonCells) {
+            std::vector<int> length(size_t(rn + 1) * size_t(rm + 1), 0);
+            auto at = [&](int i, int j) -> int & { return length[size_t(i) * size_t(rm + 1) + j]; };
+            for (int i = rn - 1; i >= 0; --i)
+                for (int j = rm - 1; j >= 0; --j)
+                    at(i, j) = a.at(head + i) == b.at(head + j)
+                                   ? at(i + 1, j + 1) + 1
+                                   : std::max(at(i + 1, j), at(i, j + 1));
+            for (int i = 0, j = 0; i < rn && j < rm;) {
+                if (a.at(head + i) == b.at(head + j)) {
+                    pairs.append({head + i, head + j});
+                    ++i;
+                    ++j;
+                } else if (at(i + 1, j) >= at(i, j + 1)) {
+                    ++i;
+                } else {
+                    ++j;
+                }
             }
         }
+        for (int k = tail; k > 0; --k)
+            pairs.append({n - k, m - k});
+        return pairs;
     }
-    for (int k = tail; k > 0; --k)
-        pairs.append({n - k, m - k});
-    return pairs;
-}
 
-QList<Piece> plan(const QStringList &lines, int oldNumber, const QStringList &given)
-{
-    // A pasted line that holds a line break is as many lines as the server reads.
-    QStringList memo;
-    for (const QString &line : given) {
-        if (!line.contains(u'\r') && !line.contains(u'\n')) {
-            memo << line;
-            continue;
+    // The memo's lines as the server reads them: a pasted line that holds a line
+    // break is as many lines; a line break typed after the last line is no line.
+    QStringList memoLines(const QStringList &given)
+    {
+        QStringList memo;
+        for (const QString &line : given) {
+            if (!line.contains(u'\r') && !line.contains(u'\n')) {
+                memo << line;
+                continue;
+            }
+            const QList<Line> parts = splitLines(line);
+            for (const Line &part : parts)
+                memo << part.text;
+            if (parts.isEmpty() || !parts.last().end.isEmpty())
+                memo << QString();
         }
-        const QList<Line> parts = splitLines(line);
-        for (const Line &part : parts)
-            memo << part.text;
-        if (parts.isEmpty() || !parts.last().end.isEmpty())
-            memo << QString();
+        while (!memo.isEmpty() && trimmed(memo.last()).isEmpty())
+            memo.removeLast();
+        return memo;
     }
-    // A line break typed after the last line is no line of the section.
-    while (!memo.isEmpty() && trimmed(memo.last()).isEmpty())
-        memo.removeLast();
-    const int n = int(lines.size());
-    QList<Piece> out;
-    const Section section = locate(lines, oldNumber);
-    if (section.header < 0) {
+
+    // The memo read as an edit of a section's shown lines: lines in both stay as
+    // the file has them (with their indentation); between two such lines, the
+    // changed ones take the places of the ones they replace, in order. Indexed by
+    // the file's line: what becomes of it and what is written before and after it.
+    class SectionEdit {
+    public:
+        SectionEdit(const QStringList &lines, const Section &section, const QStringList &memo)
+            : m_section(section), m_memo(memo), m_count(size_t(lines.size())),
+              m_fate(m_count, Keep), m_replacement(m_count), m_before(m_count), m_after(m_count)
+        {
+            for (int k : section.shown)
+                m_shown << trimmed(lines.at(k));
+            int i = 0;
+            int j = 0;
+            for (const auto &[si, mj] : commonLines(m_shown, memo)) {
+                hunk(i, si, j, mj);
+                i = si + 1;
+                j = mj + 1;
+            }
+            hunk(i, int(m_shown.size()), j, int(memo.size()));
+        }
+
+        QList<Piece> pieces() const
+        {
+            QList<Piece> out;
+            for (size_t k = 0; k < m_count; ++k) {
+                for (const QString &line : m_before[k])
+                    out.append(Piece {-1, line});
+                if (m_fate[k] == Keep)
+                    out.append(Piece {int(k), {}});
+                else if (m_fate[k] == Replace)
+                    out.append(Piece {-1, m_replacement[k]});
+                for (const QString &line : m_after[k])
+                    out.append(Piece {-1, line});
+            }
+            return out;
+        }
+
+    private:
+        enum Fate : char { Keep, Replace, Drop };
+
+        size_t fileLine(int shownIndex) const { return size_t(m_section.shown.at(shownIndex)); }
+
+        // Shown lines [i0, i1) became memo lines [j0, j1).
+        void hunk(int i0, int i1, int j0, int j1)
+        {
+            const int dropped = i1 - i0;
+            const int added = j1 - j0;
+            if (dropped > 0) {
+                for (int t = 0; t < dropped; ++t) {
+                    const size_t k = fileLine(i0 + t);
+                    if (t < added) {
+                        m_fate[k] = Replace;
+                        m_replacement[k] = m_memo.at(j0 + t);
+                    } else {
+                        m_fate[k] = Drop;
+                    }
+                }
+                for (int t = dropped; t < added; ++t)
+                    m_after[fileLine(i1 - 1)] << m_memo.at(j0 + t);
+            } else if (added > 0) {
+                // Before the next line kept (inside a "{" block that line is in),
+                // or after the last one when none follows (before the blank lines
+                // and the "}" that close the section).
+                if (i1 < m_shown.size())
+                    m_before[fileLine(i1)] << m_memo.mid(j0, added);
+                else
+                    m_after[fileLine(i0 - 1)] << m_memo.mid(j0, added);
+            }
+        }
+
+        const Section &m_section;
+        const QStringList &m_memo;
+        QStringList m_shown;
+        const size_t m_count;
+        std::vector<Fate> m_fate;
+        std::vector<QString> m_replacement;
+        std::vector<QStringList> m_before;
+        std::vector<QStringList> m_after;
+    };
+
+    QList<Piece> plan(const QStringList &lines, int oldNumber, const QStringList &given)
+    {
+        const QStringList memo = memoLines(given);
+        const Section section = locate(lines, oldNumber);
+        if (section.header >= 0)
+            return SectionEdit(lines, section, memo).pieces();
+        // No section yet: the file stays whole and the memo becomes a section at its end.
+        const int n = int(lines.size());
+        QList<Piece> out;
         for (int k = 0; k < n; ++k)
             out.append(Piece {k, {}});
         if (n > 0 && !trimmed(lines.last()).isEmpty())
             out.append(Piece {});
-        for (const QString &line : std::as_const(memo))
+        for (const QString &line : memo)
             out.append(Piece {-1, line});
         return out;
     }
 
-    // The memo is an edit of the shown lines: lines in both stay as the file
-    // has them (with their indentation); between two such lines, the changed
-    // ones take the places of the ones they replace, in order.
-    QStringList shown;
-    for (int k : section.shown)
-        shown << trimmed(lines.at(k));
-    enum Fate : char { Keep, Replace, Drop };
-    const size_t count = size_t(n);
-    std::vector<Fate> fate(count, Keep);
-    std::vector<QString> replacement(count);
-    std::vector<QStringList> before(count);
-    std::vector<QStringList> after(count);
-    auto hunk = [&](int i0, int i1, int j0, int j1) {
-        const int dropped = i1 - i0;
-        const int added = j1 - j0;
-        if (dropped > 0) {
-            for (int t = 0; t < dropped; ++t) {
-                const size_t k = size_t(section.shown.at(i0 + t));
-                if (t < added) {
-                    fate[k] = Replace;
-                    replacement[k] = memo.at(j0 + t);
-                } else {
-                    fate[k] = Drop;
-                }
-            }
-            for (int t = dropped; t < added; ++t)
-                after[size_t(section.shown.at(i1 - 1))] << memo.at(j0 + t);
-        } else if (added > 0) {
-            // Before the next line kept (inside a "{" block that line is in),
-            // or after the last one when none follows (before the blank lines
-            // and the "}" that close the section).
-            if (i1 < shown.size())
-                before[size_t(section.shown.at(i1))] << memo.mid(j0, added);
-            else
-                after[size_t(section.shown.at(i0 - 1))] << memo.mid(j0, added);
+    QString dominantBreak(const QList<Line> &lines)
+    {
+        qsizetype crlf = 0;
+        qsizetype lf = 0;
+        qsizetype cr = 0;
+        for (const Line &line : lines) {
+            if (line.end == u"\r\n")
+                ++crlf;
+            else if (line.end == u"\n")
+                ++lf;
+            else if (line.end == u"\r")
+                ++cr;
         }
-    };
-    int i = 0;
-    int j = 0;
-    for (const auto &[si, mj] : commonLines(shown, memo)) {
-        hunk(i, si, j, mj);
-        i = si + 1;
-        j = mj + 1;
+        if (lf > crlf && lf >= cr)
+            return QStringLiteral("\n");
+        if (cr > crlf && cr > lf)
+            return QStringLiteral("\r");
+        return QStringLiteral("\r\n");
     }
-    hunk(i, int(shown.size()), j, int(memo.size()));
-
-    for (int k = 0; k < n; ++k) {
-        for (const QString &line : std::as_const(before[size_t(k)]))
-            out.append(Piece {-1, line});
-        if (fate[size_t(k)] == Keep)
-            out.append(Piece {k, {}});
-        else if (fate[size_t(k)] == Replace)
-            out.append(Piece {-1, replacement[size_t(k)]});
-        for (const QString &line : std::as_const(after[size_t(k)]))
-            out.append(Piece {-1, line});
-    }
-    return out;
-}
-
-QString dominantBreak(const QList<Line> &lines)
-{
-    qsizetype crlf = 0;
-    qsizetype lf = 0;
-    qsizetype cr = 0;
-    for (const Line &line : lines) {
-        if (line.end == u"\r\n")
-            ++crlf;
-        else if (line.end == u"\n")
-            ++lf;
-        else if (line.end == u"\r")
-            ++cr;
-    }
-    if (lf > crlf && lf >= cr)
-        return QStringLiteral("\n");
-    if (cr > crlf && cr > lf)
-        return QStringLiteral("\r");
-    return QStringLiteral("\r\n");
-}
 
 }  // namespace
 
