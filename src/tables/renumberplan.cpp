@@ -13,112 +13,144 @@ struct Row {
     bool idDone = false;
 };
 
-}  // namespace
+// Plans one renumbering. Its tables: how many rows of the whole table hold
+// each number (`m_held`), which row waits for a number still held
+// (`m_waitingFor`, number → row) and the rows whose number is free (`m_ready`);
+// a row's step frees the number it gave up for the row waiting on it.
+class Planner {
+public:
+    explicit Planner(const RenumberPlanInput &in);
+    std::vector<RenumberStep> steps();
 
-std::vector<RenumberStep> planRenumbering(const RenumberPlanInput &in)
+private:
+    void seat(int i);
+    void settle(int i);
+    bool parkOne();
+    void appendStillWaiting();
+
+    const RenumberPlanInput &m_in;
+    std::vector<RenumberStep> m_steps;
+    std::unordered_map<qint64, int> m_held;
+    std::vector<Row> m_rows;
+    std::unordered_map<qint64, int> m_waitingFor;
+    std::deque<int> m_ready;
+    qint64 m_temp = 0;  // the next temporary number: below every number in use
+    size_t m_cursor = 0;  // next candidate for breaking a ring of waiting rows
+};
+
+Planner::Planner(const RenumberPlanInput &in) : m_in(in), m_rows(in.ids.size())
 {
-    const int n = int(in.ids.size());
-    std::vector<RenumberStep> steps;
-    if (n == 0)
-        return steps;
-
-    // How many rows of the whole table hold each number now.
-    std::unordered_map<qint64, int> held;
-    held.reserve(in.tableIds.size() * 2);
+    m_held.reserve(in.tableIds.size() * 2);
     for (const std::optional<qint64> &id : in.tableIds)
         if (id)
-            ++held[*id];
+            ++m_held[*id];
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        seat(i);
+    m_temp = (in.lowest ? std::min(in.first, *in.lowest) : in.first) - 1;
+}
 
-    std::vector<Row> rows(static_cast<size_t>(n));
-    std::unordered_map<qint64, int> waitingFor;  // number wanted → row that wants it
-    std::deque<int> ready;
-    for (int i = 0; i < n; ++i) {
-        Row &r = rows[size_t(i)];
-        r.target = in.first + i;
-        r.hasCur = in.ids[size_t(i)].has_value();
-        r.cur = r.hasCur ? *in.ids[size_t(i)] : 0;
-        r.idDone = r.hasCur && r.cur == r.target;
-        if (r.idDone) {
-            // Keeps its number; needs a step only for its name.
-            const bool nameRight = size_t(i) < in.nameRight.size() && in.nameRight[size_t(i)];
-            if (!nameRight)
-                steps.push_back({i, r.target, false});
-            continue;
-        }
-        if (held[r.target] == 0)
-            ready.push_back(i);
-        else
-            waitingFor[r.target] = i;
+// Row i's number, and whether it can take it at once, waits, or keeps its own.
+void Planner::seat(int i)
+{
+    Row &r = m_rows[size_t(i)];
+    r.target = m_in.first + i;
+    r.hasCur = m_in.ids[size_t(i)].has_value();
+    r.cur = r.hasCur ? *m_in.ids[size_t(i)] : 0;
+    r.idDone = r.hasCur && r.cur == r.target;
+    if (r.idDone) {
+        // Keeps its number; needs a step only for its name.
+        const bool nameRight = size_t(i) < m_in.nameRight.size() && m_in.nameRight[size_t(i)];
+        if (!nameRight)
+            m_steps.push_back({i, r.target, false});
+        return;
     }
+    if (m_held[r.target] == 0)
+        m_ready.push_back(i);
+    else
+        m_waitingFor[r.target] = i;
+}
 
-    qint64 temp = in.lowest ? std::min(in.first, *in.lowest) : in.first;
-    --temp;
-
-    auto settle = [&](int i) {
-        // Row i took its number; the one it gave up may be what another row waits for.
-        Row &r = rows[size_t(i)];
-        if (r.hasCur) {
-            auto h = held.find(r.cur);
-            if (h != held.end() && --h->second == 0) {
-                auto w = waitingFor.find(r.cur);
-                if (w != waitingFor.end()) {
-                    ready.push_back(w->second);
-                    waitingFor.erase(w);
-                }
+// Row i took its number; the one it gave up may be what another row waits for.
+void Planner::settle(int i)
+{
+    Row &r = m_rows[size_t(i)];
+    if (r.hasCur) {
+        auto h = m_held.find(r.cur);
+        if (h != m_held.end() && --h->second == 0) {
+            auto w = m_waitingFor.find(r.cur);
+            if (w != m_waitingFor.end()) {
+                m_ready.push_back(w->second);
+                m_waitingFor.erase(w);
             }
         }
-        ++held[r.target];
-        r.cur = r.target;
-        r.hasCur = true;
-        r.idDone = true;
-    };
-
-    size_t cursor = 0;  // next candidate for breaking a ring of waiting rows
-    for (;;) {
-        while (!ready.empty()) {
-            const int i = ready.front();
-            ready.pop_front();
-            steps.push_back({i, rows[size_t(i)].target, false});
-            settle(i);
-        }
-        if (waitingFor.empty())
-            break;
-        // Every row left waits for a number another row holds. Park one row whose
-        // number is wanted (and held by it alone) on a temporary number; that frees
-        // the number for the row that waits on it.
-        bool parked = false;
-        for (; cursor < rows.size(); ++cursor) {
-            Row &r = rows[cursor];
-            if (r.idDone || !r.hasCur || held[r.cur] != 1)
-                continue;
-            auto w = waitingFor.find(r.cur);
-            if (w == waitingFor.end())
-                continue;
-            steps.push_back({int(cursor), temp, true});
-            held[r.cur] = 0;
-            r.cur = temp--;  // below every number in use: nobody holds or wants it
-            ready.push_back(w->second);
-            waitingFor.erase(w);
-            parked = true;
-            ++cursor;
-            break;
-        }
-        if (!parked)
-            break;
     }
+    ++m_held[r.target];
+    r.cur = r.target;
+    r.hasCur = true;
+    r.idDone = true;
+}
 
-    // What still waits is held by rows outside the renumbered set (or by several
-    // rows at once); it is written anyway, in row order.
+// Every row left waits for a number another row holds. Parks one row whose
+// number is wanted (and held by it alone) on a temporary number; that frees
+// the number for the row that waits on it. False when no row can be parked.
+bool Planner::parkOne()
+{
+    for (; m_cursor < m_rows.size(); ++m_cursor) {
+        Row &r = m_rows[m_cursor];
+        if (r.idDone || !r.hasCur || m_held[r.cur] != 1)
+            continue;
+        auto w = m_waitingFor.find(r.cur);
+        if (w == m_waitingFor.end())
+            continue;
+        m_steps.push_back({int(m_cursor), m_temp, true});
+        m_held[r.cur] = 0;
+        r.cur = m_temp--;  // below every number in use: nobody holds or wants it
+        m_ready.push_back(w->second);
+        m_waitingFor.erase(w);
+        ++m_cursor;
+        return true;
+    }
+    return false;
+}
+
+// What still waits is held by rows outside the renumbered set (or by several
+// rows at once); it is written anyway, in row order.
+void Planner::appendStillWaiting()
+{
     std::vector<int> left;
-    left.reserve(waitingFor.size());
-    for (const auto &[number, i] : waitingFor) {
+    left.reserve(m_waitingFor.size());
+    for (const auto &[number, i] : m_waitingFor) {
         Q_UNUSED(number);
         left.push_back(i);
     }
     std::sort(left.begin(), left.end());
     for (int i : left)
-        steps.push_back({i, rows[size_t(i)].target, false});
-    return steps;
+        m_steps.push_back({i, m_rows[size_t(i)].target, false});
+}
+
+std::vector<RenumberStep> Planner::steps()
+{
+    for (;;) {
+        while (!m_ready.empty()) {
+            const int i = m_ready.front();
+            m_ready.pop_front();
+            m_steps.push_back({i, m_rows[size_t(i)].target, false});
+            settle(i);
+        }
+        if (m_waitingFor.empty() || !parkOne())
+            break;
+    }
+    appendStillWaiting();
+    return std::move(m_steps);
+}
+
+}  // namespace
+
+std::vector<RenumberStep> planRenumbering(const RenumberPlanInput &in)
+{
+    if (in.ids.empty())
+        return {};
+    return Planner(in).steps();
 }
 
 RenumberPasses planRenumberingPasses(const RenumberPlanInput &in)
