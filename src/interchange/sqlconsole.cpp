@@ -111,80 +111,114 @@ QString keptSentence(int lastKept)
 
 }  // namespace
 
-SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
-                        const QList<Dataset *> &views)
-{
-    SqlRunResult r;
-    if (!db.isOpen() || sql.isEmpty())
-        return r;
-    bool backedUp = false, running = false;
-    int openFrom = 0;  // the statement that opened the transaction still open
-    QString openText, current;
-    const auto statementFinished = [&] {
-        if (!db.inTransaction())
-            openFrom = 0;
-        else if (openFrom == 0) {
-            openFrom = r.statements;
-            openText = current;
+namespace {
+
+// One run of a text. Besides the result it follows the statement running now
+// and the one that opened the transaction still open, so that a rollback can
+// say which statements it undid.
+class ConsoleRun {
+public:
+    ConsoleRun(GameDatabase &db, const QList<Dataset *> &views) : m_db(db), m_views(views) { }
+
+    SqlRunResult run(const QString &serverRoot, const QString &sql)
+    {
+        try {
+            BackupDB(&m_db, serverRoot, BackupSql);
+            m_backedUp = true;
+            execute(sql);
+            refreshViews(m_views);
+            m_r.status = SqlRunResult::Done;
+        } catch (const AppError &e) {
+            m_r.status = SqlRunResult::Failed;
+            m_r.error = e.text();
+        } catch (const std::exception &e) {
+            m_r.status = SqlRunResult::Failed;
+            m_r.error = QString::fromLocal8Bit(e.what());
         }
-    };
-    try {
-        BackupDB(&db, serverRoot, BackupSql);
-        backedUp = true;
-        running = true;
-        db.execEach(sql, [&](const QString &statement) {
-            if (r.statements > 0)
-                statementFinished();
-            ++r.statements;
-            current = statement;
-        });
-        running = false;
-        if (r.statements > 0)
-            statementFinished();
-        r.executed = true;
-        if (db.inTransaction()) {
-            db.exec(QStringLiteral("ROLLBACK"));
-            markRolledBack(r, openFrom, openFrom > 0 ? r.statements : 0, openText);
-        }
-        refreshViews(views);
-        r.status = SqlRunResult::Done;
-    } catch (const AppError &e) {
-        r.status = SqlRunResult::Failed;
-        r.error = e.text();
-    } catch (const std::exception &e) {
-        r.status = SqlRunResult::Failed;
-        r.error = QString::fromLocal8Bit(e.what());
+        if (m_r.status == SqlRunResult::Failed && m_backedUp)
+            cleanUpAfterFailure();
+        return m_r;
     }
-    if (r.status == SqlRunResult::Failed && backedUp) {
-        // The error is what the user must read; the clean-up after it only
-        // must not leave anything open or stale.
-        const bool wasOpen = openFrom > 0;
-        const bool leftOpen = db.isOpen() && db.inTransaction();
+
+private:
+    void statementFinished()
+    {
+        if (!m_db.inTransaction())
+            m_openFrom = 0;
+        else if (m_openFrom == 0) {
+            m_openFrom = m_r.statements;
+            m_openText = m_current;
+        }
+    }
+
+    void execute(const QString &sql)
+    {
+        m_running = true;
+        m_db.execEach(sql, [&](const QString &statement) {
+            if (m_r.statements > 0)
+                statementFinished();
+            ++m_r.statements;
+            m_current = statement;
+        });
+        m_running = false;
+        if (m_r.statements > 0)
+            statementFinished();
+        m_r.executed = true;
+        if (m_db.inTransaction()) {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+            markRolledBack(m_r, m_openFrom, m_openFrom > 0 ? m_r.statements : 0, m_openText);
+        }
+    }
+
+    // The error is what the user must read; the clean-up after it only must
+    // not leave anything open or stale.
+    void cleanUpAfterFailure()
+    {
+        const bool wasOpen = m_openFrom > 0;
+        const bool leftOpen = m_db.isOpen() && m_db.inTransaction();
         try {
             if (leftOpen)
-                db.exec(QStringLiteral("ROLLBACK"));
+                m_db.exec(QStringLiteral("ROLLBACK"));
         } catch (const AppError &) {
         }
-        const bool ended = !db.isOpen() || !db.inTransaction();
-        if (running && r.statements > 0) {
-            r.failedStatement = r.statements;
-            r.failedText = current;
+        const bool ended = !m_db.isOpen() || !m_db.inTransaction();
+        if (m_running && m_r.statements > 0) {
+            m_r.failedStatement = m_r.statements;
+            m_r.failedText = m_current;
             // The engine ends the transaction itself after some failures (an
             // INSERT OR ROLLBACK, a full disk): undone all the same.
             if ((wasOpen || leftOpen) && ended)
-                markRolledBack(r, wasOpen ? openFrom : r.statements, r.statements,
-                               wasOpen ? openText : current);
-        } else if (leftOpen && ended && !r.rolledBack) {
-            markRolledBack(r, openFrom, wasOpen ? r.statements : 0, openText);
+                markRolledBack(m_r, wasOpen ? m_openFrom : m_r.statements, m_r.statements,
+                               wasOpen ? m_openText : m_current);
+        } else if (leftOpen && ended && !m_r.rolledBack) {
+            markRolledBack(m_r, m_openFrom, wasOpen ? m_r.statements : 0, m_openText);
         }
-        if (!r.executed) {
+        if (!m_r.executed) {
             try {
-                refreshViews(views);
+                refreshViews(m_views);
             } catch (const AppError &) {
             }
         }
     }
-    return r;
+
+    GameDatabase &m_db;
+    const QList<Dataset *> &m_views;
+    SqlRunResult m_r;
+    bool m_backedUp = false;
+    bool m_running = false;
+    int m_openFrom = 0;  // the statement that opened the transaction still open
+    QString m_openText;
+    QString m_current;
+};
+
+}  // namespace
+
+SqlRunResult RunSqlText(GameDatabase &db, const QString &serverRoot, const QString &sql,
+                        const QList<Dataset *> &views)
+{
+    if (!db.isOpen() || sql.isEmpty())
+        return {};
+    return ConsoleRun(db, views).run(serverRoot, sql);
 }
 
 QString sqlRolledBackMessage(const SqlRunResult &r)
