@@ -53,6 +53,7 @@ BenchOperation filterOperation(BenchContext &ctx);
 BenchOperation exportOperation(BenchContext &ctx);
 BenchOperation importOperation(BenchContext &ctx);
 BenchOperation adjustOperation(BenchContext &ctx);
+BenchOperation adjustPreviewOperation(BenchContext &ctx);
 // Built only with the table tools (renumbering and the duplicates filter).
 bool haveTableTools();
 BenchOperation renumberOperation(BenchContext &ctx);

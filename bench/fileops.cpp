@@ -4,6 +4,7 @@
 #include "changerate.h"
 #include "errors.h"
 #include "runjournal.h"
+#include "runpreview.h"
 #include "serverpaths.h"
 
 #include <QDirIterator>
@@ -78,6 +79,56 @@ BenchOperation adjustOperation(BenchContext &ctx)
             .arg(st->last.filesFailed)
             .arg(st->last.errors.size())
             .arg(st->baselineFiles);
+    };
+    return op;
+}
+
+BenchOperation adjustPreviewOperation(BenchContext &ctx)
+{
+    // The preview of "调整全部" against the run it shows: reading every file and
+    // working out what the run would write must not take longer than the run.
+    struct State {
+        std::vector<std::pair<QString, QByteArray>> pristine;
+        QStringList names;
+        RunPreview preview;
+        AdjustResult run;
+    };
+    auto st = std::make_shared<State>();
+    st->names = ctx.monsterNames();
+    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        st->pristine.emplace_back(path, readFile(path));
+    }
+    auto restore = [st] {
+        for (const auto &[path, bytes] : st->pristine)
+            writeFile(path, bytes);
+    };
+    RateAdjustment adj;
+    adj.op = RateOp::Multiply;
+    adj.operand = 2;
+
+    BenchOperation op;
+    op.name = QStringLiteral("adjust-preview");
+    op.prepareKorvel = [st] { st->preview = RunPreview(); };
+    op.runKorvel = [st, adj, &ctx] {
+        st->preview = PreviewAdjustment(ctx.root, st->names, adj, true);
+    };
+    op.prepareBaseline = restore;
+    op.runBaseline = [st, adj, &ctx] {
+        st->run = AdjustDropFilesJournaled(ctx.root, st->names, adj, true, ctx.work + u'/');
+    };
+    op.describe = [st, restore] {
+        restore();
+        return QStringLiteral("%1 files previewed (%2 would change, %3 lines, %4 report lines); "
+                              "the run wrote %5 files (%6 report lines)")
+            .arg(st->preview.files.size())
+            .arg(st->preview.filesChanged)
+            .arg(st->preview.linesChanged)
+            .arg(st->preview.report.size())
+            .arg(st->run.filesWritten)
+            .arg(st->run.errors.size());
     };
     return op;
 }

@@ -25,10 +25,11 @@ void line(const QString &text)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                 "import,export,adjust,replace,fill,suits,memory,startup,first-paint,keystroke,"
-                 "load-stall,memory-window] [--keep]\n");
+    std::fprintf(
+        stderr, "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
+                "import,export,adjust,adjust-preview,replace,fill,suits,memory,startup,first-paint,"
+                "keystroke,"
+                "load-stall,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -161,6 +162,7 @@ int main(int argc, char **argv)
             {"import", importOperation, true},
             {"export", exportOperation, true},
             {"adjust", adjustOperation, true},
+            {"adjust-preview", adjustPreviewOperation, true},
             {"replace", replaceOperation, haveTableTools()},
             {"fill", fillOperation, haveTableTools()},
             {"suits", suitsOperation, true},

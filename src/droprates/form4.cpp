@@ -3,15 +3,19 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dropfile.h"
+#include "droppreviewdialog.h"
 #include "guard.h"
 #include "memotext.h"
 #include "messages.h"
 #include "monsterlist.h"
+#include "paneutil.h"
+#include "previewrunner.h"
 #include "resumeoffer.h"
 #include "serverpaths.h"
 #include "setup.h"
 #include "shell.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,12 +106,19 @@ TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     Button1->setMinimumHeight(30);
     Button1->setMinimumWidth(120);
 
+    CheckBoxPreview = new QCheckBox(QStringLiteral("写入前预览"), this);
+    CheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
+    CheckBoxPreview->setToolTip(
+        QStringLiteral("执行前先列出将修改、新建、不变和失败的文件及其内容，确认后再写入"));
+    CheckBoxPreview->setChecked(DropRatePanes::previewRuns());
+
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("方式："), this));
     bottom->addWidget(RadioButton1);
     bottom->addWidget(RadioButton2);
     bottom->addWidget(RadioButton3);
     bottom->addStretch(1);
+    bottom->addWidget(CheckBoxPreview);
     bottom->addWidget(Button1);
 
     auto *outer = new QVBoxLayout(this);
@@ -117,6 +128,10 @@ TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     Memo1->installEventFilter(this);
     Memo2->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(CheckBoxPreview, &QCheckBox::toggled, this,
+            [](bool on) { runGuarded([on] { DropRatePanes::setPreviewRuns(on); }); });
+    connect(DropRatePanes::PreviewChoice::instance(), &DropRatePanes::PreviewChoice::changed,
+            CheckBoxPreview, &QCheckBox::setChecked);
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
@@ -162,6 +177,18 @@ void TForm4::Button1Click()
     // when the dialog closes.)
     ResumeOffer::offerBatchAdd(Setup().Path);
     const BatchAddMode m = mode();
+    if (CheckBoxPreview->isChecked()) {
+        // The preview is the question: it shows what "写入" would do.
+        PreviewRunner::start(
+            this, QStringLiteral("正在生成预览…"),
+            [root = Setup().Path, content = MemoLines(MemoText(Memo1)),
+             names = MemoLines(MemoText(Memo2)),
+             m](const PreviewProgress &progress, const std::atomic<bool> *cancel) {
+                return PreviewBatchAdd(root, content, names, m, progress, cancel);
+            },
+            [this](RunPreview &&preview) { showPreview(std::move(preview)); });
+        return;
+    }
     const QString caption = m == BatchAddMode::Overwrite    ? QStringLiteral("覆盖")
                             : m == BatchAddMode::CreateOnly ? QStringLiteral("新增")
                                                             : QStringLiteral("追加");
@@ -173,6 +200,20 @@ void TForm4::Button1Click()
     ResumeOffer::showBatchAddResult(BatchAddJournaled(Setup().Path, MemoLines(MemoText(Memo1)),
                                                       MemoLines(MemoText(Memo2)), m,
                                                       ServerPaths::reportFolder()));
+}
+
+void TForm4::showPreview(RunPreview &&preview)
+{
+    auto *dialog = new DropPreviewDialog(std::move(preview), this);
+    connect(dialog, &QDialog::finished, this, [dialog](int code) {
+        const RunPreview shown = dialog->takePreview();
+        dialog->deleteLater();
+        if (code == QDialog::Accepted)
+            runGuarded([&] {
+                ResumeOffer::showBatchAddResult(WriteBatchAdd(shown, ServerPaths::reportFolder()));
+            });
+    });
+    dialog->open();
 }
 
 void TForm4::addName(const QString &name)

@@ -6,6 +6,8 @@
 #include "maintenance.h"
 
 class DataGrid;
+class QCheckBox;
+struct RunPreview;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -33,6 +35,8 @@ protected:
 private:
     // Appends a name to Memo2 unless a line already equals it (ASCII case aside).
     void addName(const QString &name);
+    // The preview of the add and, on "写入", that add.
+    void showPreview(RunPreview &&preview);
 
     TDataModule1 *m_dm;
     QPlainTextEdit *Memo1 = nullptr;
@@ -41,6 +45,7 @@ private:
     QRadioButton *RadioButton2 = nullptr;
     QRadioButton *RadioButton3 = nullptr;
     QPushButton *Button1 = nullptr;
+    QCheckBox *CheckBoxPreview = nullptr;
     DataGrid *DBGridEh4 = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button3 = nullptr;

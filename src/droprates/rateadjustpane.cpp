@@ -1,30 +1,26 @@
 #include "rateadjustpane.h"
 
+#include "droppreviewdialog.h"
+#include "dropundodialog.h"
 #include "guard.h"
 #include "maintenance.h"
 #include "messages.h"
 #include "monsterlistpane.h"
 #include "paneutil.h"
+#include "previewrunner.h"
 #include "resumeoffer.h"
+#include "runpreview.h"
 #include "serverpaths.h"
 #include "shell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QSpinBox>
 
 using DropRatePanes::makeButton;
-
-namespace {
-// Below this many files a run is over before a progress window would show.
-constexpr int kProgressFrom = 200;
-}  // namespace
 
 RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     : QGroupBox(QStringLiteral("批量调整（怪物名可右键全选、反选、取消）"), parent), m_list(list)
@@ -59,6 +55,14 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     CheckBox33->setObjectName(QStringLiteral("CheckBox33"));
     Button5 = makeButton("Button5", QStringLiteral("调整当前"), this);
     Button10 = makeButton("Button10", QStringLiteral("调整全部"), this);
+    CheckBoxPreview = new QCheckBox(QStringLiteral("写入前预览"), this);
+    CheckBoxPreview->setObjectName(QStringLiteral("CheckBoxPreview"));
+    CheckBoxPreview->setToolTip(
+        QStringLiteral("调整前先列出将修改、不变和拒绝的文件与行，确认后再写入"));
+    CheckBoxPreview->setChecked(DropRatePanes::previewRuns());
+    ButtonUndoRun = makeButton("ButtonUndoRun", QStringLiteral("撤销本次调整"), this);
+    ButtonUndoRun->setToolTip(
+        QStringLiteral("列出保存了原内容的爆率调整与添加，选一次恢复其改写的文件"));
 
     g->addWidget(new QLabel(QStringLiteral("爆率："), this), 0, 0);
     g->addWidget(RzSpinEdit1, 0, 1);
@@ -71,11 +75,18 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     g->addWidget(CheckBox33, 2, 2, 1, 2);
     g->addWidget(Button5, 3, 0, 1, 2);
     g->addWidget(Button10, 3, 2, 1, 2);
+    g->addWidget(CheckBoxPreview, 4, 0, 1, 2);
+    g->addWidget(ButtonUndoRun, 4, 2, 1, 2);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
 
     connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
     connect(Button10, &QPushButton::clicked, this, guarded([this] { Button10Click(); }));
+    connect(ButtonUndoRun, &QPushButton::clicked, this, guarded([this] { ButtonUndoRunClick(); }));
+    connect(CheckBoxPreview, &QCheckBox::toggled, this,
+            [](bool on) { runGuarded([on] { DropRatePanes::setPreviewRuns(on); }); });
+    connect(DropRatePanes::PreviewChoice::instance(), &DropRatePanes::PreviewChoice::changed,
+            CheckBoxPreview, &QCheckBox::setChecked);
 }
 
 RateAdjustment RateAdjustPane::currentAdjustment() const
@@ -101,6 +112,23 @@ void RateAdjustPane::runAdjustment(bool all)
     // An interrupted run is dealt with before another starts: its journal
     // would otherwise be replaced.
     offerToFinish(DropRatePanes::serverRoot());
+    // "调整全部" works on every row the list shows; the list's checks are cleared
+    // afterwards, whatever they were.
+    const QStringList names = all ? m_list->shownNames() : m_list->checkedNames();
+    const QString root = DropRatePanes::serverRoot();
+    const RateAdjustment adj = currentAdjustment();
+    if (CheckBoxPreview->isChecked()) {
+        // The preview is the question: it shows what "写入" would do.
+        CheckAdjustmentRun(root, adj);
+        PreviewRunner::start(
+            window(), QStringLiteral("正在生成预览…"),
+            [root, names, adj, all](const PreviewProgress &progress,
+                                    const std::atomic<bool> *cancel) {
+                return PreviewAdjustment(root, names, adj, all, progress, cancel);
+            },
+            [this](RunPreview &&preview) { showPreview(std::move(preview)); });
+        return;
+    }
     const QString question = all ? QStringLiteral("是否开始调整全部怪物的爆率？")
                                  : QStringLiteral("是否开始调整当前选择的怪物爆率？");
     if (Messages::instance().question(QStringLiteral("爆率调整提示"), question,
@@ -108,11 +136,6 @@ void RateAdjustPane::runAdjustment(bool all)
                                       Messages::Information) != Messages::Ok)
         return;
 
-    // "调整全部" works on every row the list shows; the list's checks are cleared
-    // afterwards, whatever they were.
-    const QStringList names = all ? m_list->shownNames() : m_list->checkedNames();
-    const QString root = DropRatePanes::serverRoot();
-    const RateAdjustment adj = currentAdjustment();
     AdjustResult result;
     try {
         result = withProgress(names.size(), [&](const AdjustProgress &progress) {
@@ -127,6 +150,45 @@ void RateAdjustPane::runAdjustment(bool all)
     if (all)
         m_list->clearChecks();
     runEnded(result);
+}
+
+void RateAdjustPane::showPreview(RunPreview &&preview)
+{
+    auto *dialog = new DropPreviewDialog(std::move(preview), window());
+    connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
+        const RunPreview shown = dialog->takePreview();
+        dialog->deleteLater();
+        if (code == QDialog::Accepted)
+            runGuarded([&] { writePreview(shown); });
+    });
+    dialog->open();
+}
+
+void RateAdjustPane::writePreview(const RunPreview &preview)
+{
+    const bool all = preview.run.all;
+    AdjustResult result;
+    try {
+        result = withProgress(preview.run.files.size(), [&](const AdjustProgress &progress) {
+            return WriteAdjustment(preview, ServerPaths::reportFolder(), progress);
+        });
+    } catch (...) {
+        if (all)
+            m_list->clearChecks();
+        emit filesRewritten();
+        throw;
+    }
+    if (all)
+        m_list->clearChecks();
+    runEnded(result);
+}
+
+void RateAdjustPane::ButtonUndoRunClick()
+{
+    auto *dialog = new DropUndoDialog(DropRatePanes::serverRoot(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DropUndoDialog::filesRewritten, this, &RateAdjustPane::filesRewritten);
+    dialog->open();
 }
 
 bool RateAdjustPane::offerToFinish(const QString &root)
@@ -165,27 +227,8 @@ AdjustResult
 RateAdjustPane::withProgress(qsizetype count,
                              const std::function<AdjustResult(const AdjustProgress &)> &run)
 {
-    if (count < kProgressFrom)
-        return run({});
-
-    // The files are rewritten on this thread; the window is kept painted
-    // between files, and the modal progress window keeps the user's clicks away.
-    QProgressDialog progress(QStringLiteral("正在调整爆率文件…"), QString(), 0, int(count),
-                             window());
-    progress.setObjectName(QStringLiteral("AdjustProgress"));
-    progress.setWindowTitle(QStringLiteral("爆率调整"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
-    return run([&](int done, int total) {
-        if (done != total && sinceUpdate.elapsed() < 50)
-            return;
-        sinceUpdate.restart();
-        progress.setLabelText(QStringLiteral("正在调整爆率文件… %1 / %2").arg(done).arg(total));
-        progress.setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    AdjustResult result;
+    DropRatePanes::withProgress(window(), QStringLiteral("正在调整爆率文件…"), count,
+                                [&](const AdjustProgress &progress) { result = run(progress); });
+    return result;
 }

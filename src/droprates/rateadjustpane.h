@@ -1,13 +1,16 @@
 #pragma once
 // GroupBox6 "批量调整（怪物名可右键全选、反选、取消）" of the drop-rate tab: the
 // operand, operation, range and switches, and the two runs "调整当前" (the
-// checked monsters) and "调整全部" (every monster the list shows).
+// checked monsters) and "调整全部" (every monster the list shows); with
+// "写入前预览" checked, a run shows its preview first and writes on the
+// operator's word. "撤销本次调整" lists the kept runs to undo one.
 #include <QGroupBox>
 #include <functional>
 
 #include "changerate.h"
 
 class MonsterListPane;
+struct RunPreview;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -25,6 +28,7 @@ public:
     // Handlers (each runs guarded when its control fires).
     void Button5Click() { runAdjustment(false); }
     void Button10Click() { runAdjustment(true); }
+    void ButtonUndoRunClick();
 
     // Looks for an adjustment of root that was interrupted, tells the operator
     // and, on their word, finishes it. True when files were rewritten.
@@ -40,6 +44,9 @@ signals:
 
 private:
     void runAdjustment(bool all);
+    // The preview of a run and, on "写入", that run.
+    void showPreview(RunPreview &&preview);
+    void writePreview(const RunPreview &preview);
     // Runs run with a progress window when count files make it worth one.
     AdjustResult withProgress(qsizetype count,
                               const std::function<AdjustResult(const AdjustProgress &)> &run);
@@ -56,4 +63,6 @@ private:
     QCheckBox *CheckBox33 = nullptr;
     QPushButton *Button5 = nullptr;
     QPushButton *Button10 = nullptr;
+    QCheckBox *CheckBoxPreview = nullptr;
+    QPushButton *ButtonUndoRun = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "serverpaths.h"
+#include "settingsstore.h"
 #include "setup.h"
 #include "shell.h"
 #include "textfile.h"
@@ -71,6 +72,8 @@ struct Session {
         tree.writeFile(kMon + "common.txt", gbk("1/100 金条\r\n"));
         tree.writeFile(kMon + "orphan.txt", "1/1 x\r\n");
         Setup().Path = tree.root();
+        // These sessions drive the runs without their preview (it has journeys of its own).
+        SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
         dm = std::make_unique<TDataModule1>();
         dm->UniConnection1.open(tree.database());
         int id = 200000;

@@ -65,6 +65,7 @@ struct Session {
         }
         SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
                                       tree.root());
+        SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
         ResetSetup();
         dm = std::make_unique<TDataModule1>();
         setDataModule1(dm.get());
