@@ -1,5 +1,6 @@
 #include "changerate.h"
 
+#include "adjustgroup_p.h"
 #include "changerate_p.h"
 #include "dropfile.h"
 #include "errors.h"
@@ -14,11 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <memory>
-#include <system_error>
-#include <vector>
+
+using RateRun::GroupFile;
 
 namespace {
 
@@ -70,55 +68,6 @@ QString journalName(const QString &folder, const QString &path)
     return rel;
 }
 
-// The new content written beside path (QSaveFile's temporary file): nothing is
-// replaced until it is committed, and a file that fails here (a folder that
-// takes no new file, a full disk) leaves every file as it was. Throws AppError.
-std::unique_ptr<QSaveFile> stage(const QString &path, const QByteArray &bytes)
-{
-    auto file = std::make_unique<QSaveFile>(path);
-    // Unbuffered: the bytes are whole already, so they go to the temporary
-    // file in one write, without a copy into the device's buffer first.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AppError(QStringLiteral("无法写入文件：%1（%2）")
-                           .arg(QDir::toNativeSeparators(path), file->errorString()));
-    // A full disk shows as a short write with no error recorded on the file
-    // ("Unknown error"); the system's own text is in errno ("No space left on
-    // device").
-    errno = 0;
-    const qint64 written = file->write(bytes);
-    const int writeErrno = errno;
-    if (written != bytes.size() || !file->flush()) {
-        const QString why =
-            file->error() == QFileDevice::NoError && writeErrno != 0
-                ? QString::fromStdString(std::generic_category().message(writeErrno))
-                : file->errorString();
-        file->cancelWriting();
-        throw AppError(
-            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
-    }
-    return file;
-}
-
-// One file of a group (a main file and the files it includes) as the run
-// holds it until the whole group is written.
-struct GroupFile {
-    enum class State { Missing, Loaded, Failed };
-    State state = State::Missing;
-    QString path;
-    QString label;  // in the report line of a failure
-    QString rel;  // as the journal names it (included files)
-    QByteArray oldBytes;  // as read: an included file goes back if its main file fails
-    TextFile::Encoding encoding = TextFile::Encoding::CodePage;
-    FileStamp before;
-    QString text;  // with the adjustments so far
-    QByteArray newBytes;
-    int applications = 0;  // include lines whose adjustment text holds
-    int linesChanged = 0;  // rate lines the adjustments changed
-    int linesRefused = 0;  // rate lines reported and left
-    std::unique_ptr<QSaveFile> staged;
-    bool committed = false;
-};
-
 // Reads a file of the group. A missing file (or a folder) stays Missing; one
 // that cannot be read or decoded, or that leads out of the server tree, is
 // Failed with the reason in why.
@@ -164,58 +113,9 @@ void load(GroupFile &f, QString &why, TreeGuard &guard)
     f.state = GroupFile::State::Loaded;
 }
 
-// A main file with the files it includes (root given and includes switched
-// on), or an included file alone (root null: include lines stay as they
-// are). Nothing is replaced until every file of the group is read, adjusted,
-// checked and written beside its target; with a slot, each replacement and
-// the end of the entry are journaled (the journal's own failure ends the run:
-// it is not a failure of a file).
-class Group {
-public:
-    Group(const QString *root, TreeGuard &guard, const RateAdjustment &adj, AdjustResult &result,
-          JournalSlot *slot)
-        : m_root(root), m_guard(guard), m_adj(adj), m_result(result), m_slot(slot)
-    {
-        if (m_slot) {
-            for (const QString &rel : std::as_const(m_slot->doneIncludes))
-                ++m_skip[rel];
-        }
-    }
+}  // namespace
 
-    void run(const QString &label, const QString &path);
-
-private:
-    RunJournal *journal() const { return m_slot ? m_slot->journal : nullptr; }
-    RunContext *context() const { return m_slot ? m_slot->context : nullptr; }
-    RunPreview *dry() const { return context() ? context()->dry : nullptr; }
-    void open(GroupFile &f, QString &why, bool main);
-    void keepAll();
-    void commitDry();
-    void rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main);
-    void follow(int lineNo, QStringView line);
-    GroupFile *includeFile(const QString &resolved, const QString &label);
-    void fail(GroupFile &f, const QString &why, bool write);
-    void check(GroupFile &f);
-    void stageAll();
-    void commitAll();
-    void undoIncludes();
-    void end();
-
-    const QString *m_root;
-    TreeGuard &m_guard;
-    const RateAdjustment &m_adj;
-    AdjustResult &m_result;
-    JournalSlot *m_slot;
-    QString m_folder;  // the drop-rate folder, once an include is followed
-    GroupFile m_main;
-    std::vector<GroupFile> m_includes;  // in the order they were first followed
-    QHash<QString, int> m_skip;  // include lines already adjusted before an interruption
-    QStringList m_lines;  // the group's report lines, in order
-    QStringList m_failures;  // the report lines of the files that failed
-    int m_failed = 0;
-    bool m_writeFailed = false;
-    bool m_ended = false;  // the main file's write ended the entry in the journal
-};
+namespace RateRun {
 
 void Group::open(GroupFile &f, QString &why, bool main)
 {
@@ -390,177 +290,6 @@ GroupFile *Group::includeFile(const QString &resolved, const QString &label)
     return &m_includes.back();
 }
 
-void Group::check(GroupFile &f)
-{
-    if (!dry() && !f.before.sameAs(FileStamp::quick(f.path))) {
-        fail(f, QString::fromUtf16(kChangedDuringRun), false);
-        return;
-    }
-    try {
-        f.newBytes = TextFile::encodeText(f.text, f.encoding);
-    } catch (const AppError &e) {
-        fail(f, e.text(), false);
-    }
-}
-
-void Group::keepAll()
-{
-    RunJournal *j = journal();
-    if (!j)
-        return;
-    // Before anything is written: a file whose old bytes cannot be kept is not
-    // replaced, and the run stops here (AppError).
-    j->keep(m_main.rel, m_main.oldBytes);
-    for (const GroupFile &f : m_includes) {
-        if (f.state == GroupFile::State::Loaded)
-            j->keep(f.rel, f.oldBytes);
-    }
-}
-
-void Group::commitDry()
-{
-    // What a write would leave, for the files of the run that follow.
-    auto commit = [&](const GroupFile &f, int writes) {
-        PreviewFile *p = dry()->find(f.rel);
-        p->newBytes = f.newBytes;
-        p->writes += writes;
-        p->linesChanged += f.linesChanged;
-        p->linesRefused += f.linesRefused;
-    };
-    for (const GroupFile &f : m_includes) {
-        if (f.state != GroupFile::State::Loaded)
-            continue;
-        commit(f, f.applications);
-        m_result.filesWritten += f.applications;
-    }
-    commit(m_main, 1);
-    ++m_result.filesWritten;
-}
-
-void Group::stageAll()
-{
-    // The main file first: the folder it is in is the likeliest to refuse.
-    try {
-        m_main.staged = stage(m_main.path, m_main.newBytes);
-    } catch (const AppError &e) {
-        fail(m_main, e.text(), true);
-        return;
-    }
-    for (GroupFile &f : m_includes) {
-        if (f.state != GroupFile::State::Loaded)
-            continue;
-        try {
-            f.staged = stage(f.path, f.newBytes);
-        } catch (const AppError &e) {
-            fail(f, e.text(), true);
-            return;
-        }
-    }
-}
-
-void Group::commitAll()
-{
-    if (RunJournal *j = journal())
-        j->staged();
-    // The included files first: the main file's write ends the entry in the
-    // journal, with every report line of the entry.
-    for (GroupFile &f : m_includes) {
-        if (f.state != GroupFile::State::Loaded)
-            continue;
-        if (RunJournal *j = journal())
-            j->beginIncludeWrite(m_slot->unit, f.rel, f.newBytes, f.applications);
-        f.committed = f.staged->commit();
-        if (!f.committed)
-            fail(f,
-                 QStringLiteral("写入文件失败：%1（%2）")
-                     .arg(QDir::toNativeSeparators(f.path), f.staged->errorString()),
-                 true);
-        if (RunJournal *j = journal())
-            j->endWrite(f.committed);
-        if (!f.committed) {
-            undoIncludes();
-            return;
-        }
-        if (RunContext *ctx = context())
-            ctx->written.insert(f.rel);
-        m_result.filesWritten += f.applications;
-    }
-    RunJournal *j = journal();
-    if (j)
-        j->beginWrite(m_slot->unit, m_main.rel, m_main.newBytes, true, m_lines);
-    m_main.committed = m_main.staged->commit();
-    if (m_main.committed) {
-        if (RunContext *ctx = context())
-            ctx->written.insert(m_main.rel);
-        ++m_result.filesWritten;
-    } else {
-        fail(m_main,
-             QStringLiteral("写入文件失败：%1（%2）")
-                 .arg(QDir::toNativeSeparators(m_main.path), m_main.staged->errorString()),
-             true);
-    }
-    if (j) {
-        j->endWrite(m_main.committed, m_main.committed ? QStringList() : m_failures);
-        m_ended = true;
-    }
-    if (!m_main.committed)
-        undoIncludes();
-}
-
-void Group::undoIncludes()
-{
-    // The files of the group change together: what was replaced goes back.
-    for (GroupFile &f : m_includes) {
-        if (!f.committed)
-            continue;
-        if (RunJournal *j = journal())
-            j->beginUndo(m_slot->unit, f.rel, f.oldBytes);
-        bool ok = true;
-        try {
-            TextFile::writeBytes(f.path, f.oldBytes);
-            m_result.filesWritten -= f.applications;
-        } catch (const AppError &e) {
-            ok = false;
-            m_failures.append(f.label +
-                              QStringLiteral(": 同组文件写入失败，本文件已调整，未能恢复原样  ") +
-                              e.text() + QStringLiteral("  所在路径：") + f.path);
-        }
-        if (RunJournal *j = journal())
-            j->endWrite(ok);
-        f.committed = !ok;
-    }
-}
-
-void Group::end()
-{
-    RunJournal *j = journal();
-    if (m_failed == 0) {
-        m_result.errors += m_lines;
-        if (j && !m_ended)  // no file of its own: the entry ends here
-            j->endUnit(m_slot->unit, m_lines);
-        return;
-    }
-    // A group that failed is left as it was: its rate-line errors would speak
-    // of lines nobody changed, so only the failures are reported, and the main
-    // file is named when a file it includes was the cause.
-    QStringList lines = m_failures;
-    int heldBack = 0;
-    if (m_main.state == GroupFile::State::Loaded) {
-        heldBack = 1;
-        if (RunPreview *preview = dry())
-            preview->find(m_main.rel)->heldBack = true;
-        lines.append(m_main.label +
-                     QStringLiteral(": 未调整：其包含的文件无法读取或写入，整组文件保持原样"
-                                    "  所在路径：") +
-                     m_main.path);
-    }
-    m_result.errors += lines;
-    m_result.filesFailed += m_failed;
-    m_result.filesHeldBack += heldBack;
-    if (j && !m_ended)
-        j->endUnit(m_slot->unit, lines, m_failed, heldBack, m_writeFailed);
-}
-
 void Group::run(const QString &label, const QString &path)
 {
     m_main.label = label;
@@ -602,7 +331,9 @@ void Group::run(const QString &label, const QString &path)
     end();
 }
 
-}  // namespace
+}  // namespace RateRun
+
+using RateRun::Group;
 
 void CheckAdjustmentRun(const QString &root, const RateAdjustment &adj)
 {
