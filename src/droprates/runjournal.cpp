@@ -455,9 +455,16 @@ void RunJournal::keep(const QString &rel, const std::optional<QByteArray> &bytes
 {
     if (m_archive && m_archive->holds(rel))
         return;
+    auto stopped = [](const AppError &e) {
+        return AppError(e.text() + QStringLiteral("，运行已停止：该文件及其后的文件均未写入"));
+    };
     if (!m_archive) {
         const QString base = newRecordBase(m_keptFolder, m_kind, m_root);
-        m_archive = RunArchive::create(m_keptFolder + base + QStringLiteral(".zip"));
+        try {
+            m_archive = RunArchive::create(m_keptFolder + base + QStringLiteral(".zip"));
+        } catch (const AppError &e) {
+            throw stopped(e);
+        }
         // Named at once, before anything is kept in it: a kill after this
         // leaves no archive the journal does not know.
         const QString name = base + QStringLiteral(".zip");
@@ -469,7 +476,7 @@ void RunJournal::keep(const QString &rel, const std::optional<QByteArray> &bytes
     try {
         m_archive->keep(rel, bytes);
     } catch (const AppError &e) {
-        throw AppError(e.text() + QStringLiteral("，运行已停止：该文件及其后的文件均未写入"));
+        throw stopped(e);
     }
 }
 
