@@ -166,6 +166,13 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
 
 DropPreviewDialog::~DropPreviewDialog() = default;
 
+RunPreview DropPreviewDialog::takePreview()
+{
+    m_lines->show(nullptr);
+    m_files->setPreview(nullptr);
+    return std::move(m_preview);
+}
+
 void DropPreviewDialog::showFile(const QModelIndex &proxyIndex)
 {
     const QModelIndex i = m_filter->mapToSource(proxyIndex);

@@ -24,8 +24,8 @@ public:
     ~DropPreviewDialog() override;
 
     const RunPreview &preview() const { return m_preview; }
-    // The preview, to be written after the dialog closed.
-    RunPreview takePreview() { return std::move(m_preview); }
+    // The preview, to be written after the dialog closed (the dialog shows none then).
+    RunPreview takePreview();
 
     // The counts in words (the summary line).
     static QString summary(const RunPreview &preview);

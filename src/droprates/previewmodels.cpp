@@ -27,9 +27,16 @@ PreviewFilesModel::PreviewFilesModel(const RunPreview *preview, QObject *parent)
 {
 }
 
+void PreviewFilesModel::setPreview(const RunPreview *preview)
+{
+    beginResetModel();
+    m_preview = preview;
+    endResetModel();
+}
+
 int PreviewFilesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_preview->files.size());
+    return parent.isValid() || !m_preview ? 0 : int(m_preview->files.size());
 }
 
 int PreviewFilesModel::columnCount(const QModelIndex &parent) const

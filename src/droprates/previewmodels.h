@@ -14,6 +14,8 @@ public:
     static constexpr int OutcomeRole = Qt::UserRole + 1;
 
     explicit PreviewFilesModel(const RunPreview *preview, QObject *parent = nullptr);
+    // Shows another preview (none for nullptr).
+    void setPreview(const RunPreview *preview);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "previewmodels.h"
+#include "previewrunner.h"
 #include "runpreview.h"
 #include "runundo.h"
 #include "serverpaths.h"
@@ -29,11 +30,13 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -176,6 +179,7 @@ private slots:
     void undoAndUndoTheUndo();
     void damagedArchiveIsRefusedInTheWindow();
     void thePreviewChoiceIsRemembered();
+    void aLongPreviewCanBeCancelled();
 };
 
 void TestDropPreviewJourney::previewThenWrite()
@@ -361,6 +365,40 @@ void TestDropPreviewJourney::thePreviewChoiceIsRemembered()
         DropRateTab again(s.dm.get());
         QVERIFY(!again.findChild<QCheckBox *>("CheckBoxPreview")->isChecked());
     }
+}
+
+void TestDropPreviewJourney::aLongPreviewCanBeCancelled()
+{
+    Session s;
+    // A preview that goes on until it is told to stop, as one over a whole
+    // server takes a while: meanwhile the window turns its events (this
+    // test's waits are those turns) and the progress window offers to cancel.
+    std::atomic<bool> started {false};
+    bool done = false;
+    PreviewRunner::start(
+        s.form.get(), QStringLiteral("正在生成预览…"),
+        [&](const PreviewProgress &progress, const std::atomic<bool> *cancel) {
+            started = true;
+            for (int i = 0; !cancel->load(); ++i) {
+                progress(i % 100, 100);
+                QThread::msleep(5);
+            }
+            RunPreview p;
+            p.cancelled = true;
+            return p;
+        },
+        [&](RunPreview &&) { done = true; });
+    QProgressDialog *progress = nullptr;
+    QTRY_VERIFY((progress = s.form->findChild<QProgressDialog *>("PreviewProgress")) &&
+                progress->isVisible());
+    QVERIFY(started);
+    QTRY_VERIFY(progress->labelText().startsWith("正在生成预览… "));
+    QPushButton *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    Session::click(cancel);
+    QTRY_VERIFY(!s.form->findChild<PreviewRunner *>());
+    QVERIFY(!done);
+    QVERIFY(!s.form->findChild<DropPreviewDialog *>());
 }
 
 QTEST_MAIN(TestDropPreviewJourney)
