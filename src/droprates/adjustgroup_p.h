@@ -13,10 +13,10 @@
 
 #include "changerate.h"
 #include "filestamp.h"
+#include "runpreview.h"
 #include "textfile.h"
 
 class TreeGuard;
-struct RunPreview;
 
 namespace RateRun {
 

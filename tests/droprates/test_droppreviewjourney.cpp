@@ -134,9 +134,9 @@ struct Session {
     DropPreviewDialog *preview(QWidget *owner) const
     {
         DropPreviewDialog *d = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] { return (d = owner->findChild<DropPreviewDialog *>()) && d->isVisible(); }, 10000);
-        if (!d || !d->isVisible())
+        if (!shown)
             qFatal("the preview did not show: %s / %s", qPrintable(messages.texts().join('|')),
                    qPrintable(ErrorHook::last()));
         return d;
