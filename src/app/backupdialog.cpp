@@ -66,6 +66,14 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     resize(1000, 480);
 
     auto *layout = new QVBoxLayout(this);
+    buildList(layout);
+    buildButtons(layout);
+    connectHandlers();
+    updateButtons();
+}
+
+void BackupDialog::buildList(QVBoxLayout *layout)
+{
     m_area = new QLabel(this);
     m_area->setObjectName(QStringLiteral("BackupArea"));
     m_area->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -93,7 +101,10 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     m_progress->setFormat(QStringLiteral("正在检查 %v/%m"));
     m_progress->hide();
     layout->addWidget(m_progress);
+}
 
+void BackupDialog::buildButtons(QVBoxLayout *layout)
+{
     auto *row = new QHBoxLayout;
     m_refresh = makeButton(QStringLiteral("RefreshButton"), QStringLiteral("刷新"), this);
     m_check = makeButton(QStringLiteral("CheckButton"), QStringLiteral("检查选中"), this);
@@ -102,7 +113,7 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     m_restore = makeButton(QStringLiteral("RestoreButton"), QStringLiteral("恢复"), this);
     m_view = makeButton(QStringLiteral("ViewButton"), QStringLiteral("只读查看"), this);
     m_back = makeButton(QStringLiteral("BackToLiveButton"), QStringLiteral("返回当前数据库"), this);
-    auto *close = makeButton(QStringLiteral("CloseButton"), QStringLiteral("关闭"), this);
+    m_close = makeButton(QStringLiteral("CloseButton"), QStringLiteral("关闭"), this);
     m_check->setToolTip(QStringLiteral("用 SQLite 的完整性检查逐页检查所选备份"));
     m_restore->setToolTip(
         QStringLiteral("用所选备份替换当前数据库；替换前先把当前数据库备份为“恢复_”"));
@@ -110,10 +121,13 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     for (QPushButton *b : {m_refresh, m_check, m_checkAll, m_stop})
         row->addWidget(b);
     row->addStretch(1);
-    for (QPushButton *b : {m_restore, m_view, m_back, close})
+    for (QPushButton *b : {m_restore, m_view, m_back, m_close})
         row->addWidget(b);
     layout->addLayout(row);
+}
 
+void BackupDialog::connectHandlers()
+{
     connect(m_refresh, &QPushButton::clicked, this, guarded([this] { refresh(); }));
     connect(m_check, &QPushButton::clicked, this, guarded([this] { checkSelected(); }));
     connect(m_checkAll, &QPushButton::clicked, this, guarded([this] { checkAll(); }));
@@ -121,14 +135,13 @@ BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm
     connect(m_restore, &QPushButton::clicked, this, guarded([this] { restoreSelected(); }));
     connect(m_view, &QPushButton::clicked, this, guarded([this] { viewSelected(); }));
     connect(m_back, &QPushButton::clicked, this, guarded([this] { backToLive(); }));
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     // Any other open (another server root, "选择指定数据库") ends the look at a backup.
     connect(&m_dm->UniConnection1, &GameDatabase::opened, this, [this] {
         if (!m_viewed.isEmpty() && m_dm->UniConnection1.fileName() != m_viewed)
             endViewing();
     });
-    updateButtons();
 }
 
 BackupDialog::~BackupDialog()

@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QThread;
+class QVBoxLayout;
 class TDataModule1;
 class TForm1;
 
@@ -42,6 +43,10 @@ public:
     void backToLive();
 
 private:
+    void buildList(QVBoxLayout *layout);
+    void buildButtons(QVBoxLayout *layout);
+    void connectHandlers();
+
     struct CheckResult {
         qint64 size = -1;
         QDateTime modified;
@@ -80,6 +85,7 @@ private:
     QPushButton *m_restore;
     QPushButton *m_view;
     QPushButton *m_back;
+    QPushButton *m_close;
     QThread *m_checker = nullptr;
     std::atomic_bool m_cancel {false};
 };

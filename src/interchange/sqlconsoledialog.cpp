@@ -19,7 +19,20 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("执行SQL查询语句（增删改）"));
+    buildPresetGrid();
+    buildMemos();
+    buildLayout();
+    setFixedSize(900, 560);
 
+    connect(NextGrid1, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { runGuarded([&] { NextGrid1CellDblClick(row); }); });
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    runGuarded([this] { FormCreate(); });
+}
+
+void TForm11::buildPresetGrid()
+{
     NextGrid1 = new QTableWidget(0, 3, this);
     NextGrid1->setObjectName(QStringLiteral("NextGrid1"));
     NextGrid1->setHorizontalHeaderLabels(
@@ -39,7 +52,11 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     NextGrid1->setColumnWidth(0, 40);
     NextGrid1->setColumnHidden(2, true);
     NextGrid1->setMinimumWidth(330);
+}
 
+// The statement memo, and the two hidden memos the presets are read from.
+void TForm11::buildMemos()
+{
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo2 = new QPlainTextEdit(this);
@@ -55,7 +72,10 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     }
     Memo2->setPlainText(captions.join(u'\n'));
     Memo3->setPlainText(statements.join(u'\n'));
+}
 
+void TForm11::buildLayout()
+{
     Label1 = new QLabel(QStringLiteral("执行SQL查询语句前会自动备份DB"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
@@ -77,13 +97,6 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     auto *main = new QHBoxLayout(this);
     main->addWidget(NextGrid1);
     main->addLayout(right, 1);
-    setFixedSize(900, 560);
-
-    connect(NextGrid1, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { runGuarded([&] { NextGrid1CellDblClick(row); }); });
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    runGuarded([this] { FormCreate(); });
 }
 
 void TForm11::FormCreate()

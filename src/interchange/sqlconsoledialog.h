@@ -21,6 +21,10 @@ public:
     void Button2Click();
 
 private:
+    void buildPresetGrid();
+    void buildMemos();
+    void buildLayout();
+
     TDataModule1 *m_dm;
     QTableWidget *NextGrid1;
     QPlainTextEdit *Memo1;
