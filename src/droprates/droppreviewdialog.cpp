@@ -90,8 +90,9 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     m_fileView->setModel(m_filter);
     m_fileView->horizontalHeader()->setSectionResizeMode(PreviewFilesModel::File,
                                                          QHeaderView::Stretch);
-    m_fileView->horizontalHeader()->setSectionResizeMode(PreviewFilesModel::Outcome,
-                                                         QHeaderView::ResizeToContents);
+    // The counts are short: the names of the files get the room.
+    for (int c = PreviewFilesModel::Outcome; c < m_files->columnCount(); ++c)
+        m_fileView->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 
     auto *linesBox = new QWidget(split);
     auto *linesLayout = new QVBoxLayout(linesBox);
@@ -121,7 +122,6 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_report->setPlainText(m_preview.report.isEmpty() ? QStringLiteral("（没有报告行）")
                                                       : m_preview.report.join(u'\n'));
-    m_report->setMaximumHeight(110);
 
     m_write = new QPushButton(QStringLiteral("写入"), this);
     m_write->setObjectName(QStringLiteral("PreviewWrite"));
@@ -139,11 +139,28 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(m_write);
     buttons->addWidget(m_cancel);
+    // The report shares the height with the files and their lines: an empty
+    // one takes a line, a long one can be given more by dragging.
+    auto *reportBox = new QWidget(this);
+    auto *reportLayout = new QVBoxLayout(reportBox);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    reportLayout->addWidget(new QLabel(QStringLiteral("报告："), reportBox));
+    reportLayout->addWidget(m_report, 1);
+    auto *rows = new QSplitter(Qt::Vertical, this);
+    rows->setChildrenCollapsible(false);
+    rows->addWidget(split);
+    rows->addWidget(reportBox);
+    rows->setStretchFactor(0, 1);
+    rows->setStretchFactor(1, 0);
+    const int line = m_report->fontMetrics().lineSpacing();
+    m_report->setMinimumHeight(line * 2 + 8);
+    const int reportHeight = m_preview.report.isEmpty()
+                                 ? line * 4
+                                 : line * int(qMin<qsizetype>(m_preview.report.size(), 6) + 3);
+    rows->setSizes({10000, reportHeight});
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(top);
-    outer->addWidget(split, 1);
-    outer->addWidget(new QLabel(QStringLiteral("报告："), this));
-    outer->addWidget(m_report);
+    outer->addWidget(rows, 1);
     outer->addLayout(buttons);
 
     connect(m_write, &QPushButton::clicked, this, &QDialog::accept);
