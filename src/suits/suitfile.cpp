@@ -121,11 +121,14 @@ bool sameFile(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
-// Copies the file a save replaces into the backup folder under a name no
-// earlier backup has: the default file's as "套装备份_<time stamp>.txt", any
-// other file's with its own name at the end, so that the backups of several
-// files tell apart. Throws AppError when no copy could be made.
-QString backupSuitFile(const QString &serverRoot, const QString &source)
+}  // namespace
+
+QString SuitBackupFolder(const QString &serverRoot, const QString &suitFile)
+{
+    return suitBackDir(serverRoot, suitFile);
+}
+
+QString BackupSuitFile(const QString &serverRoot, const QString &source, const QString &consequence)
 {
     const QString backDir = suitBackDir(serverRoot, source);
     const QString logDir = QDir(backDir).filePath(QStringLiteral("log"));
@@ -133,8 +136,8 @@ QString backupSuitFile(const QString &serverRoot, const QString &source)
     TreeGuard guard(serverRoot);
     guard.require(logDir);
     if (!QDir().mkpath(logDir))
-        throw AppError(QStringLiteral("无法创建文件夹 %1，套装文件未保存")
-                           .arg(QDir::toNativeSeparators(logDir)));
+        throw AppError(QStringLiteral("无法创建文件夹 %1，%2")
+                           .arg(QDir::toNativeSeparators(logDir), consequence));
     const QString base = QStringLiteral("套装备份_") + suitTimeStamp(Clock::now());
     const QString tail = sameFile(source, defaultSuitFile(serverRoot))
                              ? QStringLiteral(".txt")
@@ -150,11 +153,14 @@ QString backupSuitFile(const QString &serverRoot, const QString &source)
         if (file.copy(target))
             return QDir::toNativeSeparators(target);
         if (!QFileInfo::exists(target))
-            throw AppError(QStringLiteral("备份套装文件失败：%1（%2），套装文件未保存")
-                               .arg(QDir::toNativeSeparators(target), file.errorString()));
+            throw AppError(
+                QStringLiteral("备份套装文件失败：%1（%2），%3")
+                    .arg(QDir::toNativeSeparators(target), file.errorString(), consequence));
     }
-    throw AppError(QStringLiteral("同一秒内的套装备份过多，套装文件未保存"));
+    throw AppError(QStringLiteral("同一秒内的套装备份过多，") + consequence);
 }
+
+namespace {
 
 QString writeReport(const QString &serverRoot, const QString &suitFile, const QStringList &report)
 {
@@ -385,7 +391,7 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     // Nothing is written (the backup neither) when the file leads out of the tree.
     TreeGuard::require(serverRoot, target);
     if (QFileInfo(target).isFile())
-        result.backupFile = backupSuitFile(serverRoot, target);
+        result.backupFile = BackupSuitFile(serverRoot, target, QStringLiteral("套装文件未保存"));
     TextFile::writeBytes(target, bytes);
 
     currentPath = target;

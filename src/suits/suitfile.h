@@ -77,5 +77,17 @@ struct SuitImportResult {
 SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini,
                              TSuite &suite);
 
+// The folder of the suit list's backups and save reports: the server root's
+// "\Mir200\Envir\SuitBack", or "SuitBack" beside the suit file without a root.
+QString SuitBackupFolder(const QString &serverRoot, const QString &suitFile);
+
+// Copies source into that folder under a name no earlier backup has: the
+// default file's as "套装备份_<time stamp>.txt", any other file's with its own
+// name at the end, so that the backups of several files tell apart. Returns
+// the copy (native separators). Throws AppError, ending in consequence ("套装
+// 文件未保存"), when no copy could be made or it would land out of the tree.
+QString BackupSuitFile(const QString &serverRoot, const QString &source,
+                       const QString &consequence);
+
 // The backup's time stamp: "yyyy年MM月dd日HH时mm分ss秒".
 QString suitTimeStamp(const QDateTime &t);
