@@ -198,8 +198,10 @@ QWidget *SuitTab::buildTop()
     Button13 = button(QStringLiteral("Button13"), QStringLiteral("导入"), GroupBox7);
     Button27 = button(QStringLiteral("Button27"), QStringLiteral("导出"), GroupBox7);
     Button17 = button(QStringLiteral("Button17"), QStringLiteral("打开文本"), GroupBox7);
+    ButtonSuitBackups =
+        button(QStringLiteral("ButtonSuitBackups"), QStringLiteral("套装备份"), GroupBox7);
     settingButtons->addStretch(1);
-    for (QPushButton *b : {Button15, Button12, Button13, Button27, Button17})
+    for (QPushButton *b : {Button15, Button12, Button13, Button27, Button17, ButtonSuitBackups})
         settingButtons->addWidget(b);
     first->addWidget(GroupBox7, 1);
     rows->addLayout(first);
@@ -287,6 +289,8 @@ void SuitTab::connectHandlers()
     connect(Button17, &QPushButton::clicked, this, guarded([this] { Button17Click(); }));
     connect(Button13, &QPushButton::clicked, this, guarded([this] { Button13Click(); }));
     connect(Button27, &QPushButton::clicked, this, guarded([this] { Button27Click(); }));
+    connect(ButtonSuitBackups, &QPushButton::clicked, this,
+            guarded([this] { ButtonSuitBackupsClick(); }));
     connect(m_suits, &Dataset::currentChanged, this, guarded([this] { followCurrent(); }));
     connect(m_suits, &Dataset::rowsReset, this, guarded([this] { followCurrent(); }));
     for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted}) {

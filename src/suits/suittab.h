@@ -82,6 +82,8 @@ public:
     void Button17Click();
     void Button13Click();
     void Button27Click();
+    // "套装备份": the backups of the suit file, one of which can be restored.
+    void ButtonSuitBackupsClick();
     void Button16Click();
     void MenuItem6Click() { Button16Click(); }
     void MenuItem8Click();
@@ -119,7 +121,7 @@ public:
     QLabel *Label50 = nullptr;
     QLineEdit *JvFilenameEdit1 = nullptr;
     QPushButton *Button15 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button27 = nullptr,
-                *Button17 = nullptr, *Button19 = nullptr;
+                *Button17 = nullptr, *Button19 = nullptr, *ButtonSuitBackups = nullptr;
     QCheckBox *CheckBox34 = nullptr, *CheckBox36 = nullptr;
     QList<QCheckBox *> SZFL;  // SZFL1 … SZFL15
     QList<QAction *> ActionList2;  // one action per category
