@@ -29,6 +29,8 @@ namespace {
         s.isFile = true;
         s.size = qint64(st.st_size);
         s.modifiedNs = qint64(t.tv_sec) * 1000000000LL + qint64(t.tv_nsec);
+        s.device = quint64(st.st_dev);
+        s.inode = quint64(st.st_ino);
         return s;
     }
 #endif

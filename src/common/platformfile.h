@@ -12,6 +12,10 @@ struct FileStat {
     bool isFile = false;  // a regular file (links followed)
     qint64 size = -1;
     qint64 modifiedNs = 0;  // modification time, nanoseconds since the epoch (UTC)
+    // Which file it is, whatever name it was reached by (a link, another
+    // spelling); 0 where the system does not say.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 FileStat statFile(const QString &path);
