@@ -13,6 +13,8 @@ FileStamp FileStamp::fromStat(const Platform::FileStat &st)
     s.size = st.size;
     s.modifiedNs = st.modifiedNs;
     s.modified = QDateTime::fromMSecsSinceEpoch(st.modifiedNs / 1000000, Qt::UTC);
+    s.device = st.device;
+    s.inode = st.inode;
     return s;
 }
 
@@ -49,6 +51,8 @@ bool FileStamp::sameAs(const FileStamp &now) const
         return false;
     if (!hash.isEmpty() && !now.hash.isEmpty())
         return hash == now.hash;
+    if (inode != 0 && now.inode != 0 && (inode != now.inode || device != now.device))
+        return false;
     if (modifiedNs != 0 && now.modifiedNs != 0)
         return modifiedNs == now.modifiedNs;
     return modified.isValid() && modified == now.modified;

@@ -14,6 +14,10 @@ struct FileStamp {
     QDateTime modified;
     qint64 modifiedNs = 0;  // the same time to the nanosecond, where the system keeps it
     QByteArray hash;  // of the whole content; empty in a quick stamp
+    // Which file it is (0: the system does not say): a file put in its place
+    // is another one, even at the same size and time.
+    quint64 device = 0;
+    quint64 inode = 0;
 
     // Size, modification time and a hash of the content (the editor's files
     // are small; a keystroke may come within the file system's time resolution
@@ -28,6 +32,7 @@ struct FileStamp {
 
     // Whether the file still holds what this stamp saw. With hashes on both
     // sides, the content decides (a file saved again unchanged, or only
-    // touched, is the same file); otherwise size and time must match.
+    // touched, is the same file); otherwise size, time and, where known,
+    // the file itself must match.
     bool sameAs(const FileStamp &now) const;
 };

@@ -11,6 +11,11 @@
 #include <QFileInfo>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 using DropFile::TreeNode;
 
 class TestDropFile : public QObject {
@@ -36,6 +41,7 @@ private slots:
     void fileChangedOnDiskIsNotOverwritten_data();
     void fileChangedOnDiskIsNotOverwritten();
     void quickStampSeesSizeAndTime();
+    void quickStampSeesAFilePutInItsPlace();
 };
 
 void TestDropFile::mainFilePathKeepsNamesInTheFolder()
@@ -428,6 +434,33 @@ void TestDropFile::quickStampSeesSizeAndTime()
     QVERIFY(!before.sameAs(FileStamp::quick(path)));
     QVERIFY(!before.sameAs(FileStamp::quick(path + "-gone")));
     QVERIFY(FileStamp::quick(path + "-gone").sameAs(FileStamp::quick(path + "-gone")));
+}
+
+void TestDropFile::quickStampSeesAFilePutInItsPlace()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("times to the nanosecond are set through the POSIX calls");
+#else
+    // Another program saves over the file the way careful programs do (a new
+    // file renamed into its place), at the same size and, within the file
+    // system's time resolution, the same time: it is another file all the same.
+    ServerTree tree = ServerTree::empty();
+    writeDrop(tree, "A.txt", "1/10 x\r\n");
+    writeDrop(tree, "B.txt", "1/10 y\r\n");
+    const QString path = tree.monItems() + "/A.txt", other = tree.monItems() + "/B.txt";
+    const FileStamp before = FileStamp::quick(path);
+    struct stat st { };
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0) == 0);
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
+            0);
+    const FileStamp now = FileStamp::quick(path);
+    QCOMPARE(now.size, before.size);
+    QCOMPARE(now.modifiedNs, before.modifiedNs);
+    QVERIFY(!before.sameAs(now));
+    QVERIFY(now.sameAs(FileStamp::quick(path)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDropFile)
