@@ -5,9 +5,11 @@
 // beside their targets and replacing them (adjustgroupwrite.cpp) is the half
 // only a run that writes goes on to.
 #include <QHash>
+#include <QList>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "runpreview.h"
 #include "textfile.h"
 
+class QThread;
 class TreeGuard;
 
 namespace RateRun {
@@ -30,9 +33,10 @@ struct GroupFile {
     QString rel;  // as the journal names it (included files)
     QByteArray oldBytes;  // as read: an included file goes back if its main file fails
     TextFile::Encoding encoding = TextFile::Encoding::CodePage;
-    FileStamp before;
+    FileStamp before;  // as read, with which file it was
     QString text;  // with the adjustments so far
     QByteArray newBytes;
+    QString encodeFailure;  // why the new text has no bytes (set when encoded ahead)
     int applications = 0;  // include lines whose adjustment text holds
     int linesChanged = 0;  // rate lines the adjustments changed
     int linesRefused = 0;  // rate lines reported and left
@@ -58,7 +62,33 @@ public:
         }
     }
 
+    // The whole group, in one go.
     void run(const QString &label, const QString &path);
+
+    // The same in two halves. The first may be done ahead of the run, on a
+    // thread of its own: every file read and adjusted and its new content
+    // encoded; it touches neither the result nor the journal, and a context
+    // it is given must be its own (a preview of its own, nothing written).
+    void prepare(const QString &label, const QString &path);
+    // Ahead too: the new content written beside every file of the group (all
+    // or none), the files then handed to the thread owner.
+    void stageAhead(QThread *owner);
+    // Whether every file read still has the size and time it was read with.
+    bool unchangedOnDisk() const;
+    // The run's own slot (journal, context) in place of the one prepare() had.
+    void attach(JournalSlot *slot) { m_slot = slot; }
+    // The second half, in the run's order: checked, kept, written, reported.
+    // checked: unchangedOnDisk() was just asked and said so.
+    void finish(bool checked = false);
+
+    // Every file the group took up: the main file, then the included ones.
+    template <typename F>
+    void forEachFile(F &&visit) const
+    {
+        visit(m_main);
+        for (const GroupFile &f : m_includes)
+            visit(f);
+    }
 
 private:
     RunJournal *journal() const { return m_slot ? m_slot->journal : nullptr; }
@@ -71,7 +101,8 @@ private:
     void follow(int lineNo, QStringView line);
     GroupFile *includeFile(const QString &resolved, const QString &label);
     void fail(GroupFile &f, const QString &why, bool write);
-    void check(GroupFile &f);
+    void encode(GroupFile &f);
+    void check(GroupFile &f, bool checked);
     void stageAll();
     void commitAll();
     void undoIncludes();
@@ -91,6 +122,18 @@ private:
     int m_failed = 0;
     bool m_writeFailed = false;
     bool m_ended = false;  // the main file's write ended the entry in the journal
+    bool m_early = false;  // prepare() found nothing to check or write: finish() only reports
+    bool m_stagedAhead = false;
 };
+
+// The entries units of a run's list, in order; doneIncludes are the included
+// files an interrupted run already wrote for an entry. Without a journal, the
+// run is a preview's (context->dry): nothing is written. A set cancel ends the
+// walk early. The files are read and converted on as many threads as
+// DropRunThreads() gives (adjustentries.cpp).
+void AdjustEntries(const JournalRun &run, const QList<int> &units,
+                   const QHash<int, QStringList> &doneIncludes, RunJournal *journal,
+                   AdjustResult &result, const AdjustProgress &progress,
+                   RunContext *context = nullptr, const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace RateRun

@@ -6,6 +6,7 @@
 #include "runpreview.h"
 
 #include <QDir>
+#include <QThread>
 #include <cerrno>
 #include <system_error>
 
@@ -44,17 +45,89 @@ std::unique_ptr<QSaveFile> stage(const QString &path, const QByteArray &bytes)
 
 namespace RateRun {
 
-void Group::check(GroupFile &f)
+void Group::encode(GroupFile &f)
 {
-    if (!dry() && !f.before.sameAs(FileStamp::quick(f.path))) {
-        fail(f, QString::fromUtf16(kChangedDuringRun), false);
-        return;
-    }
     try {
         f.newBytes = TextFile::encodeText(f.text, f.encoding);
     } catch (const AppError &e) {
-        fail(f, e.text(), false);
+        f.encodeFailure = e.text();
     }
+}
+
+void Group::check(GroupFile &f, bool checked)
+{
+    if (!dry() && !checked && !f.before.sameAs(FileStamp::quick(f.path))) {
+        fail(f, QString::fromUtf16(kChangedDuringRun), false);
+        return;
+    }
+    if (!f.encodeFailure.isNull())
+        fail(f, f.encodeFailure, false);
+}
+
+bool Group::unchangedOnDisk() const
+{
+    if (m_early || m_failed != 0)
+        return true;  // nothing of it is checked or written
+    bool same = true;
+    forEachFile([&](const GroupFile &f) {
+        if (same && f.state == GroupFile::State::Loaded)
+            same = f.before.sameAs(FileStamp::quick(f.path));
+    });
+    return same;
+}
+
+void Group::stageAhead(QThread *owner)
+{
+    if (m_early || m_failed != 0 || dry())
+        return;
+    std::vector<GroupFile *> files {&m_main};
+    for (GroupFile &f : m_includes) {
+        if (f.state == GroupFile::State::Loaded)
+            files.push_back(&f);
+    }
+    for (const GroupFile *f : files) {
+        if (!f->encodeFailure.isNull())
+            return;
+    }
+    try {
+        for (GroupFile *f : files) {
+            f->staged = stage(f->path, f->newBytes);
+            f->staged->moveToThread(owner);
+        }
+    } catch (const AppError &) {
+        // Done again in its turn, after the old bytes are kept, as a run on
+        // one thread does it: the failure is reported then.
+        for (GroupFile *f : files)
+            f->staged.reset();
+        return;
+    }
+    m_stagedAhead = true;
+}
+
+void Group::finish(bool checked)
+{
+    if (m_early) {
+        end();
+        return;
+    }
+    if (m_failed == 0)
+        check(m_main, checked);
+    for (GroupFile &f : m_includes) {
+        if (m_failed == 0 && f.state == GroupFile::State::Loaded)
+            check(f, checked);
+    }
+    if (m_failed == 0 && dry()) {
+        commitDry();
+    } else {
+        if (m_failed == 0) {
+            keepAll();
+            if (!m_stagedAhead)
+                stageAll();
+        }
+        if (m_failed == 0)
+            commitAll();
+    }
+    end();
 }
 
 void Group::keepAll()

@@ -292,10 +292,16 @@ GroupFile *Group::includeFile(const QString &resolved, const QString &label)
 
 void Group::run(const QString &label, const QString &path)
 {
+    prepare(label, path);
+    finish();
+}
+
+void Group::prepare(const QString &label, const QString &path)
+{
     m_main.label = label;
     m_main.path = path;
     if (path.isEmpty()) {
-        end();
+        m_early = true;
         return;
     }
     if (m_slot) {
@@ -308,27 +314,19 @@ void Group::run(const QString &label, const QString &path)
     if (m_main.state == GroupFile::State::Failed)
         fail(m_main, why, false);
     if (m_main.state != GroupFile::State::Loaded) {
-        end();
+        m_early = true;
         return;
     }
     rewrite(m_main, label, path, m_root != nullptr);
-    if (m_failed == 0)
-        check(m_main);
+    if (m_failed != 0)
+        return;
+    // Encoded here, where threads share the work; a failure is reported in
+    // finish(), in the order the files are checked.
+    encode(m_main);
     for (GroupFile &f : m_includes) {
-        if (m_failed == 0 && f.state == GroupFile::State::Loaded)
-            check(f);
+        if (f.state == GroupFile::State::Loaded)
+            encode(f);
     }
-    if (m_failed == 0 && dry()) {
-        commitDry();
-    } else {
-        if (m_failed == 0) {
-            keepAll();
-            stageAll();
-        }
-        if (m_failed == 0)
-            commitAll();
-    }
-    end();
 }
 
 }  // namespace RateRun

@@ -2,6 +2,7 @@
 // rest of a run that was interrupted.
 #include "runjournal.h"
 
+#include "adjustgroup_p.h"
 #include "dropfile.h"
 #include "helpers.h"
 #include "runpreview.h"
@@ -9,46 +10,6 @@
 #include "treeguard.h"
 
 namespace {
-
-// The entries units of the run's list, in order; doneIncludes are the included
-// files an interrupted run already wrote for an entry. Without a journal, the
-// run is a preview's (context->dry): nothing is written. A set cancel ends the
-// walk early.
-void adjustEntries(const JournalRun &run, const QList<int> &units,
-                   const QHash<int, QStringList> &doneIncludes, RunJournal *journal,
-                   AdjustResult &result, const AdjustProgress &progress,
-                   RunContext *context = nullptr, const std::atomic<bool> *cancel = nullptr)
-{
-    const QString folder = ServerPaths::monItemsFolder(run.root);
-    TreeGuard guard(run.root);
-    const int total = int(units.size());
-    for (int k = 0; k < total; ++k) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return;
-        const int unit = units.at(k);
-        const QString &file = run.files.at(unit);
-        if (DropFile::hasControlCharacter(file)) {
-            // The system would open a file under part of the name.
-            const QString line =
-                DropFile::visibleName(file) + QStringLiteral(": 怪物名字含有控制字符，未调整");
-            result.errors.append(line);
-            if (journal)
-                journal->endUnit(unit, {line});
-        } else {
-            // The entry ends in the journal with its main file's write, or
-            // without one when there is nothing to write.
-            JournalSlot slot;
-            slot.journal = journal;
-            slot.unit = unit;
-            slot.doneIncludes = doneIncludes.value(unit);
-            slot.folder = folder;
-            slot.context = context;
-            ChangeRate(run.root, file, folder + file, run.adjustment, result, &slot, &guard);
-        }
-        if (progress)
-            progress(k + 1, total);
-    }
-}
 
 void addEntries(const JournalRun &run, const QList<int> &units, RunJournal *journal,
                 BatchAddResult &result, RunContext *context = nullptr,
@@ -116,7 +77,7 @@ AdjustResult AdjustDropFilesJournaled(const QString &root, const QStringList &mo
     const JournalRun run = adjustRun(root, monsterNames, adj, all);
     const auto journal = RunJournal::start(journalFolder, run);
     AdjustResult result;
-    adjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress);
+    RateRun::AdjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress);
     journal->finish();
     return result;
 }
@@ -131,7 +92,7 @@ RunPreview PreviewAdjustment(const QString &root, const QStringList &monsterName
     RunContext context;
     context.dry = &preview;
     AdjustResult result;
-    adjustEntries(preview.run, everyEntry(preview.run.files), {}, nullptr, result, progress,
+    RateRun::AdjustEntries(preview.run, everyEntry(preview.run.files), {}, nullptr, result, progress,
                   &context, cancel);
     preview.cancelled = cancel && cancel->load();
     preview.report = std::move(result.errors);
@@ -148,7 +109,7 @@ AdjustResult WriteAdjustment(const RunPreview &preview, const QString &journalFo
     context.shown = &preview;
     const auto journal = RunJournal::start(journalFolder, run);
     AdjustResult result;
-    adjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress, &context);
+    RateRun::AdjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress, &context);
     journal->finish();
     return result;
 }
@@ -162,7 +123,7 @@ AdjustResult FinishAdjustment(const UnfinishedRun &found, const AdjustProgress &
     result.filesWritten = found.writes;
     result.filesFailed = found.failedWrites;
     result.filesHeldBack = found.heldBack;
-    adjustEntries(found.run, found.remaining, found.doneIncludes, journal.get(), result, progress);
+    RateRun::AdjustEntries(found.run, found.remaining, found.doneIncludes, journal.get(), result, progress);
     journal->finish();
     return result;
 }

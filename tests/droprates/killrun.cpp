@@ -4,8 +4,10 @@
 //   droprates_killrun adjust|batchadd|finish-adjust|finish-batchadd <root> <journal folder>
 //                     began|written|ended|unit|staged <n> [names...]
 // The adjustment is "乘" 2 with "包含Call"; the batch add appends kBatchLines.
-// Exit 3 when the run ended before the step came round.
+// Exit 3 when the run ended before the step came round. KILLRUN_THREADS, when
+// set, is the number of threads the run converts files on.
 #include "errors.h"
+#include "runahead.h"
 #include "runjournal.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
                              : stepName == u"ended"   ? JournalStep::Ended
                              : stepName == u"staged"  ? JournalStep::Staged
                                                       : JournalStep::UnitEnded;
+    if (qEnvironmentVariableIsSet("KILLRUN_THREADS"))
+        SetDropRunThreads(qEnvironmentVariableIntValue("KILLRUN_THREADS"));
     int seen = 0;
     RunJournal::setStepHook([&](JournalStep s) {
         if (s == step && ++seen == killAt) {
