@@ -348,6 +348,33 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
     }
 }
 
+void ColumnStore::insertNull(int p)
+{
+    const auto at = size_t(p);
+    const auto last = size_t(size());
+    appendNull();
+    if (at >= last)
+        return;
+    // The new last cell moves to p; its neighbours keep sharing pool characters.
+    switch (m_kind) {
+    case Kind::I32:
+    case Kind::I64:
+        if (m_width > 0)
+            std::rotate(m_ints.begin() + qsizetype(at) * m_width, m_ints.end() - m_width,
+                        m_ints.end());
+        break;
+    case Kind::Real: std::rotate(m_real.begin() + qsizetype(at), m_real.end() - 1, m_real.end()); break;
+    case Kind::Text: std::rotate(m_text.begin() + qsizetype(at), m_text.end() - 1, m_text.end()); break;
+    }
+    std::rotate(m_null.begin() + qsizetype(at), m_null.end() - 1, m_null.end());
+    if (m_odd.empty())
+        return;
+    std::unordered_map<int, QVariant> shifted;
+    for (auto &[row, v] : m_odd)
+        shifted.emplace(row < p ? row : row + 1, std::move(v));
+    m_odd.swap(shifted);
+}
+
 void ColumnStore::erase(int p)
 {
     const auto at = qsizetype(p);

@@ -39,6 +39,8 @@ public:
     void appendValue(const QVariant &v);
     // The value of `column` in the statement's current row.
     void appendFrom(const SqlStatement &st, int column);
+    // A NULL cell before cell p (at the end when p is size()); the cells from p on move up.
+    void insertNull(int p);
     void erase(int p);
 
     bool isNull(int p) const { return m_null[size_t(p)]; }

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@ class GameDatabase;
 class FilterExpression;
 class SqlStatement;
 class StatementWriter;
+class TableChange;
 
 struct DatasetColumn {
     QString name;
@@ -254,6 +256,28 @@ public:
     void refilter();
     // Converts v to what field type t stores; throws AppError when it cannot hold it.
     static QVariant coerce(const DatasetColumn &col, const QVariant &v);
+    // The stored row with this rowid (-1 when none), found by halves while the
+    // rows are in rowid order, as they are read.
+    int physicalOfRowId(qint64 rowId) const;
+    // Puts a whole row (a value per column) among the stored rows, where its
+    // rowid keeps them in rowid order, and shows it, as a posted row is shown
+    // whatever the filters; nothing is written anywhere.
+    void insertStoredRow(qint64 rowId, const QVector<QVariant> &values);
+    // Takes a stored row out without writing anything; the cursor stays on its
+    // row, or on the one after a row that went.
+    void removeStoredRow(int physical);
+
+    // ---- changes kept for undo --------------------------------------------------
+    // Every change of the stored rows made through the view (a posted edit or
+    // insert, a deleted row, a whole appended row, a stored value put in place)
+    // is described by a TableChange (tablechange.h) and handed to the sink;
+    // a ChangeGroup gathers an operation's changes into one. Without a sink
+    // nothing is described.
+    using ChangeSink = std::function<void(std::unique_ptr<TableChange>)>;
+    void setChangeSink(ChangeSink sink) { m_changeSink = std::move(sink); }
+    bool keepsChanges() const { return m_collecting || m_changeSink; }
+    // Hands over a change the caller made itself (rows written past the view).
+    void recordChange(std::unique_ptr<TableChange> change);
 
 signals:
     void activeChanged(bool active);
@@ -272,6 +296,14 @@ private:
     class RowView;
     struct Search;
     struct Loaded;
+    friend class ChangeGroup;
+    friend class TableChange;
+
+    // The change that describes what the caller is about to store: the group's
+    // when one collects, else a new one in `own` (nullptr when none is kept).
+    TableChange *describe(std::unique_ptr<TableChange> &own, const QString &text);
+    void handOver(std::unique_ptr<TableChange> own);
+    QVector<QVariant> storedRow(int physical) const;
 
     void openPendingNow() const;
     Loaded load();
@@ -348,4 +380,6 @@ private:
     qint64 m_memoryRowCounter = 1;
     std::unique_ptr<StatementWriter> m_writer;  // the posts and deletes (database only)
     std::unique_ptr<SqlStatement> m_readRow;  // reads an inserted row back
+    ChangeSink m_changeSink;
+    TableChange *m_collecting = nullptr;  // a ChangeGroup's change while it runs
 };

@@ -5,6 +5,7 @@
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
+#include "tablechange.h"
 
 #include <QStringList>
 
@@ -36,6 +37,38 @@ void Dataset::dropStatements()
 {
     m_writer.reset();
     m_readRow.reset();
+}
+
+// ---- changes kept for undo -------------------------------------------------------
+
+TableChange *Dataset::describe(std::unique_ptr<TableChange> &own, const QString &text)
+{
+    if (m_collecting)
+        return m_collecting;
+    if (!m_changeSink)
+        return nullptr;
+    own = std::make_unique<TableChange>(*this, text);
+    return own.get();
+}
+
+void Dataset::handOver(std::unique_ptr<TableChange> own)
+{
+    if (!own || !m_changeSink)
+        return;
+    own->seal();
+    if (!own->isEmpty())
+        m_changeSink(std::move(own));
+}
+
+void Dataset::recordChange(std::unique_ptr<TableChange> change)
+{
+    if (!change)
+        return;
+    if (m_collecting) {
+        m_collecting->absorb(*change);
+        return;
+    }
+    handOver(std::move(change));
 }
 
 // ---- editing -----------------------------------------------------------------
@@ -122,6 +155,10 @@ void Dataset::appendRow(const DatasetRow &row)
     m_shown.push_back(p);
     m_cur = recordCount() - 1;
     m_bof = m_eof = false;
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, QStringLiteral("新增记录")))
+        change->addInsertedRow(m_rowIds.back(), storedRow(p));
+    handOver(std::move(own));
     notifyRowInserted(m_cur);
     notifyCurrent();
     emit stored();
@@ -169,8 +206,14 @@ void Dataset::postEdit()
                 QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存")
                     .arg(m_table));
     }
+    std::unique_ptr<TableChange> own;
+    if (!changed.empty())
+        if (TableChange *change = describe(own, QStringLiteral("修改记录")))
+            for (int c : changed)
+                change->addCell(m_rowIds[size_t(p)], c, cell(p, c), m_buffer[c]);
     for (int c : changed)
         putCell(p, c, m_buffer[c]);
+    handOver(std::move(own));
     m_buffer.clear();
     m_bufferTouched.clear();
     m_modified = false;
@@ -223,6 +266,10 @@ void Dataset::postInsert()
     m_buffer.clear();
     m_bufferTouched.clear();
     m_modified = false;
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, QStringLiteral("新增记录")))
+        change->addInsertedRow(m_rowIds[size_t(p)], storedRow(p));
+    handOver(std::move(own));
     setState(State::Browse);
     notifyRowChanged(m_cur);
     emit stored();
@@ -267,8 +314,12 @@ void Dataset::deleteRow()
     const int p = m_shown[size_t(m_cur)];
     if (!isMemory())
         writer().remove(m_rowIds[size_t(p)]);
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, QStringLiteral("删除记录")))
+        change->addDeletedRow(m_rowIds[size_t(p)], storedRow(p));
     const int row = m_cur;
     removePhysical(p);
+    handOver(std::move(own));
     const int count = recordCount();
     if (count == 0) {
         m_cur = -1;

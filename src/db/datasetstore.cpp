@@ -3,6 +3,7 @@
 
 #include "errors.h"
 #include "gamedatabase.h"
+#include "tablechange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,11 +101,80 @@ void Dataset::setStoredValue(int physical, int c, const QVariant &v)
     if (physical < 0 || physical >= physicalCount())
         throw AppError(QStringLiteral("记录序号 %1 超出范围").arg(physical));
     requireColumn(c);
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, QStringLiteral("修改记录")))
+        change->addCell(m_rowIds[size_t(physical)], c, cell(physical, c), v);
     putCell(physical, c, v);
+    handOver(std::move(own));
     const int row = shownIndexOf(physical);
     if (row >= 0)
         notifyRowChanged(row);
     emit stored();
+}
+
+QVector<QVariant> Dataset::storedRow(int physical) const
+{
+    QVector<QVariant> values(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        values[c] = cell(physical, c);
+    return values;
+}
+
+int Dataset::physicalOfRowId(qint64 rowId) const
+{
+    openIfPending();
+    const auto it = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId);
+    if (it != m_rowIds.end() && *it == rowId)
+        return int(it - m_rowIds.begin());
+    // Out of order (a row put back where an earlier one stood): one look at each.
+    const auto any = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
+    return any == m_rowIds.end() ? -1 : int(any - m_rowIds.begin());
+}
+
+void Dataset::insertStoredRow(qint64 rowId, const QVector<QVariant> &values)
+{
+    openIfPending();
+    requireActive();
+    m_shownCurrent = false;
+    const int p = int(std::upper_bound(m_rowIds.begin(), m_rowIds.end(), rowId) - m_rowIds.begin());
+    for (size_t c = 0; c < m_store.size(); ++c) {
+        m_store[c]->insertNull(p);
+        m_store[c]->set(p, values.value(qsizetype(c)));
+    }
+    m_rowIds.insert(m_rowIds.begin() + p, rowId);
+    m_bookmarks.insert(m_bookmarks.begin() + p, m_nextBookmark++);
+    if (m_insertPhysical >= p)
+        ++m_insertPhysical;
+    auto at = std::lower_bound(m_shown.begin(), m_shown.end(), p);
+    for (auto it = at; it != m_shown.end(); ++it)
+        ++*it;
+    const int row = int(at - m_shown.begin());
+    m_shown.insert(at, p);
+    if (m_cur >= row)
+        ++m_cur;
+    else if (m_cur < 0) {
+        m_cur = row;
+        m_bof = m_eof = false;
+    }
+    notifyReset();
+    notifyCurrent();
+}
+
+void Dataset::removeStoredRow(int physical)
+{
+    openIfPending();
+    if (physical < 0 || physical >= physicalCount())
+        throw AppError(QStringLiteral("记录序号 %1 超出范围").arg(physical));
+    const int row = shownIndexOf(physical);
+    removePhysical(physical);
+    if (row >= 0 && m_cur > row)
+        --m_cur;
+    if (m_cur >= recordCount())
+        m_cur = recordCount() - 1;
+    if (m_cur < 0)
+        m_bof = m_eof = true;
+    notifyReset();
+    notifyCurrent();
 }
 
 // ---- conversion --------------------------------------------------------------

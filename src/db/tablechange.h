@@ -1,0 +1,134 @@
+#pragma once
+// TableChange: one change of a table's stored rows, kept so that it can be
+// undone and done again. It holds what is needed for that and no more: the
+// cells it changed with their values before and after, found by rowid; the
+// whole rows it inserted or deleted; and steps outside the table that went
+// with it (a drop-rate file that followed a renamed monster).
+//
+// A view describes each change of its own rows (a posted edit or insert, a
+// deleted row, a whole appended row, a stored value put in place) and hands it
+// to its change sink (Dataset::setChangeSink); a ChangeGroup gathers the
+// changes of one bulk operation into one. The window keeps them on the
+// document's undo stack.
+//
+// undo() and redo() write a view on the game database in one transaction
+// (BEGIN IMMEDIATE), after checking inside it that the stored rows still hold
+// what the change left there; when they do not (the game server or the SQL
+// console changed them since), nothing is written and AppError names the row.
+// Then the view's rows follow. A view in memory has only its rows.
+#include "columnstore.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+class Dataset;
+class GameDatabase;
+class SqlStatement;
+
+// A part of a change outside the table's rows: undone after the rows, done
+// again after them. It reports what it could not do in notes instead of
+// throwing, since the rows are written by then.
+class ChangeStep {
+public:
+    virtual ~ChangeStep() = default;
+    virtual void undo(QStringList &notes) = 0;
+    virtual void redo(QStringList &notes) = 0;
+};
+
+class TableChange {
+public:
+    // The columns are the view's (its table's when the view has not read them).
+    TableChange(Dataset &view, const QString &text);
+    ~TableChange();
+    TableChange(const TableChange &) = delete;
+    TableChange &operator=(const TableChange &) = delete;
+
+    Dataset &view() const { return *m_view; }
+    QString text() const { return m_text; }
+    void setText(const QString &text) { m_text = text; }
+    bool isEmpty() const;
+    // Rows the change touches (changed, inserted or deleted).
+    int rowCount() const;
+
+    // ---- describing (column: the view's column index) -------------------------
+    void addCell(qint64 rowId, int column, const QVariant &before, const QVariant &after);
+    // A whole row, one value per column.
+    void addInsertedRow(qint64 rowId, const QVector<QVariant> &values);
+    void addDeletedRow(qint64 rowId, const QVector<QVariant> &values);
+    // Rows of a statement that reads "rowid, *" of the table.
+    void addDeletedRows(SqlStatement &rows);
+    void addInsertedRows(SqlStatement &rows);
+    void addStep(std::unique_ptr<ChangeStep> step);
+    // Takes in what another change of the same view describes.
+    void absorb(TableChange &other);
+    // Puts what was described into its compact form (the view does it before
+    // handing a change to its sink): each cell once, from its first value to
+    // its last, rows inserted and deleted again gone.
+    void seal();
+
+    // ---- applying -----------------------------------------------------------------
+    // Throw AppError when refused; the table and the view are then unchanged.
+    // The view must hold no pending edit.
+    void undo();
+    void redo();
+    // What the last undo() or redo() could not do outside the table.
+    QStringList notes() const { return m_notes; }
+
+private:
+    struct Cell;
+    struct Cells;
+    struct Rows;
+    struct Sql;
+
+    void apply(bool undo);
+    void writeTable(GameDatabase &db, bool undo, const Rows &remove, const Rows &add);
+    void updateCells(GameDatabase &db, const Sql &sql, bool undo);
+    void removeRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
+    void addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
+    void checkMemory(bool undo, const Rows &remove, const Rows &add) const;
+    void followInView(bool undo, const Rows &remove, const Rows &add);
+    // "物品表", or the view's name for a table that is not a game table.
+    QString tableLabel() const;
+    QString nameColumn() const;  // the column that names a row of a game table
+    // The row as the operator knows it: by its ClassID and name as the table
+    // holds them now, or as given for a row that is gone.
+    QString rowLabel(GameDatabase *db, qint64 rowId, const QString &classId,
+                     const QString &name) const;
+    QString refusal(bool undo, const QString &what) const;
+    QString changedBehind(bool undo, const QString &row, bool gone) const;
+
+    Dataset *m_view;
+    QString m_text;
+    QStringList m_names;  // the columns the rows and cells are held in
+    std::vector<FieldType> m_types;
+    std::vector<Cell> m_raw;  // described cells before seal()
+    std::unique_ptr<Cells> m_cells;
+    std::unique_ptr<Rows> m_inserted;
+    std::unique_ptr<Rows> m_deleted;
+    std::vector<std::unique_ptr<ChangeStep>> m_steps;
+    QStringList m_notes;
+};
+
+// Gathers every change a bulk operation makes to a view's stored rows into one
+// TableChange and hands it to the view's sink when the group ends. Also when
+// the operation fails after its commit: what reached the view's rows was
+// committed. Inside another group of the same view it adds to that one; for a
+// view without a sink it does nothing (change() is then null).
+class ChangeGroup {
+public:
+    ChangeGroup(Dataset &view, const QString &text);
+    ~ChangeGroup();
+    ChangeGroup(const ChangeGroup &) = delete;
+    ChangeGroup &operator=(const ChangeGroup &) = delete;
+    TableChange *change() const { return m_change.get(); }
+    // What was gathered did not last (the transaction rolled back): nothing is handed over.
+    void discard();
+
+private:
+    Dataset &m_view;
+    std::unique_ptr<TableChange> m_change;
+};
