@@ -8,6 +8,7 @@
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
+#include "tablechange.h"
 #include "textrules.h"
 
 #include <algorithm>
@@ -145,13 +146,43 @@ QStringList splitImportText(const QString &text)
 
 namespace {
 
+// What an import did to the table, for its step on the table's undo stack:
+// the rows the clearing took away and the rows it stored, as the table holds
+// them, once the transaction has committed.
+struct ImportChange {
+    TableChange *change = nullptr;  // nothing is kept without one
+    std::vector<qint64> stored;  // rowids
+    bool committed = false;
+
+    void cleared(GameDatabase &db, const QString &table)
+    {
+        if (!change)
+            return;
+        auto rows = db.prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(quoteIdentifier(table)));
+        change->addDeletedRows(*rows);
+    }
+    void commit(GameDatabase &db, const QString &table)
+    {
+        committed = true;
+        if (!change || stored.empty())
+            return;
+        auto row = db.prepare(
+            QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid=?").arg(quoteIdentifier(table)));
+        for (qint64 id : stored) {
+            row->bindInt64(1, id);
+            change->addInsertedRows(*row);
+            row->reset();
+        }
+    }
+};
+
 // Fills `result` as it goes, so that a caller still has what was done when a
 // row fails. beforeCommit runs just before the commit (also the one that keeps
 // the rows before a failing row); an error it throws rolls everything back and
 // takes the place of the row's error.
 void importText(GameDatabase &db, GameTable table, const QString &text,
                 const ImportOptions &options, const ImportProgress &progress, ImportResult &result,
-                const std::function<void()> &beforeCommit = {})
+                const std::function<void()> &beforeCommit = {}, ImportChange *kept = nullptr)
 {
     const GameTableFacts &facts = gameTable(table);
     const QString &tableName = facts.name;
@@ -186,6 +217,8 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
         }
     };
     if (options.clearFirst) {
+        if (kept)
+            kept->cleared(db, tableName);
         db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName)));
         result.firstNumber = facts.firstClassId;
     } else {
@@ -234,7 +267,9 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
                     }
                     report(number, record.firstLine);
                     ++number;
-                    writer.insert(row.touched(), row.values());
+                    const qint64 rowId = writer.insert(row.touched(), row.values());
+                    if (kept && kept->change)
+                        kept->stored.push_back(rowId);
                     ++result.rows;
                 }
             }
@@ -250,12 +285,16 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
         passBeforeCommit();
         try {
             tx.commit();
+            if (kept)
+                kept->commit(db, tableName);
         } catch (...) {
         }
         throw;
     }
     passBeforeCommit();
     tx.commit();
+    if (kept)
+        kept->commit(db, tableName);
     result.nextNumber = number;
 }
 
@@ -352,10 +391,22 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
             view.refresh();
     };
 
+    // The whole import is one step on the table's undo stack, also when a
+    // failing row ends it after the rows before it were kept.
+    std::unique_ptr<TableChange> change;
+    if (view.keepsChanges())
+        change = std::make_unique<TableChange>(view, QStringLiteral("导入数据"));
+    ImportChange kept;
+    kept.change = change.get();
+    auto keep = [&] {
+        if (kept.committed)
+            view.recordChange(std::move(change));
+    };
     try {
         importText(dm.UniConnection1, table, text, options, progress, result,
-                   [&] { backup.wait(); });
+                   [&] { backup.wait(); }, &kept);
     } catch (const AppError &e) {
+        keep();
         try {
             restoreView();
         } catch (...) {
@@ -365,12 +416,14 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
             throw;
         throw AppError(e.text() + u'\n' + refusedValuesMessage(result.refusedValues));
     } catch (...) {
+        keep();
         try {
             restoreView();
         } catch (...) {
         }
         throw;
     }
+    keep();
     restoreView();
 
     const QString rowError = dbcRowErrorMessage(table);

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "sqltext.h"
+#include "tablechange.h"
 
 #include <QVector>
 #include <algorithm>
@@ -100,8 +101,11 @@ void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringL
         tx.commit();
     }
     view.disableControls();
-    for (int i = 0; i < n; ++i)
-        view.setStoredValue(physical[i], column, typed[i]);
+    {
+        ChangeGroup group(view, QStringLiteral("批量修改“%1”").arg(col.displayLabel()));
+        for (int i = 0; i < n; ++i)
+            view.setStoredValue(physical[i], column, typed[i]);
+    }
     view.refilter();
     view.enableControls();
 }

@@ -7,6 +7,7 @@
 #include "serverpaths.h"
 #include "setaside.h"
 #include "sqltext.h"
+#include "tablechange.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,34 @@ struct Change {
     int physical;
     QString oldName;
     QString newName;
+};
+
+// The drop-rate files that followed their monsters' new names: an undo takes
+// each back to the old name, a redo along again, where the name it goes to is
+// free and the file is still where the run left it.
+class DropFileMoves final : public ChangeStep {
+public:
+    void add(const QString &from, const QString &to) { m_moves.push_back({from, to}); }
+    bool isEmpty() const { return m_moves.empty(); }
+    void undo(QStringList &notes) override
+    {
+        for (auto it = m_moves.rbegin(); it != m_moves.rend(); ++it)
+            move(it->second, it->first, notes);
+    }
+    void redo(QStringList &notes) override
+    {
+        for (const auto &[from, to] : m_moves)
+            move(from, to, notes);
+    }
+
+private:
+    static void move(const QString &from, const QString &to, QStringList &notes)
+    {
+        if (!QFileInfo(from).isFile() || QFileInfo::exists(to) || !QFile::rename(from, to))
+            notes << QStringLiteral("爆率文件未能改名：%1 → %2")
+                         .arg(QFileInfo(from).fileName(), QFileInfo(to).fileName());
+    }
+    std::vector<std::pair<QString, QString>> m_moves;
 };
 
 }  // namespace
@@ -117,6 +146,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
 
     std::vector<Change> done;  // committed renames, in row order
     QString failure;
+    // One step on the table's undo stack: the names and the files that followed them.
+    ChangeGroup group(view, QStringLiteral("关键字替换"));
     {
         ViewSetAside aside(view, liftFilter);
         const int n = view.recordCount();
@@ -156,6 +187,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     result.renamed = int(done.size());
 
     if (moveDropFiles) {
+        auto moves = std::make_unique<DropFileMoves>();
         for (const Change &c : done) {
             const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
             const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
@@ -163,11 +195,15 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
                 continue;  // a monster without a drop-rate file changes its name only
             const QString label =
                 QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
-            if (QFileInfo::exists(to) || !QFile::rename(from, to))
+            if (QFileInfo::exists(to) || !QFile::rename(from, to)) {
                 result.notMoved << label;
-            else
+            } else {
                 result.moved << label;
+                moves->add(from, to);
+            }
         }
+        if (group.change() && !moves->isEmpty())
+            group.change()->addStep(std::move(moves));
     }
     if (!failure.isEmpty())
         throw AppError(QStringLiteral("关键字替换中止，之前的行已替换：") + failure);

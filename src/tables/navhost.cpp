@@ -5,6 +5,7 @@
 #include "gamedatabase.h"
 #include "guard.h"
 #include "sqltext.h"
+#include "tablechange.h"
 
 #include <algorithm>
 
@@ -28,7 +29,10 @@ void deleteRows(Dataset &view, const QList<int> &rows)
     if (marks.isEmpty())
         return;
     GameDatabase *db = view.database();
+    // Every row of the run is one step on the table's undo stack.
+    const QString text = QStringLiteral("删除 %1 条记录").arg(marks.size());
     if (!db) {
+        ChangeGroup group(view, text);
         for (Dataset::Bookmark b : marks)
             if (view.gotoBookmark(b))
                 view.deleteRow();
@@ -38,20 +42,34 @@ void deleteRows(Dataset &view, const QList<int> &rows)
     // the view is then re-read so it shows what the table holds.
     view.checkBrowseMode();
     if (marks.size() > kRereadAbove) {
+        std::unique_ptr<TableChange> change;
+        if (view.keepsChanges())
+            change = std::make_unique<TableChange>(view, text);
         {
             Transaction tx(*db);
-            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?")
-                                      .arg(quoteIdentifier(view.tableName())));
+            const QString table = quoteIdentifier(view.tableName());
+            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(table));
+            // The rows as the table holds them, for an undo to put back.
+            auto read = change ? db->prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid=?")
+                                                 .arg(table))
+                               : nullptr;
             for (qint64 id : rowIds) {
+                if (read) {
+                    read->bindInt64(1, id);
+                    change->addDeletedRows(*read);
+                    read->reset();
+                }
                 st->bindInt64(1, id);
                 st->execute();
                 st->reset();
             }
             tx.commit();
         }
+        view.recordChange(std::move(change));
         view.refresh();
         return;
     }
+    ChangeGroup group(view, text);
     view.disableControls();
     try {
         Transaction tx(*db);
@@ -60,6 +78,7 @@ void deleteRows(Dataset &view, const QList<int> &rows)
                 view.deleteRow();
         tx.commit();
     } catch (...) {
+        group.discard();
         view.enableControls();
         runGuarded([&] { view.refresh(); });
         throw;

@@ -7,6 +7,7 @@
 #include "renumberplan.h"
 #include "setaside.h"
 #include "sqltext.h"
+#include "tablechange.h"
 
 #include <functional>
 #include <optional>
@@ -242,11 +243,15 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
     const DatasetColumn &idColumn = view.column(idCol);
     const DatasetColumn &nameColumn = view.column(nameCol);
     view.disableControls();
-    for (int i : changed) {
-        const qint64 target = range.first + i;
-        view.setStoredValue(physical[size_t(i)], idCol, Dataset::coerce(idColumn, target));
-        view.setStoredValue(physical[size_t(i)], nameCol,
-                            Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
+    {
+        // One step on the table's undo stack, holding the old numbers and names.
+        ChangeGroup group(view, QStringLiteral("排序"));
+        for (int i : changed) {
+            const qint64 target = range.first + i;
+            view.setStoredValue(physical[size_t(i)], idCol, Dataset::coerce(idColumn, target));
+            view.setStoredValue(physical[size_t(i)], nameCol,
+                                Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
+        }
     }
     view.refilter();
     view.enableControls();

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "sqltext.h"
+#include "tablechange.h"
 
 #include <QVector>
 
@@ -53,6 +54,14 @@ RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal
         result = RowCopyResult::Refused;
         if (refusal)
             *refusal = e.text();
+    }
+    if (result == RowCopyResult::Inserted && view.keepsChanges()) {
+        // The copy as the table stored it: defaults and affinity decided its values.
+        auto change = std::make_unique<TableChange>(view, QStringLiteral("复制记录"));
+        auto stored = db->prepare(QStringLiteral("select rowid, * from %1 where rowid=?").arg(table));
+        stored->bindInt64(1, db->lastInsertRowId());
+        change->addInsertedRows(*stored);
+        view.recordChange(std::move(change));
     }
     view.refresh();
     // Back on the copied row, found by its rowid (bookmarks do not outlive a re-read).
