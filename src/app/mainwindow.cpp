@@ -8,6 +8,7 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dialogs.h"
+#include "documentundo.h"
 #include "directoryedit.h"
 #include "dropratetab.h"
 #include "errors.h"
@@ -101,6 +102,10 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
                         runGuarded([this, i] { tableViewRead(i); });
                 });
     buildPopupMenu();
+    for (int i = 0; i < 3; ++i)
+        connect(tableTab(i)->undoStack(), &DocumentUndo::changed, this, &TForm1::updateEditMenu);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::updateEditMenu);
+    updateEditMenu();
 
     m_statusText = new StatusLine(this);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
@@ -194,6 +199,16 @@ void TForm1::buildMenu()
     N2 = fileMenu->addAction(QStringLiteral("选择指定数据库"));
     N2->setObjectName(QStringLiteral("N2"));
     connect(N2, &QAction::triggered, this, guarded([this] { N2Click(); }));
+    EditMenu = bar->addMenu(QStringLiteral("编辑"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    UndoAction = EditMenu->addAction(QStringLiteral("撤销"));
+    UndoAction->setObjectName(QStringLiteral("UndoAction"));
+    RedoAction = EditMenu->addAction(QStringLiteral("重做"));
+    RedoAction->setObjectName(QStringLiteral("RedoAction"));
+    // No keys of their own: Ctrl+Z and Ctrl+Y belong to the tab with the focus,
+    // so the text editors of the other tabs keep theirs.
+    connect(UndoAction, &QAction::triggered, this, guarded([this] { UndoActionClick(); }));
+    connect(RedoAction, &QAction::triggered, this, guarded([this] { RedoActionClick(); }));
     QMenu *aboutMenu = bar->addMenu(QStringLiteral("关于"));
     aboutMenu->setObjectName(QStringLiteral("N30"));
     N31 = aboutMenu->addAction(QStringLiteral("关于本工具"));
@@ -507,6 +522,36 @@ void TForm1::N13Click()
 {
     if (Form7->prepareFor(PageControl1->currentIndex()))
         Form7->open();
+}
+
+DocumentUndo *TForm1::currentDocument() const
+{
+    if (TableTab *tab = activeTableTab())
+        return tab->undoStack();
+    return nullptr;
+}
+
+void TForm1::updateEditMenu()
+{
+    const DocumentUndo *doc = currentDocument();
+    const bool undo = doc && doc->canUndo();
+    const bool redo = doc && doc->canRedo();
+    UndoAction->setEnabled(undo);
+    UndoAction->setText(undo ? QStringLiteral("撤销 ") + doc->undoText() : QStringLiteral("撤销"));
+    RedoAction->setEnabled(redo);
+    RedoAction->setText(redo ? QStringLiteral("重做 ") + doc->redoText() : QStringLiteral("重做"));
+}
+
+void TForm1::UndoActionClick()
+{
+    if (TableTab *tab = activeTableTab())
+        tab->undoClick();
+}
+
+void TForm1::RedoActionClick()
+{
+    if (TableTab *tab = activeTableTab())
+        tab->redoClick();
 }
 
 void TForm1::Button25Click()

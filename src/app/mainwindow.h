@@ -8,6 +8,7 @@
 #include "guard.h"
 
 class DirectoryEdit;
+class DocumentUndo;
 class ItemTab;
 class MonsterTab;
 class SkillTab;
@@ -69,6 +70,14 @@ public:
     // Resets the filters of the table tabs: search texts and item categories.
     void resetTableFilters();
 
+    // The "编辑" menu: "撤销" / "重做" of the shown table tab's document, named
+    // after what they undo; off on the tabs whose editors keep their own undo.
+    QMenu *editMenu() const { return EditMenu; }
+    QAction *undoAction() const { return UndoAction; }
+    QAction *redoAction() const { return RedoAction; }
+    void UndoActionClick();
+    void RedoActionClick();
+
 signals:
     // Emitted by resetTableFilters() so the category side bar can untick its boxes.
     void tableFiltersReset();
@@ -92,6 +101,8 @@ private:
     // get their own empty texts back.
     void sayNoDatabase(bool none, const QString &root);
     void layoutTableGrids();
+    DocumentUndo *currentDocument() const;
+    void updateEditMenu();
     // The first read of a table tab's view opened on demand: its captions,
     // which waited for it.
     void tableViewRead(int index);
@@ -110,6 +121,9 @@ private:
     QPushButton *Button2 = nullptr;
     QAction *N2 = nullptr;
     QAction *N31 = nullptr;
+    QMenu *EditMenu = nullptr;
+    QAction *UndoAction = nullptr;
+    QAction *RedoAction = nullptr;
     QTabWidget *PageControl1 = nullptr;
     ItemTab *itemTab = nullptr;
     MonsterTab *monsterTab = nullptr;

@@ -6,6 +6,7 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datasetmodel.h"
+#include "documentundo.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "messages.h"
@@ -255,6 +256,40 @@ void TableTab::CopyDatas()
         Messages::instance().information(QStringLiteral("请检查ClassID值是否连贯"));
     }
     noteMonsterChanges();
+}
+
+void TableTab::undoClick()
+{
+    undoOrRedo(true);
+}
+
+void TableTab::redoClick()
+{
+    undoOrRedo(false);
+}
+
+void TableTab::undoOrRedo(bool undo)
+{
+    if (hasPendingEdit(*m_view) && !Save()) {
+        if (undo)
+            m_view->cancel();
+        return;
+    }
+    QStringList notes;
+    m_grid->beginUpdate();
+    try {
+        if (undo)
+            m_undo->undo(&notes);
+        else
+            m_undo->redo(&notes);
+    } catch (...) {
+        m_grid->endUpdate();
+        throw;
+    }
+    m_grid->endUpdate();
+    noteMonsterChanges();
+    if (!notes.isEmpty())
+        ErrorHook::report(notes.join(QStringLiteral("；")));
 }
 
 void TableTab::SearchEditChange(const QString &text)

@@ -3,6 +3,7 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "documentundo.h"
 #include "duplicates.h"
 #include "guard.h"
 #include "settingsstore.h"
@@ -106,6 +107,11 @@ TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
     });
 
     buildNavigator(navigatorSlot);
+
+    m_undo = new DocumentUndo(*m_view, this);
+    DocumentUndo::addShortcuts(this, [this] { undoClick(); }, [this] { redoClick(); });
+    // The commands know rows by rowid in this connection's file.
+    connect(&dm->UniConnection1, &GameDatabase::aboutToClose, m_undo, &DocumentUndo::clear);
 }
 
 bool &StartupGuard()

@@ -15,6 +15,7 @@
 class CaptionWorker;
 class DataGrid;
 class Dataset;
+class DocumentUndo;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -52,6 +53,8 @@ public:
     void resetSearch();
     TRzDBNavigatorEx *navigator() const { return m_navigator; }
     DuplicatesToggle &duplicates() { return m_duplicates; }
+    // Every change of the tab's table is a command on this stack.
+    DocumentUndo *undoStack() const { return m_undo; }
 
     // "排序物品" / "排序怪物" / "排序技能": renumbers with a progress window on
     // a large table and shows "排序完成！".
@@ -73,6 +76,10 @@ public:
     void SearchEditChange(const QString &text);
     // Back to "开始过滤" without touching the view (another database was opened).
     void resetDuplicates();
+    // Ctrl+Z / Ctrl+Y and the main window's "撤销" / "重做": a row being typed is
+    // saved first, so an undo takes it back (one the table refuses is dropped).
+    void undoClick();
+    void redoClick();
 
 signals:
     // The monster tab wrote, copied or deleted rows of its table (the drop-rate
@@ -104,8 +111,10 @@ protected:
     QSplitter *m_splitter = nullptr;  // grid | side bar (items)
     TRzDBNavigatorEx *m_navigator = nullptr;
     DuplicatesToggle m_duplicates;
+    DocumentUndo *m_undo = nullptr;
 
 private:
+    void undoOrRedo(bool undo);
     void buildNavigator(QHBoxLayout *slot);
     // On the monster tab: tells the drop-rate list when the table changed.
     void noteMonsterChanges();
