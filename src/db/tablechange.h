@@ -83,10 +83,20 @@ private:
     struct Cells;
     struct Rows;
     struct Sql;
+    struct CellStep {
+        size_t row = 0;
+        qint64 parkTo = 0;
+        bool park = false;  // a step aside before the row's own write
+    };
+    struct StepPlan {
+        std::vector<CellStep> steps;
+        int column = -1;  // the UNIQUE column whose values move, as a column entry of the cells
+    };
 
     void apply(bool undo);
     void writeTable(GameDatabase &db, bool undo, const Rows &remove, const Rows &add);
     void updateCells(GameDatabase &db, const Sql &sql, bool undo);
+    StepPlan planSteps(GameDatabase &db, const Sql &sql, bool undo) const;
     void removeRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void checkMemory(bool undo, const Rows &remove, const Rows &add) const;

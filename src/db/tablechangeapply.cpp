@@ -5,10 +5,13 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "gametables.h"
+#include "runcache.h"
 #include "sqlquote.h"
 
 #include <QSet>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -49,6 +52,39 @@ bool integral(const QVariant &v, qint64 *out)
     if (!isIntegralVariant(v))
         return false;
     *out = v.toLongLong();
+    return true;
+}
+
+// Binds a held cell in its own storage class without a QVariant where the
+// cell is a plain number: a change of many rows binds several cells a row.
+void bindCell(SqlStatement &st, int i, const ColumnStore &store, int p)
+{
+    if (store.isNull(p)) {
+        st.bindNull(i);
+        return;
+    }
+    if (const QVariant *odd = store.oddCell(p)) {
+        st.bind(i, *odd);
+        return;
+    }
+    switch (store.kind()) {
+    case ColumnStore::Kind::I32:
+    case ColumnStore::Kind::I64: st.bindInt64(i, store.integerAt(p)); break;
+    case ColumnStore::Kind::Real: st.bindDouble(i, store.realAt(p)); break;
+    case ColumnStore::Kind::Text: st.bindText(i, store.textAt(p).toString()); break;
+    }
+}
+
+// The cell as a whole number, if it is one.
+bool integralCell(const ColumnStore &store, int p, qint64 *out)
+{
+    if (store.isNull(p))
+        return false;
+    if (const QVariant *odd = store.oddCell(p))
+        return integral(*odd, out);
+    if (store.kind() != ColumnStore::Kind::I32 && store.kind() != ColumnStore::Kind::I64)
+        return false;
+    *out = store.integerAt(p);
     return true;
 }
 
@@ -194,7 +230,9 @@ void TableChange::writeTable(GameDatabase &db, bool undo, const Rows &remove, co
     for (const QString &name : std::as_const(m_names))
         sql.columns << quoteIdentifier(name);
     // Checked and written in one transaction: nobody changes the rows between
-    // the check and the writes.
+    // the check and the writes. A change of many rows writes them and their
+    // index entries twice or more (see updateCells): the cache of a renumbering.
+    CacheForRun cache(db, 64 * 1024);
     Transaction tx(db);
     removeRows(db, sql, remove, undo);
     updateCells(db, sql, undo);
@@ -267,53 +305,48 @@ void TableChange::updateCells(GameDatabase &db, const Sql &sql, bool undo)
         return;
     const Cells &cells = *m_cells;
     const size_t k = cells.columns.size();
-    const size_t n = cells.rowIds.size();
     const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
     const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
 
-    // Rows that move a value of a UNIQUE column to another row of this change
-    // would collide with it halfway, whatever order the engine writes in: the
-    // rows whose value another row wants step aside to a number below every
-    // one in use first.
-    const QSet<QString> unique = uniqueColumns(db, m_view->tableName());
-    std::vector<std::vector<qint64>> park(k);  // [column entry][row], 0: stays
-    std::vector<bool> parks(k, false);
-    for (size_t j = 0; j < k; ++j) {
-        const QString &name = m_names[cells.columns[j]];
-        if (!unique.contains(name.toLower()))
-            continue;
-        std::unordered_set<qint64> wanted;
-        qint64 lowest = 0;
-        bool any = false;
-        for (size_t i = 0; i < n; ++i) {
-            qint64 t = 0;
-            if (cells.changed[j][i] && integral(target[j].get(int(i)), &t)) {
-                wanted.insert(t);
-                lowest = any ? std::min(lowest, t) : t;
-                any = true;
-            }
+    // One statement per row, which writes the row only while it holds what the
+    // change left in it: the check and the write in one step. The table's
+    // column compares in its own affinity, as the value was stored.
+    std::map<std::vector<bool>, std::unique_ptr<SqlStatement>> statements;
+    auto statementFor = [&](const std::vector<bool> &shape) -> SqlStatement & {
+        std::unique_ptr<SqlStatement> &st = statements[shape];
+        if (!st) {
+            QStringList sets, checks;
+            int i = 2;  // ?1 is the rowid
+            for (size_t j = 0; j < k; ++j)
+                if (shape[j])
+                    sets << QStringLiteral("%1=?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
+            for (size_t j = 0; j < k; ++j)
+                if (shape[j])
+                    checks << QStringLiteral("%1 IS ?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
+            // OR ABORT: a constraint declared to replace or ignore on conflict
+            // must not act on a collision; the engine's refusal is the answer.
+            st = db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=?1 AND %3")
+                                .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
         }
-        if (wanted.empty())
-            continue;
-        const QVariant least = db.scalar(QStringLiteral("SELECT min(%1) FROM %2")
-                                             .arg(sql.columns[cells.columns[j]], sql.table));
-        qint64 l = 0;
-        if (integral(least, &l))
-            lowest = std::min(lowest, l);
-        park[j].assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-            qint64 e = 0;
-            if (cells.changed[j][i] && integral(expected[j].get(int(i)), &e) && wanted.count(e)) {
-                park[j][i] = --lowest;
-                parks[j] = true;
-            }
-        }
-    }
+        return *st;
+    };
+    auto exists = db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?").arg(sql.table));
+    const int id = m_names.indexOf(QStringLiteral("ClassID"));
+    auto refuseRow = [&](size_t i) {
+        exists->bindInt64(1, cells.rowIds[i]);
+        const bool there = exists->step();
+        exists->reset();
+        QString classId;
+        const auto j = std::find(cells.columns.begin(), cells.columns.end(), id);
+        if (!there && j != cells.columns.end())
+            classId = expected[size_t(j - cells.columns.begin())].display(int(i));
+        throw Refused {changedBehind(undo, rowLabel(&db, cells.rowIds[i], classId, QString()), !there)};
+    };
 
-    // The rows of one shape (the columns they change) are written by one statement.
+    // The rows of one shape (the columns they change) share a statement.
     std::vector<std::vector<bool>> shapes;
-    std::vector<int> shapeOf(n);
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<int> shapeOf(cells.rowIds.size());
+    for (size_t i = 0; i < cells.rowIds.size(); ++i) {
         std::vector<bool> shape(k);
         for (size_t j = 0; j < k; ++j)
             shape[j] = cells.changed[j][i];
@@ -322,85 +355,148 @@ void TableChange::updateCells(GameDatabase &db, const Sql &sql, bool undo)
         if (it == shapes.end())
             shapes.push_back(std::move(shape));
     }
+    std::vector<SqlStatement *> shaped;
+    for (const std::vector<bool> &shape : shapes)
+        shaped.push_back(&statementFor(shape));
 
-    const QString map = QStringLiteral("temp.korvel_change");
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(map));
-    QStringList defs {QStringLiteral("rid INTEGER PRIMARY KEY"), QStringLiteral("shape")};
-    for (size_t j = 0; j < k; ++j)
-        defs << QStringLiteral("h%1").arg(j) << QStringLiteral("e%1").arg(j)
-             << QStringLiteral("v%1").arg(j) << QStringLiteral("p%1").arg(j);
-    db.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(map, defs.join(u',')));
-    {
-        QStringList marks;
-        for (qsizetype m = 0; m < defs.size(); ++m)
-            marks << QStringLiteral("?");
-        auto insert =
-            db.prepare(QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(map, marks.join(u',')));
-        for (size_t i = 0; i < n; ++i) {
-            insert->bindInt64(1, cells.rowIds[i]);
-            insert->bindInt64(2, shapeOf[i]);
-            for (size_t j = 0; j < k; ++j) {
-                const int at = 3 + int(j) * 4;
-                if (!cells.changed[j][i])
-                    continue;  // NULLs
-                insert->bindInt64(at, 1);
-                insert->bind(at + 1, expected[j].get(int(i)));
-                insert->bind(at + 2, target[j].get(int(i)));
-                if (parks[j] && park[j][i] != 0)
-                    insert->bindInt64(at + 3, park[j][i]);
-            }
-            insert->execute();
-            insert->reset();
+    const StepPlan plan = planSteps(db, sql, undo);
+    std::unordered_map<size_t, qint64> parked;  // row → the value it stepped aside to
+    std::vector<bool> parkShape(k, false);
+    if (plan.column >= 0)
+        parkShape[size_t(plan.column)] = true;
+    for (const CellStep &step : plan.steps) {
+        const size_t i = step.row;
+        const int p = int(i);
+        if (step.park) {
+            // Steps aside from a value another row of the change wants.
+            SqlStatement &st = statementFor(parkShape);
+            st.bindInt64(1, cells.rowIds[i]);
+            st.bindInt64(2, step.parkTo);
+            bindCell(st, 3, expected[size_t(plan.column)], p);
+            st.execute();
+            st.reset();
+            if (db.changes() != 1)
+                refuseRow(i);
+            parked[i] = step.parkTo;
+            continue;
+        }
+        const std::vector<bool> &shape = shapes[size_t(shapeOf[i])];
+        SqlStatement &st = *shaped[size_t(shapeOf[i])];
+        int b = 1;
+        st.bindInt64(b++, cells.rowIds[i]);
+        for (size_t j = 0; j < k; ++j)
+            if (shape[j])
+                bindCell(st, b++, target[j], p);
+        const auto aside = parked.empty() ? parked.end() : parked.find(i);
+        for (size_t j = 0; j < k; ++j) {
+            if (!shape[j])
+                continue;
+            if (aside != parked.end() && int(j) == plan.column)
+                st.bindInt64(b++, aside->second);
+            else
+                bindCell(st, b++, expected[j], p);
+        }
+        st.execute();
+        st.reset();
+        if (db.changes() != 1)
+            refuseRow(i);
+    }
+}
+
+// The order of the rows' writes. A UNIQUE column whose values move between
+// rows of the change would collide halfway: a row goes once the value it wants
+// is free (the row holding it has moved on), and where rows wait on each other
+// in a ring, one steps aside to a number below every one in use first. Rows
+// that keep their value of that column go first.
+TableChange::StepPlan TableChange::planSteps(GameDatabase &db, const Sql &sql, bool undo) const
+{
+    const Cells &cells = *m_cells;
+    const size_t n = cells.rowIds.size();
+    const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
+    const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
+    StepPlan plan;
+    plan.steps.reserve(n);
+    const QSet<QString> unique = uniqueColumns(db, m_view->tableName());
+    for (size_t j = 0; j < cells.columns.size() && plan.column < 0; ++j)
+        if (unique.contains(m_names[cells.columns[j]].toLower()))
+            plan.column = int(j);
+    if (plan.column < 0) {
+        for (size_t i = 0; i < n; ++i)
+            plan.steps.push_back({i});
+        return plan;
+    }
+    const auto u = size_t(plan.column);
+
+    std::vector<qint64> cur(n), want(n);
+    std::vector<bool> moving(n, false);
+    std::unordered_map<qint64, size_t> holder;  // value → the moving row holding it
+    for (size_t i = 0; i < n; ++i) {
+        if (cells.changed[u][i] && integralCell(expected[u], int(i), &cur[i]) &&
+            integralCell(target[u], int(i), &want[i]) && cur[i] != want[i]) {
+            moving[i] = true;
+            holder.emplace(cur[i], i);
+        } else {
+            plan.steps.push_back({i});
         }
     }
-
-    // The check: every row there and holding what the change left in it. The
-    // table's column compares in its own affinity, as the value was stored.
-    {
-        QString differs = QStringLiteral("t.rowid IS NULL");
-        for (size_t j = 0; j < k; ++j)
-            differs += QStringLiteral(" OR (m.h%1 AND t.%2 IS NOT m.e%1)")
-                           .arg(j)
-                           .arg(sql.columns[cells.columns[j]]);
-        auto check = db.prepare(QStringLiteral("SELECT m.rid, t.rowid IS NOT NULL FROM %1 AS m "
-                                               "LEFT JOIN %2 AS t ON t.rowid = m.rid WHERE %3 LIMIT 1")
-                                    .arg(map, sql.table, differs));
-        if (check->step()) {
-            const qint64 rowId = check->int64(0);
-            const bool there = check->int64(1) != 0;
-            QString classId;
-            const int id = m_names.indexOf(QStringLiteral("ClassID"));
-            if (!there && id >= 0) {
-                const auto j = std::find(cells.columns.begin(), cells.columns.end(), id);
-                const auto row = std::lower_bound(cells.rowIds.begin(), cells.rowIds.end(), rowId);
-                if (j != cells.columns.end() && row != cells.rowIds.end())
-                    classId = expected[size_t(j - cells.columns.begin())].display(
-                        int(row - cells.rowIds.begin()));
-            }
-            throw Refused {changedBehind(undo, rowLabel(&db, rowId, classId, QString()), !there)};
+    std::unordered_map<qint64, size_t> waitingFor;  // value → the row that wants it
+    std::vector<size_t> ready, clashing;
+    for (size_t i = 0; i < n; ++i) {
+        if (!moving[i])
+            continue;
+        const auto h = holder.find(want[i]);
+        if (h == holder.end() || h->second == i)
+            ready.push_back(i);
+        else if (!waitingFor.emplace(want[i], i).second)
+            clashing.push_back(i);  // two rows want one value: the table refuses it
+    }
+    std::optional<qint64> lowest;
+    auto settle = [&](size_t i) {
+        // The value the row held is free now for the row that waits for it.
+        const auto h = holder.find(cur[i]);
+        if (h != holder.end() && h->second == i)
+            holder.erase(h);
+        const auto w = waitingFor.find(cur[i]);
+        if (w != waitingFor.end()) {
+            ready.push_back(w->second);
+            waitingFor.erase(w);
         }
+    };
+    for (;;) {
+        while (!ready.empty()) {
+            const size_t i = ready.back();
+            ready.pop_back();
+            plan.steps.push_back({i});
+            settle(i);
+            cur[i] = want[i];
+        }
+        if (waitingFor.empty())
+            break;
+        // Every row left waits in a ring: the holder of a wanted value steps aside.
+        const auto h = holder.find(waitingFor.begin()->first);
+        if (h == holder.end()) {
+            // Nobody holds it after all: the row goes, and the table decides.
+            ready.push_back(waitingFor.begin()->second);
+            waitingFor.erase(waitingFor.begin());
+            continue;
+        }
+        const size_t r = h->second;
+        if (!lowest) {
+            lowest = *std::min_element(want.begin(), want.end());
+            qint64 least = 0;
+            if (integral(db.scalar(QStringLiteral("SELECT min(%1) FROM %2")
+                                       .arg(sql.columns[cells.columns[u]], sql.table)),
+                         &least))
+                *lowest = std::min(*lowest, least);
+        }
+        const qint64 aside = --*lowest;
+        plan.steps.push_back({r, aside, true});
+        settle(r);
+        cur[r] = aside;
     }
-
-    // OR ABORT: a constraint declared to replace or ignore on conflict must not
-    // act on a collision; the engine's refusal is the answer then.
-    for (size_t j = 0; j < k; ++j)
-        if (parks[j])
-            db.exec(QStringLiteral("UPDATE OR ABORT %1 SET %2 = m.p%3 FROM %4 AS m "
-                                   "WHERE %1.rowid = m.rid AND m.p%3 IS NOT NULL")
-                        .arg(sql.table, sql.columns[cells.columns[j]])
-                        .arg(j)
-                        .arg(map));
-    for (size_t s = 0; s < shapes.size(); ++s) {
-        QStringList sets;
-        for (size_t j = 0; j < k; ++j)
-            if (shapes[s][j])
-                sets << QStringLiteral("%1 = m.v%2").arg(sql.columns[cells.columns[j]]).arg(j);
-        db.exec(QStringLiteral("UPDATE OR ABORT %1 SET %2 FROM %3 AS m WHERE %1.rowid = m.rid%4")
-                    .arg(sql.table, sets.join(u','), map,
-                         shapes.size() > 1 ? QStringLiteral(" AND m.shape = %1").arg(s)
-                                           : QString()));
-    }
-    db.exec(QStringLiteral("DROP TABLE %1").arg(map));
+    for (size_t i : clashing)
+        plan.steps.push_back({i});
+    return plan;
 }
 
 // ---- a view in memory ---------------------------------------------------------------

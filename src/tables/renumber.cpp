@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "renumberplan.h"
+#include "runcache.h"
 #include "setaside.h"
 #include "sqltext.h"
 #include "tablechange.h"
@@ -20,42 +21,6 @@ RenumberRange renumberRange(GameTable table)
 }
 
 namespace {
-
-// The rows are visited in the order the rings of waiting rows dictate, not in
-// table order; with the default page cache of a few megabytes a large table then
-// spills dirty pages to disk again and again. A larger cache for the run (a
-// setting of this connection only, nothing in the file changes) avoids that.
-class CacheForRun {
-public:
-    CacheForRun(GameDatabase &db, qint64 kib) : m_db(db)
-    {
-        try {
-            m_old = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-            const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-            const qint64 current = m_old < 0 ? -m_old : m_old * pageSize / 1024;
-            if (current < kib) {
-                db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-kib));
-                m_changed = true;
-            }
-        } catch (const AppError &) {
-            // A smaller cache is slower, never wrong.
-        }
-    }
-    ~CacheForRun()
-    {
-        if (m_changed) {
-            try {
-                m_db.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_old));
-            } catch (...) {
-            }
-        }
-    }
-
-private:
-    GameDatabase &m_db;
-    qint64 m_old = 0;
-    bool m_changed = false;
-};
 
 struct SqlNames {
     QString table, id, name;  // quoted

@@ -1,0 +1,22 @@
+#pragma once
+// A larger page cache for one bulk run on a connection. A run that visits the
+// rows of a large table out of table order (renumbering, undoing it) spills
+// dirty pages to disk again and again with the default cache of a few
+// megabytes. The size is a setting of this connection only: nothing in the
+// file changes, and the old size comes back when the run ends.
+#include <QtGlobal>
+
+class GameDatabase;
+
+class CacheForRun {
+public:
+    CacheForRun(GameDatabase &db, qint64 kib);
+    ~CacheForRun();
+    CacheForRun(const CacheForRun &) = delete;
+    CacheForRun &operator=(const CacheForRun &) = delete;
+
+private:
+    GameDatabase &m_db;
+    qint64 m_old = 0;
+    bool m_changed = false;
+};
