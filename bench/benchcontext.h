@@ -57,6 +57,8 @@ BenchOperation adjustPreviewOperation(BenchContext &ctx);
 // Built only with the table tools (renumbering and the duplicates filter).
 bool haveTableTools();
 BenchOperation renumberOperation(BenchContext &ctx);
+// Undoing that renumbering, against the renumbering itself.
+BenchOperation undoRenumberOperation(BenchContext &ctx);
 // Keyword replace of ten pairs in the item names, and a batch fill of one
 // column over every item.
 BenchOperation replaceOperation(BenchContext &ctx);

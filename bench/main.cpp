@@ -25,11 +25,10 @@ void line(const QString &text)
 
 int usage()
 {
-    std::fprintf(
-        stderr, "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
-                "import,export,adjust,adjust-preview,replace,fill,suits,memory,startup,first-paint,"
-                "keystroke,"
-                "load-stall,memory-window] [--keep]\n");
+    std::fprintf(stderr,
+                 "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
+                 "undo-renumber,import,export,adjust,adjust-preview,replace,fill,suits,memory,"
+                 "startup,first-paint,keystroke,load-stall,memory-window] [--keep]\n");
     return 2;
 }
 
@@ -159,6 +158,7 @@ int main(int argc, char **argv)
             {"load", loadOperation, true},
             {"filter", filterOperation, true},
             {"renumber", renumberOperation, haveTableTools()},
+            {"undo-renumber", undoRenumberOperation, haveTableTools()},
             {"import", importOperation, true},
             {"export", exportOperation, true},
             {"adjust", adjustOperation, true},

@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "korvel-bench failed (${rc}):\n${err}")
 endif()
 set(number "[0-9]+(\\.[0-9]+)?")
-foreach(op load filter renumber import export adjust adjust-preview replace fill suits)
+foreach(op load filter renumber undo-renumber import export adjust adjust-preview replace fill suits)
   if(out MATCHES "\n${op}: not built")
     continue()  # a tree without the table tools
   endif()

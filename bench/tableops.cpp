@@ -14,6 +14,7 @@
 #include "categories.h"
 #include "duplicates.h"
 #include "renumber.h"
+#include "tablechange.h"
 #endif
 
 struct ItemCategoryBench::Impl {
@@ -161,9 +162,94 @@ BenchOperation renumberOperation(BenchContext &ctx)
     return op;
 }
 
+namespace {
+
+// What a renumbering or its undo may change, in one line per table state.
+QString numbersDigest(const QString &database)
+{
+    GameDatabase db;
+    db.open(database);
+    return db
+        .scalar(QStringLiteral("select count(*) || ' ' || total(ClassID * rowid) || ' ' || "
+                               "total(length(ClassName) * rowid) from item"))
+        .toString();
+}
+
+}  // namespace
+
+BenchOperation undoRenumberOperation(BenchContext &ctx)
+{
+    struct State {
+        QString base;  // items with gaps in their numbers, as for the renumber line
+        QString work;
+        RenumberResult last;
+        int held = 0;  // rows the command holds
+        bool undoneWrong = false;
+        std::unique_ptr<TableChange> change;
+        std::unique_ptr<TDataModule1> dm;
+    };
+    auto st = std::make_shared<State>();
+    st->base = ctx.scratch(QStringLiteral("undo-renumber-base.db"));
+    st->work = ctx.scratch(QStringLiteral("undo-renumber.db"));
+    copyFile(ctx.database, st->base);
+    {
+        GameDatabase db;
+        db.open(st->base);
+        db.exec(QStringLiteral("delete from item where ClassID % 50 = 7"));
+    }
+    auto open = [st] {
+        st->change.reset();
+        st->dm.reset();
+        copyFile(st->base, st->work);
+        st->dm = std::make_unique<TDataModule1>();
+        st->dm->openDatabase(st->work);
+        st->dm->UniStdItems.open();
+    };
+
+    BenchOperation op;
+    op.name = QStringLiteral("undo-renumber");
+    // Korvel's side undoes the renumbering the window made and kept (not timed).
+    op.prepareKorvel = [st, open] {
+        open();
+        Dataset &items = st->dm->UniStdItems;
+        items.setChangeSink([st](std::unique_ptr<TableChange> change) {
+            st->held = change->rowCount();
+            st->change = std::move(change);
+        });
+        st->last = RenumberRows(items, {kFirstItem, kItemPrefix});
+        if (!st->change)
+            throw AppError(QStringLiteral("the renumbering left no command to undo"));
+    };
+    op.runKorvel = [st] { st->change->undo(); };
+    // The baseline is the renumbering itself, as the renumber line times it.
+    op.prepareBaseline = [st, open] {
+        // Korvel's run just ended: the table must be as before the renumbering.
+        if (numbersDigest(st->work) != numbersDigest(st->base))
+            st->undoneWrong = true;
+        open();
+    };
+    op.runBaseline = [st] { RenumberRows(st->dm->UniStdItems, {kFirstItem, kItemPrefix}); };
+    op.describe = [st] {
+        st->change.reset();
+        st->dm.reset();
+        QString text = QStringLiteral("%1 rows renumbered and undone, the command holds %2")
+                           .arg(st->last.written)
+                           .arg(st->held);
+        if (st->undoneWrong || st->held != st->last.written)
+            text += QStringLiteral("  UNDO RESULT DIFFERS");
+        return text;
+    };
+    return op;
+}
+
 #else
 
 BenchOperation renumberOperation(BenchContext &)
+{
+    throw AppError(QStringLiteral("renumbering is not built"));
+}
+
+BenchOperation undoRenumberOperation(BenchContext &)
 {
     throw AppError(QStringLiteral("renumbering is not built"));
 }
