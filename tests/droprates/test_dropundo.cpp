@@ -24,6 +24,7 @@ private slots:
     void brokenArchiveRefusesTheUndo_data();
     void brokenArchiveRefusesTheUndo();
     void fullDiskWhileKeepingStopsTheRun();
+    void archiveThatCannotBeMadeStopsTheRun();
     void interruptedRunIsUndoneWhole_data();
     void interruptedRunIsUndoneWhole();
     void oldestKeptRunsGo();
@@ -258,6 +259,39 @@ void TestDropUndo::fullDiskWhileKeepingStopsTheRun()
     DiscardJournal(RunJournal::pathFor(folder, JournalKind::Adjust, tree.root()));
     const KeptRun run = newest(folder, tree);
     UndoKeptRun(run, PlanUndo(run), folder);
+    QCOMPARE(snapshot(tree), before);
+#endif
+}
+
+void TestDropUndo::archiveThatCannotBeMadeStopsTheRun()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a file system without room for a new file is set up with tmpfs only");
+#else
+    // The folder of kept runs takes no new file at all (no inode left): the
+    // run's archive cannot even be created, before the first file is kept.
+    QTemporaryDir journals;
+    const QString folder = journals.path() + u'/';
+    const QString kept = RunJournal::keptFolder(folder);
+    QVERIFY(QDir().mkpath(kept));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k,nr_inodes=1", "tmpfs", kept}) !=
+        0)
+        QSKIP("cannot mount a small tmpfs here (needs root)");
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount {kept};
+    ServerTree tree = ServerTree::empty();
+    writeTree(tree);
+    const auto before = snapshot(tree);
+    try {
+        AdjustDropFilesJournaled(tree.root(), kMonsters, doubling(), true, folder);
+        QFAIL("the run must stop when its archive cannot be made");
+    } catch (const AppError &e) {
+        QVERIFY2(e.text().contains("无法保存文件原内容") && e.text().contains("运行已停止") &&
+                     e.text().contains("No space left on device"),
+                 qPrintable(e.text()));
+    }
     QCOMPARE(snapshot(tree), before);
 #endif
 }
