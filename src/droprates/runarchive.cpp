@@ -32,6 +32,7 @@ struct RunArchive::Impl {
     QFile file;
     struct archive *zip = nullptr;
     QString writeError;  // the system's reason for the last failed write
+    int writeErrno = 0;
     bool broken = false;  // an entry failed: what follows would not read back
 
     ~Impl()
@@ -40,18 +41,33 @@ struct RunArchive::Impl {
             archive_write_free(zip);
     }
 
+    // An entry's pieces (header, deflated bytes, checksum) are gathered while
+    // it is kept and handed to the system in one write.
+    QByteArray entry;
+    bool gathering = false;
+
+    // The file is unbuffered: what is written here is the system's, and a
+    // full disk answers now, not at some later flush.
+    bool put(const char *bytes, qint64 length)
+    {
+        errno = 0;
+        if (file.write(bytes, length) == length)
+            return true;
+        writeErrno = errno != 0 ? errno : EIO;
+        writeError = errno != 0 ? systemText(errno) : file.errorString();
+        return false;
+    }
+
     static la_ssize_t write(struct archive *a, void *client, const void *buffer, size_t length)
     {
         auto *self = static_cast<Impl *>(client);
-        // The file is unbuffered: what is written here is the system's, and a
-        // full disk answers now, not at some later flush.
-        errno = 0;
-        const qint64 n = self->file.write(static_cast<const char *>(buffer), qint64(length));
-        if (n == qint64(length))
+        if (self->gathering) {
+            self->entry.append(static_cast<const char *>(buffer), qsizetype(length));
             return la_ssize_t(length);
-        const int err = errno != 0 ? errno : EIO;
-        self->writeError = errno != 0 ? systemText(err) : self->file.errorString();
-        archive_set_error(a, err, "%s", self->writeError.toUtf8().constData());
+        }
+        if (self->put(static_cast<const char *>(buffer), qint64(length)))
+            return la_ssize_t(length);
+        archive_set_error(a, self->writeErrno, "%s", self->writeError.toUtf8().constData());
         return -1;
     }
 
@@ -110,6 +126,8 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
     if (m_impl->broken)
         fail();
     const QByteArray name = entryName(rel, bytes.has_value());
+    m_impl->entry.resize(0);
+    m_impl->gathering = true;
     struct archive_entry *entry = archive_entry_new();
     archive_entry_set_pathname(entry, name.constData());
     archive_entry_set_filetype(entry, AE_IFREG);
@@ -121,8 +139,11 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
     if (ok && bytes && !bytes->isEmpty())
         ok = archive_write_data(m_impl->zip, bytes->constData(), size_t(bytes->size())) ==
              la_ssize_t(bytes->size());
-    // The entry's last deflated bytes and its checksum leave here.
+    // The entry's last deflated bytes and its checksum come here; then the
+    // whole entry leaves.
     ok = ok && archive_write_finish_entry(m_impl->zip) == ARCHIVE_OK;
+    m_impl->gathering = false;
+    ok = ok && m_impl->put(m_impl->entry.constData(), m_impl->entry.size());
     if (!ok)
         fail();
     m_kept.insert(rel, true);
