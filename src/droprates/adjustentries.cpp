@@ -97,8 +97,7 @@ void AdjustEntries(const JournalRun &run, const QList<int> &units,
     auto prepare = [&](int k, int thread) {
         const int unit = units.at(k);
         const QString &file = run.files.at(unit);
-        // The run's own thread makes an entry in its turn, as it goes.
-        if (thread == 0 || DropFile::hasControlCharacter(file))
+        if (DropFile::hasControlCharacter(file))
             return;
         std::unique_ptr<Ahead> a;
         try {

@@ -82,16 +82,25 @@ void RunAhead::work(int thread)
 
 void RunAhead::await(int k)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_next > k) {
-            while (!m_ready[size_t(k)])
-                m_changed.wait(&m_mutex);
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        if (m_next <= k) {
+            m_next = k + 1;  // nobody took it: the run makes it in its turn
             return;
         }
-        m_next = k + 1;
+        if (m_ready[size_t(k)])
+            return;
+        // Rather than wait for a worker, make an entry nobody has taken yet.
+        if (m_pool && m_next < m_total && m_next < m_done + m_window && !stopped()) {
+            const int ahead = m_next++;
+            lock.unlock();
+            m_prepare(ahead, 0);
+            lock.relock();
+            m_ready[size_t(ahead)] = 1;
+            continue;
+        }
+        m_changed.wait(&m_mutex);
     }
-    m_prepare(k, 0);
 }
 
 void RunAhead::done(int k)

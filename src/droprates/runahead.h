@@ -6,7 +6,9 @@
 // run leaves the same bytes whatever the number of threads.
 //
 // The run's thread never waits for a worker to start: an entry no worker has
-// taken yet is prepared there. Workers stay a bounded number of entries ahead.
+// taken yet is made there in its turn, and while a worker still makes the
+// entry the run is at, the run's thread makes one further ahead. Workers stay a
+// bounded number of entries ahead.
 #include <QMutex>
 #include <QWaitCondition>
 #include <atomic>
@@ -24,10 +26,10 @@ int DropRunThreads(int total);
 
 class RunAhead {
 public:
-    // Prepares entry k (its position in the run's list) on the thread whose
-    // number is given: 0 is the run's own, 1 and up the workers. Called once
-    // for each k the run reaches, perhaps for a few beyond a stop. It throws
-    // nothing: an entry a worker cannot make is left to the run's thread.
+    // Prepares entry k (its position in the run's list) ahead of its turn, on
+    // the thread whose number is given: 0 is the run's own, 1 and up the
+    // workers. Called at most once for each k, perhaps for a few beyond a
+    // stop. It throws nothing: an entry it cannot make is made in its turn.
     using Prepare = std::function<void(int k, int thread)>;
 
     // threads counts the run's own thread; with 1 there are no workers. cancel,
@@ -38,8 +40,8 @@ public:
     RunAhead(const RunAhead &) = delete;
     RunAhead &operator=(const RunAhead &) = delete;
 
-    // Returns when entry k is prepared, preparing it here when no worker has
-    // taken it. The entries are awaited in order, each once.
+    // Returns when entry k is prepared, or when nobody has taken it (the run
+    // makes it in its turn). The entries are awaited in order, each once.
     void await(int k);
     // The run is done with entry k: workers may go one further.
     void done(int k);
