@@ -3,6 +3,7 @@
 
 #include "changerate.h"
 #include "errors.h"
+#include "runahead.h"
 #include "runjournal.h"
 #include "runpreview.h"
 #include "serverpaths.h"
@@ -72,13 +73,14 @@ BenchOperation adjustOperation(BenchContext &ctx)
     op.describe = [st, restore] {
         restore();
         return QStringLiteral(
-                   "%1 monsters, %2 files rewritten by Korvel (%3 failed, %4 report lines), "
-                   "%5 by the plain loop")
+                   "%1 monsters, %2 files rewritten by Korvel on %6 threads (%3 failed, %4 "
+                   "report lines), %5 by the plain loop")
             .arg(st->names.size())
             .arg(st->last.filesWritten)
             .arg(st->last.filesFailed)
             .arg(st->last.errors.size())
-            .arg(st->baselineFiles);
+            .arg(st->baselineFiles)
+            .arg(DropRunThreads(int(st->names.size())));
     };
     return op;
 }

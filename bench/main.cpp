@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "gamedatabase.h"
+#include "runahead.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: korvel-bench [--scale S] [--repeat N] [--only load,filter,renumber,"
                  "undo-renumber,import,export,adjust,adjust-preview,replace,fill,suits,memory,"
-                 "startup,first-paint,keystroke,load-stall,memory-window] [--keep]\n");
+                 "startup,first-paint,keystroke,load-stall,memory-window] [--keep]"
+                 " [--threads N]\n");
     return 2;
 }
 
@@ -104,6 +106,8 @@ int main(int argc, char **argv)
             only = args[++i].split(u',', Qt::SkipEmptyParts);
         else if (a == QLatin1String("--keep"))
             keep = true;
+        else if (a == QLatin1String("--threads") && i + 1 < args.size())
+            SetDropRunThreads(args[++i].toInt(&ok));  // the drop-rate runs' (0: one a core)
         else
             return usage();
         if (!ok || scale <= 0 || repeat < 1)
