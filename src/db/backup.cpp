@@ -189,3 +189,8 @@ QString CheckedBackup::wait()
     }
     return QDir::toNativeSeparators(m_file);
 }
+
+void RefuseReadOnly(const GameDatabase *db)
+{
+    refuseReadOnly(db);
+}

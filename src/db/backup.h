@@ -35,6 +35,8 @@ QString BackupFolderName(int reason);  // prefix + stamp
 // A connection that cannot write (a backup being looked at, a write-protected
 // file) is refused: every caller backs up only to change the database next.
 QString BackupDB(GameDatabase *db, const QString &serverRoot, int reason);
+// That refusal alone, for a bulk change that shows its plan before it backs up.
+void RefuseReadOnly(const GameDatabase *db);
 
 // BackupDB for a bulk change that runs while its copy is checked (the check reads
 // every page of the copy and takes about as long as the change itself). The

@@ -18,6 +18,7 @@
 // Then the view's rows follow. A view in memory has only its rows.
 #include "columnstore.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -69,6 +70,23 @@ public:
     // handing a change to its sink): each cell once, from its first value to
     // its last, rows inserted and deleted again gone.
     void seal();
+
+    // ---- showing it before it is written -------------------------------------------
+    // One changed cell, or one whole row inserted or deleted, as a preview lists it.
+    struct Line {
+        enum Kind { Changed, Inserted, Deleted };
+        Kind kind = Changed;
+        qint64 rowId = 0;
+        QString key;  // the row's ClassID as the table holds it before the change
+        QString column;  // the changed column; empty for a whole row
+        QString before, after;  // texts as the grid shows them; a whole row's values joined by ';'
+    };
+    // Rows whose cells change, rows inserted, rows deleted.
+    int changedRowCount();
+    int insertedRowCount() const;
+    int deletedRowCount() const;
+    // The first `limit` lines: rows deleted, then changed cells by rowid, then rows inserted.
+    QList<Line> lines(int limit);
 
     // ---- applying -----------------------------------------------------------------
     // Throw AppError when refused; the table and the view are then unchanged.

@@ -1,5 +1,6 @@
 #include "importdialog.h"
 
+#include "changepreviewdialog.h"
 #include "datamodule.h"
 #include "errors.h"
 #include "exactmemo.h"
@@ -248,9 +249,14 @@ void TForm3::Button1Click()
             f->updateStartButton();
         }
     } finish {this};
-    const ImportResult result =
-        ImportTable(*m_dm, table, Memo1->exactText(), options,
-                    [this](int position, int maximum) { onProgress(position, maximum); });
+    // The operator sees what the import will change before anything (the backup
+    // too) is written.
+    const ImportResult result = ImportTable(
+        *m_dm, table, Memo1->exactText(), options,
+        [this](int position, int maximum) { onProgress(position, maximum); },
+        [this](TableChange &change, const QStringList &notes) {
+            return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("导入预览"));
+        });
     for (const QString &text : result.messages)
         Messages::instance().information(text);
 }

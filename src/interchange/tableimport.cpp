@@ -182,7 +182,8 @@ struct ImportChange {
 // takes the place of the row's error.
 void importText(GameDatabase &db, GameTable table, const QString &text,
                 const ImportOptions &options, const ImportProgress &progress, ImportResult &result,
-                const std::function<void()> &beforeCommit = {}, ImportChange *kept = nullptr)
+                const std::function<void()> &beforeCommit = {}, ImportChange *kept = nullptr,
+                bool dryRun = false)
 {
     const GameTableFacts &facts = gameTable(table);
     const QString &tableName = facts.name;
@@ -282,6 +283,13 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
     } catch (...) {
         // Keep the rows stored before the failing one; the error goes on to the caller.
         result.nextNumber = number;
+        if (dryRun) {
+            // What would be kept, read while it is there; the transaction's end
+            // takes it all back.
+            if (kept)
+                kept->commit(db, tableName);
+            throw;
+        }
         passBeforeCommit();
         try {
             tx.commit();
@@ -290,6 +298,12 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
         } catch (...) {
         }
         throw;
+    }
+    if (dryRun) {
+        result.nextNumber = number;
+        if (kept)
+            kept->commit(db, tableName);
+        return;
     }
     passBeforeCommit();
     tx.commit();
@@ -317,6 +331,76 @@ QString visibleText(QStringView text, int maxChars)
     if (cut)
         out += u'…';
     return out;
+}
+
+void addClosingMessages(GameTable table, ImportResult &result)
+{
+    const QString rowError = dbcRowErrorMessage(table);
+    for (int i = 0; i < result.dbcErrorLines.size(); ++i)
+        result.messages << rowError;
+    if (!result.refusedValues.isEmpty())
+        result.messages << refusedValuesMessage(result.refusedValues);
+    result.messages << QStringLiteral("导入完成！");
+}
+
+// The import with a preview: the rows are stored once inside a transaction
+// that is then taken back, and what they became (the table's defaults and
+// affinities included, and the rows the clearing would take away) is the plan
+// the operator sees. Written is that plan, through the same change an undo
+// takes back: row for row what was shown, in one transaction that first checks
+// the rows are still as they were read.
+ImportResult importPlanned(TDataModule1 &dm, GameTable table, const QString &text,
+                           const ImportOptions &options, const ImportProgress &progress,
+                           const ConfirmChange &confirm)
+{
+    Dataset &view = dm.tableView(table);
+    view.checkBrowseMode();
+    GameDatabase &db = dm.UniConnection1;
+    ImportResult result;
+    auto plan = std::make_unique<TableChange>(view, QStringLiteral("导入数据"));
+    ImportChange kept;
+    kept.change = plan.get();
+    QString failure;
+    try {
+        importText(db, table, text, options, progress, result, {}, &kept, true);
+    } catch (const AppError &e) {
+        failure = e.text();
+    }
+    plan->seal();
+    QStringList notes;
+    if (!failure.isEmpty())
+        notes << QStringLiteral("第 %1 条数据无法存入，只写入它之前的 %2 条：%3")
+                     .arg(result.rows + 1)
+                     .arg(result.rows)
+                     .arg(failure);
+    if (!result.dbcErrorLines.isEmpty())
+        notes << QStringLiteral("%1 行数据不完整：%2")
+                     .arg(result.dbcErrorLines.size())
+                     .arg(dbcRowErrorMessage(table));
+    if (!result.refusedValues.isEmpty())
+        notes << refusedValuesMessage(result.refusedValues);
+    if (!confirm(*plan, notes)) {
+        ImportResult cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+
+    // A copy that cannot be made or fails its check stops here: nothing written.
+    CheckedBackup(&db, options.serverRoot, BackupImport).wait();
+    if (!plan->isEmpty()) {
+        try {
+            plan->redo();
+        } catch (const AppError &e) {
+            throw AppError(QStringLiteral("导入失败，数据表未作任何修改：") + e.text());
+        }
+        view.recordChange(std::move(plan));
+    }
+    if (!failure.isEmpty()) {
+        if (result.refusedValues.isEmpty())
+            throw AppError(failure);
+        throw AppError(failure + u'\n' + refusedValuesMessage(result.refusedValues));
+    }
+    return result;
 }
 
 }  // namespace
@@ -350,7 +434,8 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
 }
 
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
-                         const ImportOptions &options, const ImportProgress &progress)
+                         const ImportOptions &options, const ImportProgress &progress,
+                         const ConfirmChange &confirm)
 {
     ImportResult result;
     if (options.dataType == ImportDataType::DbcText) {
@@ -369,6 +454,13 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     }
     if (!dm.UniConnection1.isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
+    if (confirm) {
+        RefuseReadOnly(&dm.UniConnection1);
+        result = importPlanned(dm, table, text, options, progress, confirm);
+        if (!result.cancelled)
+            addClosingMessages(table, result);
+        return result;
+    }
 
     // The copy is checked while the rows are stored; nothing is committed before
     // it has passed, and a copy that fails leaves the table as it was.
@@ -425,12 +517,6 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     }
     keep();
     restoreView();
-
-    const QString rowError = dbcRowErrorMessage(table);
-    for (int i = 0; i < result.dbcErrorLines.size(); ++i)
-        result.messages << rowError;
-    if (!result.refusedValues.isEmpty())
-        result.messages << refusedValuesMessage(result.refusedValues);
-    result.messages << QStringLiteral("导入完成！");
+    addClosingMessages(table, result);
     return result;
 }

@@ -3,6 +3,7 @@
 // game table, numbering the rows itself. All rows go in through one prepared
 // INSERT inside one transaction; when a row fails, what was stored before it is
 // committed and the error is passed on.
+#include "confirmchange.h"
 #include "textforms.h"
 
 #include <QList>
@@ -46,6 +47,7 @@ struct ImportResult {
     qint64 nextNumber = 0;  // the number the next row would have taken
     QList<int> dbcErrorLines;  // 0-based lines whose DBC row could not be completed
     QList<ImportRefusal> refusedValues;  // every value a column refused, in order
+    bool cancelled = false;  // the operator did not want the plan written: nothing was
 };
 
 // The window's report of the refused values: a heading and one line per value
@@ -74,5 +76,14 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
 // not be completed, the report of refused values, then "导入完成！". When a row
 // cannot be stored the error goes on with the report of the values refused
 // before it. Shows nothing itself.
+//
+// With confirm, the rows are first stored and read back inside a transaction
+// that is taken back (progress counts that pass), and the change they make
+// (the rows cleared, the rows added, as the table would hold them) goes to
+// confirm with notes on a row that cannot be stored and on values refused.
+// No: nothing at all is done (no backup either), the result says cancelled.
+// Yes: the backup, then exactly that change is written (refused as a whole,
+// with nothing written, when the table changed meanwhile).
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
-                         const ImportOptions &options, const ImportProgress &progress = {});
+                         const ImportOptions &options, const ImportProgress &progress = {},
+                         const ConfirmChange &confirm = {});

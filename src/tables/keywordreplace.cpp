@@ -57,6 +57,38 @@ private:
     std::vector<std::pair<QString, QString>> m_moves;
 };
 
+// The plan as a change of the names for the operator to see, with the
+// drop-rate files that would follow; true when it is to be written.
+bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned,
+                 bool moveDropFiles, const QString &serverRoot, const ConfirmChange &confirm)
+{
+    TableChange plan(view, QStringLiteral("关键字替换"));
+    const DatasetColumn &col = view.column(nameCol);
+    QStringList files;
+    for (const Change &c : planned) {
+        plan.addCell(view.rowId(c.physical), nameCol, view.storedValue(c.physical, nameCol),
+                     Dataset::coerce(col, c.newName));
+        if (!moveDropFiles)
+            continue;
+        const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
+        const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
+        if (from != to && QFileInfo(from).isFile())
+            files << QFileInfo(from).fileName() + QStringLiteral(" → ") +
+                         QFileInfo(to).fileName() +
+                         (QFileInfo::exists(to) ? QStringLiteral("（新文件名已存在，不改名）")
+                                                : QString());
+    }
+    plan.seal();
+    QStringList notes;
+    if (!files.isEmpty()) {
+        constexpr int kListed = 20;
+        notes << QStringLiteral("爆率文件随之改名 %1 个：").arg(files.size()) +
+                     files.mid(0, kListed).join(QStringLiteral("；")) +
+                     (files.size() > kListed ? QStringLiteral("……") : QString());
+    }
+    return confirm(plan, notes);
+}
+
 }  // namespace
 
 QStringList removeBlankLines(const QStringList &lines)
@@ -130,7 +162,8 @@ QString KeywordMatcher::apply(const QString &name, bool *matched) const
 }
 
 KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
-                                    bool moveDropFiles, const QString &serverRoot)
+                                    bool moveDropFiles, const QString &serverRoot,
+                                    const ConfirmChange &confirm)
 {
     KeywordReplaceResult result;
     GameDatabase *db = view.database();
@@ -139,9 +172,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     const int nameCol = view.columnIndex(QStringLiteral("Name"));
     if (nameCol < 0)
         throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
+    RefuseReadOnly(db);
     view.checkBrowseMode();
-    // The copy is checked while the names are written; see the commit below.
-    CheckedBackup backup(db, serverRoot, BackupKeyword);
     const KeywordMatcher matcher(pairs);
 
     std::vector<Change> done;  // committed renames, in row order
@@ -150,21 +182,32 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     ChangeGroup group(view, QStringLiteral("关键字替换"));
     {
         ViewSetAside aside(view, liftFilter);
+        // The plan: every row whose name changes, in row order. The preview shows
+        // it and the writes below take it as it stands.
+        std::vector<Change> planned;
         const int n = view.recordCount();
-        Transaction tx(*db);
-        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
-                                  .arg(quoteIdentifier(view.tableName()),
-                                       quoteIdentifier(view.column(nameCol).name)));
         for (int r = 0; r < n; ++r) {
             const int physical = view.physicalRow(r);
             const QVariant stored = view.storedValue(physical, nameCol);
             const QString name = stored.isNull() ? QString() : stored.toString();
             const QString renamed = matcher.apply(name);
-            if (renamed == name)
-                continue;
+            if (renamed != name)
+                planned.push_back({physical, name, renamed});
+        }
+        if (confirm && !confirmPlan(view, nameCol, planned, moveDropFiles, serverRoot, confirm)) {
+            result.cancelled = true;
+            return result;
+        }
+        // The copy is checked while the names are written; see the commit below.
+        CheckedBackup backup(db, serverRoot, BackupKeyword);
+        Transaction tx(*db);
+        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+                                  .arg(quoteIdentifier(view.tableName()),
+                                       quoteIdentifier(view.column(nameCol).name)));
+        for (const Change &c : planned) {
             try {
-                st->bindText(1, renamed);
-                st->bindInt64(2, view.rowId(physical));
+                st->bindText(1, c.newName);
+                st->bindInt64(2, view.rowId(c.physical));
                 st->execute();
                 st->reset();
             } catch (const AppError &e) {
@@ -172,7 +215,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
                 failure = e.text();
                 break;
             }
-            done.push_back({physical, name, renamed});
+            done.push_back(c);
         }
         // Nothing is committed, no name in the view changes and no file moves
         // before the copy has passed its check; a copy that fails it rolls
@@ -211,13 +254,15 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
 }
 
 KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
-                             const QString &serverRoot, bool liftFilter)
+                             const QString &serverRoot, bool liftFilter,
+                             const ConfirmChange &confirm)
 {
-    return KeywordReplace(items, pairs, liftFilter, false, serverRoot);
+    return KeywordReplace(items, pairs, liftFilter, false, serverRoot, confirm);
 }
 
 KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
-                            const QString &serverRoot, bool moveDropFiles)
+                            const QString &serverRoot, bool moveDropFiles,
+                            const ConfirmChange &confirm)
 {
-    return KeywordReplace(monsters, pairs, false, moveDropFiles, serverRoot);
+    return KeywordReplace(monsters, pairs, false, moveDropFiles, serverRoot, confirm);
 }

@@ -12,6 +12,8 @@
 // files as they were (the backup error is thrown). Drop-rate files follow renamed monsters under
 // the ServerPaths naming rule, so no name leaves the MonItems folder, and an existing file is never
 // overwritten.
+#include "confirmchange.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,18 +56,27 @@ struct KeywordReplaceResult {
     QStringList moved;  // drop-rate files moved: "old → new" file names
     QStringList notMoved;  // drop-rate files left in place because the new name is taken
     QString backup;
+    bool cancelled = false;  // the operator did not want the plan written: nothing was
 };
 
+// With confirm, the renames are described as a change of the names (and the
+// drop-rate files that would follow as notes) and handed to it before the
+// backup; when it answers no, nothing at all is done (no backup either) and
+// the result says cancelled.
+//
 // Items: backup "关键字_" into the server root's backup folder, search text set
 // aside, the filter lifted with liftFilter (the view's filter is the item
 // category filter); everything put back afterwards, also on failure.
 KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
-                             const QString &serverRoot, bool liftFilter);
+                             const QString &serverRoot, bool liftFilter,
+                             const ConfirmChange &confirm = {});
 // Monsters: the same without lifting the filter; with moveDropFiles each renamed
 // monster's drop-rate file under the server root follows its name.
 KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
-                            const QString &serverRoot, bool moveDropFiles);
+                            const QString &serverRoot, bool moveDropFiles,
+                            const ConfirmChange &confirm = {});
 
 // The shared run.
 KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
-                                    bool moveDropFiles, const QString &serverRoot);
+                                    bool moveDropFiles, const QString &serverRoot,
+                                    const ConfirmChange &confirm = {});

@@ -1,5 +1,6 @@
 #include "keywordreplacedialog.h"
 
+#include "changepreviewdialog.h"
 #include "dataset.h"
 #include "guard.h"
 #include "keywordreplace.h"
@@ -124,11 +125,17 @@ void TForm7::Button1Click()
         return;
     }
     const QList<KeywordPair> pairs = keywordPairs(keywords, replacements);
+    // The operator sees the renames before anything (the backup too) is written.
+    const ConfirmChange preview = [this](TableChange &change, const QStringList &notes) {
+        return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("关键字替换预览"));
+    };
     KeywordReplaceResult result;
     if (RadioButton1->isChecked())
-        result = RepItem(*m_items, pairs, Setup().Path, !Setup().FieldSeach.isEmpty());
+        result = RepItem(*m_items, pairs, Setup().Path, !Setup().FieldSeach.isEmpty(), preview);
     else
-        result = RepMon(*m_monsters, pairs, Setup().Path, CheckBox1->isChecked());
+        result = RepMon(*m_monsters, pairs, Setup().Path, CheckBox1->isChecked(), preview);
+    if (result.cancelled)
+        return;
     Messages::instance().information(QStringLiteral("替换完成！"));
     if (!result.notMoved.isEmpty()) {
         // A file of the new name was there already: nothing was overwritten.

@@ -11,6 +11,7 @@
 #include "tablechange.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -121,9 +122,41 @@ std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const Renumbe
 
 // RenumberRows with beforeCommit called just before the commit; an error it
 // throws rolls everything back and reaches the caller as it is.
+// The renumbering as a change of the view's rows, before anything is written:
+// the rows of passes.write with their number and name now and after.
+std::unique_ptr<TableChange> describeRenumbering(Dataset &view, const RenumberRange &range,
+                                                 int idCol, int nameCol,
+                                                 const std::vector<int> &physical,
+                                                 const RenumberPlanInput &in,
+                                                 const RenumberPasses &passes)
+{
+    auto change = std::make_unique<TableChange>(view, QStringLiteral("排序"));
+    const DatasetColumn &idColumn = view.column(idCol);
+    const DatasetColumn &nameColumn = view.column(nameCol);
+    for (int i : passes.write) {
+        const int p = physical[size_t(i)];
+        const qint64 target = range.first + i;
+        if (in.ids[size_t(i)] != target)
+            change->addCell(in.rowIds[size_t(i)], idCol, view.storedValue(p, idCol),
+                            Dataset::coerce(idColumn, target));
+        if (!in.nameRight[size_t(i)])
+            change->addCell(in.rowIds[size_t(i)], nameCol, view.storedValue(p, nameCol),
+                            Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
+    }
+    change->seal();
+    return change;
+}
+
+// RenumberRows with two hooks: start runs once the plan is made and before
+// anything is written, with the plan described as a change when describe is
+// set (false from start: nothing is written); beforeCommit runs just before
+// the commit (an error it throws rolls everything back and reaches the caller
+// as it is).
 RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
                             const RenumberProgress &progress,
-                            const std::function<void()> &beforeCommit)
+                            const std::function<void()> &beforeCommit,
+                            const std::function<bool(TableChange *)> &start = {},
+                            bool describe = false)
 {
     RenumberResult result;
     GameDatabase *db = view.database();
@@ -136,8 +169,15 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
 
     const int n = view.recordCount();
     result.rows = n;
-    if (n == 0)
+    if (n == 0) {
+        if (start) {
+            std::unique_ptr<TableChange> none;
+            if (describe)
+                none = std::make_unique<TableChange>(view, QStringLiteral("排序"));
+            result.cancelled = !start(none.get());
+        }
         return result;
+    }
     // Every new number must fit the column before anything is written.
     Dataset::coerce(view.column(idCol), range.first + n - 1);
 
@@ -176,6 +216,15 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
     for (int i = 0; i < n; ++i)
         in.rowIds.push_back(view.rowId(physical[size_t(i)]));
     const RenumberPasses passes = planRenumberingPasses(in);
+    if (start) {
+        std::unique_ptr<TableChange> plan;
+        if (describe)
+            plan = describeRenumbering(view, range, idCol, nameCol, physical, in, passes);
+        if (!start(plan.get())) {
+            result.cancelled = true;
+            return result;
+        }
+    }
 
     std::vector<int> changed;  // rows whose values were written, for the view afterwards
     bool committing = false;
@@ -232,19 +281,30 @@ RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
 }
 
 RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
-                             bool liftFilter, const RenumberProgress &progress)
+                             bool liftFilter, const RenumberProgress &progress,
+                             const ConfirmChange &confirm)
 {
     if (!view.isActive() || !view.database())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
+    RefuseReadOnly(view.database());
     view.checkBrowseMode();
-    // The copy is checked while the rows are written; nothing is committed before
-    // it has passed, and a copy that fails leaves the table as it was.
-    CheckedBackup backup(view.database(), serverRoot, BackupSort);
+    // The copy is made once the operator has seen the plan and wants it written;
+    // it is checked while the rows are written, nothing is committed before it has
+    // passed, and a copy that fails leaves the table as it was.
+    std::optional<CheckedBackup> backup;
+    auto start = [&](TableChange *plan) {
+        if (confirm && !confirm(*plan, {}))
+            return false;
+        backup.emplace(view.database(), serverRoot, BackupSort);
+        return true;
+    };
     RenumberResult result;
     {
         ViewSetAside aside(view, liftFilter);
-        result = renumberRows(view, range, progress, [&] { backup.wait(); });
+        result = renumberRows(view, range, progress, [&] { backup->wait(); }, start, bool(confirm));
     }
-    result.backup = backup.wait();  // also for a table without rows, which commits nothing
+    if (result.cancelled)
+        return result;
+    result.backup = backup->wait();  // also for a table without rows, which commits nothing
     return result;
 }

@@ -9,6 +9,7 @@
 // per row in the order of the step plan. Any refusal of the engine rolls
 // everything back: the table is left exactly as it was.
 #include "captions.h"
+#include "confirmchange.h"
 
 #include <QString>
 #include <functional>
@@ -29,6 +30,7 @@ struct RenumberResult {
     int rows = 0;  // rows renumbered (those the view showed)
     int written = 0;  // rows whose values actually changed
     QString backup;  // the backup file ("" when there was no database file to copy)
+    bool cancelled = false;  // the operator did not want the plan written: nothing was
 };
 
 // The whole operation for a table view:
@@ -42,8 +44,13 @@ struct RenumberResult {
 //  4. renumbers the rows the view then shows, in their order;
 //  5. goes to the first row and puts search text and filter back, also on failure.
 // Throws AppError on failure; the table is then unchanged and the backup stays.
+// With confirm, the plan of step 4 is described as a change of the rows and
+// handed to it before the backup; when it answers no, nothing at all is done
+// (no backup either) and the result says cancelled. What it answered yes to is
+// what is written.
 RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
-                             bool liftFilter, const RenumberProgress &progress = {});
+                             bool liftFilter, const RenumberProgress &progress = {},
+                             const ConfirmChange &confirm = {});
 
 // Step 4 alone, on the rows the view shows now (no backup, no filters touched).
 RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,

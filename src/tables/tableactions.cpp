@@ -4,6 +4,7 @@
 #include "tabletab.h"
 
 #include "RzDBNavEx.h"
+#include "changepreviewdialog.h"
 #include "datagrid.h"
 #include "datasetmodel.h"
 #include "documentundo.h"
@@ -23,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <memory>
 
 namespace {
 
@@ -149,27 +151,40 @@ void TableTab::Sort()
     const RenumberRange range = renumberRange(m_table);
     // A window that shows how far a long run has got; it cannot be cancelled:
     // the run is one transaction that either completes or changes nothing.
-    QProgressDialog progress(QStringLiteral("正在排序……"), QString(), 0, 100, this);
-    progress.setObjectName(QStringLiteral("SortProgress"));
-    progress.setWindowTitle(QStringLiteral("排序"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    auto step = [&progress](int done, int total) {
-        progress.setMaximum(qMax(total, 1));
-        progress.setValue(done);
+    // Made when the writing starts, so that it never comes up over the preview.
+    std::unique_ptr<QProgressDialog> progress;
+    auto step = [&progress, this](int done, int total) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排序……"), QString(),
+                                                         0, 100, this);
+            progress->setObjectName(QStringLiteral("SortProgress"));
+            progress->setWindowTitle(QStringLiteral("排序"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(500);
+            progress->setAutoClose(false);
+            progress->setAutoReset(false);
+        }
+        progress->setMaximum(qMax(total, 1));
+        progress->setValue(done);
     };
+    // The operator sees the new numbers and names before anything (the backup
+    // too) is written.
+    auto preview = [this](TableChange &change, const QStringList &notes) {
+        return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("排序预览"));
+    };
+    RenumberResult result;
     m_grid->beginUpdate();
     try {
-        RenumberTable(*m_view, range, Setup().Path, categoryFilterOn(), step);
+        result = RenumberTable(*m_view, range, Setup().Path, categoryFilterOn(), step, preview);
     } catch (...) {
         m_grid->endUpdate();
         throw;
     }
     m_grid->endUpdate();
-    progress.close();
-    Messages::instance().information(QStringLiteral("排序完成！"));
+    if (progress)
+        progress->close();
+    if (!result.cancelled)
+        Messages::instance().information(QStringLiteral("排序完成！"));
 }
 
 void TableTab::DuplicatesClick()

@@ -1,5 +1,6 @@
 // The three dialogs, built offscreen and driven through their controls:
 // TForm2 (export), TForm3 (import), TForm11 (SQL console).
+#include "changepreviewdialog.h"
 #include "exportdialog.h"
 #include "guard.h"
 #include "importdialog.h"
@@ -300,6 +301,7 @@ void TestDialogs::importThroughTheDialog()
         lines << QStringLiteral("item;n%1;%2").arg(i).arg(i % 40);
     child<QPlainTextEdit>(&f, "Memo1")->setPlainText(lines.join(u'\n'));
     child<QCheckBox>(&f, "CheckBox1")->setChecked(true);
+    ChangePreviewDialog::answerNext(true);
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts(), QStringList {QStringLiteral("导入完成！")});
     QCOMPARE(s->count(QStringLiteral("item")), 3000);
@@ -318,6 +320,7 @@ void TestDialogs::importKeepsNoBreakSpaces()
     s->db().exec(QStringLiteral("DELETE FROM item"));
     // A no-break space is part of the value: it neither splits it nor becomes a blank.
     child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("item;屠龙\u00A0刀;5"));
+    ChangePreviewDialog::answerNext(true);
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));
     const QVector<QStringList> rows = s->rows(QStringLiteral("item"));
@@ -327,6 +330,7 @@ void TestDialogs::importKeepsNoBreakSpaces()
     // A quoted value with a line break is one value; text set into the memo (not
     // pasted) has the document's own breaks, LF whatever it was.
     child<QPlainTextEdit>(&f, "Memo1")->setPlainText(QStringLiteral("item;\"屠龙\r\n刀\";6"));
+    ChangePreviewDialog::answerNext(true);
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));
     QCOMPARE(s->rows(QStringLiteral("item")).value(1).mid(2, 3),
@@ -358,6 +362,7 @@ void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()
     // A short later line: its box first, then the closing one.
     messages->clear();
     memo->setPlainText(full.join(u';') + u';' + u'\n' + shortLine.join(u';'));
+    ChangePreviewDialog::answerNext(true);
     click(child<QPushButton>(&f, "Button1"));
     QCOMPARE(messages->texts(),
              (QStringList {QStringLiteral("物品BDE数据库导入错误"), QStringLiteral("导入完成！")}));
@@ -390,6 +395,7 @@ void TestDialogs::importCannotBeClosedOrDisturbedMidway()
         QTest::mouseClick(&probe, Qt::LeftButton);
     });
     const int before = s->count(QStringLiteral("monster"));
+    ChangePreviewDialog::answerNext(true);
     click(child<QPushButton>(&f, "Button1"));
     QVERIFY(sawRunning);
     QVERIFY(!guardOpen);

@@ -1,6 +1,7 @@
 // The main window's three buttons: the dialogs open with the table of the
 // active page, and the import dialog's target buttons switch the page; a paste
 // into the import window goes into the table as it was copied.
+#include "changepreviewdialog.h"
 #include "datamodule.h"
 #include "exportdialog.h"
 #include "fixture.h"
@@ -137,6 +138,7 @@ void TestWiring::pastedLineBreaksReachTheTable()
     auto *clear = import->findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
     clickAt(clear, QPoint(6, clear->height() / 2));
     QVERIFY(clear->isChecked());
+    ChangePreviewDialog::answerNext(true);
     clickAt(import->findChild<QPushButton *>(QStringLiteral("Button1")));
 
     QCOMPARE(messages->texts().last(), QStringLiteral("导入完成！"));

@@ -2,6 +2,7 @@
 // TForm10 and the keyword replace dialog TForm7, in the real main window.
 #include "DateChange.h"
 #include "RzDBNavEx.h"
+#include "changepreviewdialog.h"
 #include "datasetmodel.h"
 #include "keywordreplacedialog.h"
 #include "messages.h"
@@ -397,6 +398,7 @@ void TestTableDialogs::keywordReplaceRuns()
     form->Memo1->setPlainText(QStringLiteral("鹿\n\n 狼\n"));
     form->Memo2->setPlainText(QStringLiteral("梅花鹿\n  \n灰狼"));
     form->CheckBox1->setChecked(true);
+    ChangePreviewDialog::answerNext(true);
     click(form->Button1);
     QCOMPARE(m_messages->texts(), QStringList({"替换完成！"}));
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("鹿\n 狼"));

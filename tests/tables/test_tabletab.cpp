@@ -2,6 +2,7 @@
 // handlers on a real file, renumbering and duplicates buttons, F1, the save
 // triggers of the grids and the search-box summary.
 #include "RzDBNavEx.h"
+#include "changepreviewdialog.h"
 #include "datasetmodel.h"
 #include "messages.h"
 #include "tablesession.h"
@@ -247,6 +248,7 @@ void TestTableTab::sortButtons()
     s.tab(tab)->grid()->setSearchText(QStringLiteral("1"));
     auto *b = s.tab(tab)->findChild<QPushButton *>(button);
     QVERIFY(b);
+    ChangePreviewDialog::answerNext(true);
     click(b);
     QCOMPARE(m_messages->texts(), QStringList({"排序完成！"}));
     QCOMPARE(t.column(table, "ClassID"), ids);
@@ -262,6 +264,7 @@ void TestTableTab::sortButtons()
                           "'kept by the server'); end")
                .arg(table));
     s.tab(tab)->view()->refresh();
+    ChangePreviewDialog::answerNext(true);
     click(b);
     QVERIFY(m_messages->shown.isEmpty());
     QVERIFY2(s.status().contains(QStringLiteral("kept by the server")), qPrintable(s.status()));
