@@ -74,6 +74,7 @@ ChangePreviewDialog::ChangePreviewDialog(TableChange &change, const QStringList 
                                         QStringLiteral("字段"), QStringLiteral("原值"),
                                         QStringLiteral("新值")});
     m_lines->verticalHeader()->hide();
+    m_lines->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < lines.size(); ++r) {

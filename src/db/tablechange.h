@@ -79,7 +79,7 @@ public:
         qint64 rowId = 0;
         QString key;  // the row's ClassID as the table holds it before the change
         QString column;  // the changed column; empty for a whole row
-        QString before, after;  // texts as the grid shows them; a whole row's values joined by ';'
+        QString before, after;  // texts as the grid shows them; a whole row as "column=value; …"
     };
     // Rows whose cells change, rows inserted, rows deleted.
     int changedRowCount();

@@ -35,11 +35,16 @@ QList<TableChange::Line> TableChange::lines(int limit)
     const int idColumn = int(m_names.indexOf(QStringLiteral("ClassID")));
     auto wholeRows = [&](const Rows *rows, Line::Kind kind) {
         for (int i = 0; rows && i < rows->size() && out.size() < limit; ++i) {
+            // The columns that hold something, by name: a new row of a wide
+            // table is mostly empty columns.
             QString text;
             for (size_t c = 0; c < rows->cells.size() && text.size() <= kRowTextLimit; ++c) {
-                if (c > 0)
-                    text += u';';
-                text += rows->cells[c].display(i);
+                const QString value = rows->cells[c].display(i);
+                if (value.isEmpty())
+                    continue;
+                if (!text.isEmpty())
+                    text += QStringLiteral("; ");
+                text += m_names[qsizetype(c)] + u'=' + value;
             }
             if (text.size() > kRowTextLimit)
                 text = text.left(kRowTextLimit) + u'…';
