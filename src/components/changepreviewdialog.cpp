@@ -141,9 +141,8 @@ void ChangePreviewDialog::setNextAction(std::function<void(ChangePreviewDialog &
 
 void ChangePreviewDialog::answerNext(bool write)
 {
-    setNextAction([write](ChangePreviewDialog &d) {
-        (write ? d.writeButton() : d.cancelButton())->click();
-    });
+    setNextAction(
+        [write](ChangePreviewDialog &d) { (write ? d.writeButton() : d.cancelButton())->click(); });
 }
 
 int ChangePreviewDialog::pendingActions()

@@ -59,8 +59,8 @@ private:
 
 // The plan as a change of the names for the operator to see, with the
 // drop-rate files that would follow; true when it is to be written.
-bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned,
-                 bool moveDropFiles, const QString &serverRoot, const ConfirmChange &confirm)
+bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned, bool moveDropFiles,
+                 const QString &serverRoot, const ConfirmChange &confirm)
 {
     TableChange plan(view, QStringLiteral("关键字替换"));
     const DatasetColumn &col = view.column(nameCol);
@@ -73,8 +73,7 @@ bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned,
         const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
         const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
         if (from != to && QFileInfo(from).isFile())
-            files << QFileInfo(from).fileName() + QStringLiteral(" → ") +
-                         QFileInfo(to).fileName() +
+            files << QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName() +
                          (QFileInfo::exists(to) ? QStringLiteral("（新文件名已存在，不改名）")
                                                 : QString());
     }

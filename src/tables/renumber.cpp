@@ -301,7 +301,8 @@ RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QS
     RenumberResult result;
     {
         ViewSetAside aside(view, liftFilter);
-        result = renumberRows(view, range, progress, [&] { backup->wait(); }, start, bool(confirm));
+        result = renumberRows(
+            view, range, progress, [&] { backup->wait(); }, start, bool(confirm));
     }
     if (result.cancelled)
         return result;

@@ -155,8 +155,8 @@ void TableTab::Sort()
     std::unique_ptr<QProgressDialog> progress;
     auto step = [&progress, this](int done, int total) {
         if (!progress) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排序……"), QString(),
-                                                         0, 100, this);
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排序……"), QString(), 0,
+                                                         100, this);
             progress->setObjectName(QStringLiteral("SortProgress"));
             progress->setWindowTitle(QStringLiteral("排序"));
             progress->setWindowModality(Qt::WindowModal);

@@ -131,20 +131,24 @@ void TestChangePreview::previewIsWhatIsWritten_data()
             return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name, answer)));
         };
         // Three rows move in a ring, one into a gap; x keeps its number and name.
-        *row("排序") << "renumber" << write << "item" << QList<int> {4, 0, 0} << "" << "";
+        *row("排序") << "renumber" << write << "item" << QList<int> {4, 0, 0} << ""
+                     << "";
         // Enough rows that the dialog lists only the first of them.
         *row("排序多行") << "renumber-many" << write << "item" << QList<int> {304, 0, 0} << ""
-                          << "";
+                         << "";
         *row("关键字替换物品") << "replace-items" << write << "item" << QList<int> {2, 0, 0} << ""
                                << "";
         *row("关键字替换怪物") << "replace-monsters" << write << "monster" << QList<int> {1, 0, 0}
-                               << "鹿.txt → 马.txt" << "";
-        *row("导入") << "import" << write << "item" << QList<int> {0, 0, 2} << "" << "";
+                               << "鹿.txt → 马.txt"
+                               << "";
+        *row("导入") << "import" << write << "item" << QList<int> {0, 0, 2} << ""
+                     << "";
         *row("导入前清空") << "import-clear" << write << "item" << QList<int> {0, 5, 2} << ""
-                            << "";
+                           << "";
         // The table refuses the second row: the first is all that is shown and written.
         *row("导入被拒") << "import-refused" << write << "item" << QList<int> {0, 0, 1}
-                          << "第 2 条数据无法存入，只写入它之前的 1 条" << "refused by the server";
+                         << "第 2 条数据无法存入，只写入它之前的 1 条"
+                         << "refused by the server";
     }
 }
 
@@ -207,12 +211,13 @@ void TestChangePreview::previewIsWhatIsWritten()
                                root, true, confirm)
                             .cancelled;
         else
-            cancelled = ImportTable(f.dm, GameTable::Item,
-                                    operation == "import-refused"
-                                        ? QStringLiteral("item;新剑;1\r\nitem;坏;2\r\nitem;新刀;3\r\n")
-                                        : QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
-                                    options, {}, confirm)
-                            .cancelled;
+            cancelled =
+                ImportTable(f.dm, GameTable::Item,
+                            operation == "import-refused"
+                                ? QStringLiteral("item;新剑;1\r\nitem;坏;2\r\nitem;新刀;3\r\n")
+                                : QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
+                            options, {}, confirm)
+                    .cancelled;
     } catch (const AppError &e) {
         thrown = e.text();
     }
@@ -259,13 +264,13 @@ void TestChangePreview::readOnlyIsRefusedBeforeThePreview()
         return true;
     };
     const QString root = f.tree.root();
-    QVERIFY_THROWS_EXCEPTION(AppError, RenumberTable(f.dm.UniStdItems,
-                                                     renumberRange(GameTable::Item), root, false,
-                                                     {}, confirm));
-    QVERIFY_THROWS_EXCEPTION(AppError, RepItem(f.dm.UniStdItems, {{"剑", "刀"}}, root, false,
-                                               confirm));
-    QVERIFY_THROWS_EXCEPTION(AppError, ImportTable(f.dm, GameTable::Item, "item;a;1", {}, {},
-                                                   confirm));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError,
+        RenumberTable(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {}, confirm));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             RepItem(f.dm.UniStdItems, {{"剑", "刀"}}, root, false, confirm));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             ImportTable(f.dm, GameTable::Item, "item;a;1", {}, {}, confirm));
     QCOMPARE(asked, 0);
 }
 

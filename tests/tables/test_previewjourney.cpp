@@ -85,14 +85,17 @@ void TestPreviewJourney::previewThenWriteOrCancel_data()
     for (bool write : {true, false}) {
         const char *answer = write ? "写入" : "取消";
         QTest::addRow("排序物品 %s", answer)
-            << "sort" << write << "将修改 3 条记录" << "1|5|ClassID|5|0" << "ClassID"
-            << QStringList {"0", "1", "2"} << "排序完成！";
+            << "sort" << write << "将修改 3 条记录"
+            << "1|5|ClassID|5|0"
+            << "ClassID" << QStringList {"0", "1", "2"} << "排序完成！";
         QTest::addRow("关键字替换 %s", answer)
-            << "replace" << write << "将修改 2 条记录" << "1|5|Name|木剑|木刀" << "Name"
-            << QStringList {"木刀", "铁刀", "盾"} << "替换完成！";
+            << "replace" << write << "将修改 2 条记录"
+            << "1|5|Name|木剑|木刀"
+            << "Name" << QStringList {"木刀", "铁刀", "盾"} << "替换完成！";
         QTest::addRow("导入数据 %s", answer)
-            << "import" << write << "将新增 1 条记录" << "4|10|新增记录||" << "Name"
-            << QStringList {"木剑", "铁剑", "盾", "新剑"} << "导入完成！";
+            << "import" << write << "将新增 1 条记录"
+            << "4|10|新增记录||"
+            << "Name" << QStringList {"木剑", "铁剑", "盾", "新剑"} << "导入完成！";
     }
 }
 
@@ -171,8 +174,8 @@ void TestPreviewJourney::previewThenWriteOrCancel()
     QVERIFY(!shown.lines.isEmpty());
     // A whole new row shows its values joined, which the cut below leaves out.
     QCOMPARE(shown.lines.first().left(firstLine.size()), firstLine);
-    const QStringList backups = QDir(t.tree.path("Mud2/DB/Back"))
-                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList backups =
+        QDir(t.tree.path("Mud2/DB/Back")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (!write) {
         QVERIFY(bytes(t.tree.database()) == before);
         QVERIFY(backups.isEmpty());
