@@ -40,6 +40,7 @@ struct GroupFile {
     int applications = 0;  // include lines whose adjustment text holds
     int linesChanged = 0;  // rate lines the adjustments changed
     int linesRefused = 0;  // rate lines reported and left
+    QList<int> refusedLines;  // in a preview: their line numbers
     std::unique_ptr<QSaveFile> staged;
     bool committed = false;
 };

@@ -153,6 +153,7 @@ void Group::commitDry()
         p->writes += writes;
         p->linesChanged += f.linesChanged;
         p->linesRefused += f.linesRefused;
+        p->refusedLines += f.refusedLines;
     };
     for (const GroupFile &f : m_includes) {
         if (f.state != GroupFile::State::Loaded)

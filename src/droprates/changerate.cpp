@@ -218,6 +218,8 @@ void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPat
             case RateLineOutcome::Kept: break;
             case RateLineOutcome::Error:
                 ++f.linesRefused;
+                if (dry())
+                    f.refusedLines.append(lineNo);
                 report(lineNo, line,
                        main ? QStringLiteral("行 爆率错误  ")
                             : QStringLiteral("行 Call爆率错误  "));

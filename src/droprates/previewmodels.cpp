@@ -120,16 +120,20 @@ QVariant PreviewLinesModel::data(const QModelIndex &index, int role) const
         case OldText: return cellText(r.oldText);
         case OldRate: return r.oldRate;
         case NewText: return r.newNumber ? cellText(r.newText) : QString();
-        case NewRate: return r.newRate;
+        case NewRate: return r.refused ? QStringLiteral("报错，保持原样") : r.newRate;
         default: return {};
         }
     case Qt::ToolTipRole:
+        if (r.refused)
+            return QStringLiteral("这一行的爆率无法调整，写入报告，保持原样");
         if (column == OldText)
             return r.oldText;
         if (column == NewText)
             return r.newText;
         return {};
     case Qt::BackgroundRole:
+        if (r.refused)
+            return QBrush(kRefused);
         if (!r.changed)
             return {};
         return QBrush(r.oldNumber == 0 ? kAddedRow : kChangedRow);

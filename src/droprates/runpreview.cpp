@@ -144,6 +144,7 @@ QList<PreviewRow> PreviewRows(const PreviewFile &file)
         }
         row.changed = row.oldNumber == 0 || row.newNumber == 0 || row.oldText != row.newText;
         row.rateChanged = row.changed && row.oldRate != row.newRate;
+        row.refused = row.oldNumber != 0 && file.refusedLines.contains(row.oldNumber);
         rows.append(std::move(row));
     }
     return rows;

@@ -36,6 +36,7 @@ struct PreviewFile {
     int writes = 0;  // how many times the run writes it
     int linesChanged = 0;  // over all its writes
     int linesRefused = 0;  // rate lines reported and left as they are
+    QList<int> refusedLines;  // their line numbers (a file included twice: twice)
     bool refused = false;  // cannot be read, decoded or encoded: left as it is
     QString why;  // refused: the reason
     bool heldBack = false;  // a main file left as it is because a file it includes failed
@@ -117,6 +118,7 @@ struct PreviewRow {
     QString newRate;
     bool changed = false;
     bool rateChanged = false;
+    bool refused = false;  // a rate line the run reports and leaves as it is
 };
 QList<PreviewRow> PreviewRows(const PreviewFile &file);
 

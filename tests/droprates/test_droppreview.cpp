@@ -100,6 +100,8 @@ void TestDropPreview::rateLineShownAsWritten()
     QCOMPARE(f.linesChanged, changes ? 1 : 0);
     QCOMPARE(f.linesRefused, outcome == RateLineOutcome::Error ? 1 : 0);
     QCOMPARE(preview.linesRefused, f.linesRefused);
+    QCOMPARE(f.refusedLines, outcome == RateLineOutcome::Error ? QList<int> {1} : QList<int> {});
+    QCOMPARE(PreviewRows(f).value(0).refused, outcome == RateLineOutcome::Error);
 
     // Written, the preview gives the run's bytes and report.
     const AdjustResult written = WriteAdjustment(preview, journals.path() + "/b/");
@@ -290,8 +292,11 @@ void TestDropPreview::sideBySideRowsMarkChangedRates()
     f.oldBytes = gbk(";注\r\n2/100 金币\r\n1/99999999 标记\r\n#CALL [a.txt]\r\n1/x 坏");
     f.newBytes = gbk(";注\r\n1/150\t金币\r\n1/99999999 标记\r\n#CALL [a.txt]\r\n1/x 坏\r\n");
     f.writes = 1;
+    f.refusedLines = {5};
     const QList<PreviewRow> rows = PreviewRows(f);
     QCOMPARE(rows.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rows[i].refused, i == 4);
     QVERIFY(!rows[0].changed && rows[0].oldRate.isEmpty());
     QVERIFY(rows[1].changed && rows[1].rateChanged);
     QCOMPARE(rows[1].oldRate, QStringLiteral("2/100（2%）"));

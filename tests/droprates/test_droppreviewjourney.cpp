@@ -201,6 +201,9 @@ void TestDropPreviewJourney::previewThenWrite()
     QCOMPARE(Session::lineRow(d, 1),
              QStringList({"2", "1/10 金币", "1/10（10%）", "1/20 ⇥ 金币", "1/20（5%）"}));
     QCOMPARE(Session::lineRow(d, 0), QStringList({"1", ";鹿", "", ";鹿", ""}));
+    Session::pickFile(d, "怪0.txt");  // the line the run reports is marked so
+    QCOMPARE(Session::lineRow(d, 0),
+             QStringList({"1", "1/abc 坏", "", "1/abc 坏", "报错，保持原样"}));
     Session::pickFile(d, "common.txt（被包含）");
     QCOMPARE(Session::lineRow(d, 0).mid(2),
              QStringList({"1/100（1%）", "1/200 ⇥ 金条", "1/200（0.5%）"}));

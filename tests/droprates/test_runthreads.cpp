@@ -129,6 +129,7 @@ void expectSamePreview(const RunPreview &many, const RunPreview &one)
         QCOMPARE(a.writes, b.writes);
         QCOMPARE(a.linesChanged, b.linesChanged);
         QCOMPARE(a.linesRefused, b.linesRefused);
+        QCOMPARE(a.refusedLines, b.refusedLines);
         QCOMPARE(a.refused, b.refused);
         QCOMPARE(a.why, b.why);
         QCOMPARE(a.heldBack, b.heldBack);
