@@ -200,15 +200,20 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
         // The copy is checked while the names are written; see the commit below.
         CheckedBackup backup(db, serverRoot, BackupKeyword);
         Transaction tx(*db);
-        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+        // A row renamed only while it holds the name the plan read: one another
+        // program changed since is not overwritten.
+        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2 AND %2 IS ?3")
                                   .arg(quoteIdentifier(view.tableName()),
                                        quoteIdentifier(view.column(nameCol).name)));
         for (const Change &c : planned) {
             try {
                 st->bindText(1, c.newName);
                 st->bindInt64(2, view.rowId(c.physical));
+                st->bindText(3, c.oldName);
                 st->execute();
                 st->reset();
+                if (db->changes() != 1)
+                    throw AppError(QStringLiteral("“%1”已被其他程序修改或删除").arg(c.oldName));
             } catch (const AppError &e) {
                 // The rows before this one stay renamed.
                 failure = e.text();

@@ -122,6 +122,31 @@ std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const Renumbe
 
 // RenumberRows with beforeCommit called just before the commit; an error it
 // throws rolls everything back and reaches the caller as it is.
+// The rows a plan writes still hold the numbers and names it read (and the
+// operator was shown as the old values): a row another program changed or
+// deleted since refuses the whole run.
+void checkUnchanged(GameDatabase &db, const SqlNames &sql, const Dataset &view, int idCol,
+                    int nameCol, const std::vector<int> &physical,
+                    const std::vector<qint64> &rowIds, const std::vector<int> &rows)
+{
+    auto st = db.prepare(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid=?").arg(sql.id, sql.name, sql.table));
+    const auto text = [](const QVariant &v) { return v.isNull() ? QString() : v.toString(); };
+    for (int i : rows) {
+        st->bindInt64(1, rowIds[size_t(i)]);
+        const int p = physical[size_t(i)];
+        const bool same =
+            st->step() && st->isNull(0) == view.storedValue(p, idCol).isNull() &&
+            (st->isNull(0) ? QString() : st->text(0)) == text(view.storedValue(p, idCol)) &&
+            st->isNull(1) == view.storedValue(p, nameCol).isNull() &&
+            (st->isNull(1) ? QString() : st->text(1)) == text(view.storedValue(p, nameCol));
+        st->reset();
+        if (!same)
+            throw AppError(QStringLiteral("ClassID %1 的记录已被其他程序修改或删除，请刷新后再排序")
+                               .arg(text(view.storedValue(p, idCol))));
+    }
+}
+
 // The renumbering as a change of the view's rows, before anything is written:
 // the rows of passes.write with their number and name now and after.
 std::unique_ptr<TableChange> describeRenumbering(Dataset &view, const RenumberRange &range,
@@ -234,6 +259,8 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
         if (progress)
             progress(0, n);
         const SqlNames names {table, idName, nameName};
+        if (describe)
+            checkUnchanged(*db, names, view, idCol, nameCol, physical, in.rowIds, passes.write);
         if (applyPasses(*db, names, range, in.rowIds, passes))
             changed = passes.write;
         else

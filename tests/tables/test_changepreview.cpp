@@ -21,6 +21,8 @@ class TestChangePreview : public QObject {
 private slots:
     void previewIsWhatIsWritten_data();
     void previewIsWhatIsWritten();
+    void changedBehindThePreview_data();
+    void changedBehindThePreview();
     void readOnlyIsRefusedBeforeThePreview();
 };
 
@@ -252,6 +254,72 @@ void TestChangePreview::previewIsWhatIsWritten()
     QCOMPARE(undo.stack()->count(), 1);
     if (operation == "replace-monsters")
         QVERIFY(QFile::exists(f.tree.path(QStringLiteral("Mir200/Envir/MonItems/马.txt"))));
+}
+
+void TestChangePreview::changedBehindThePreview_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("server");  // what another program does while the preview is open
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("error");
+
+    // Nothing is written over the row the server changed: a renumbering or an
+    // import not at all, a keyword replace up to that row (the rows before it
+    // stay renamed, as when the table refuses a row).
+    QTest::newRow("排序") << "renumber"
+                          << "update item set ClassName = 'server' where rowid = 2"
+                          << "ClassName"
+                          << QStringList {"Item_1", "server", "Item_0", "Item_3", "Item_7"}
+                          << "已被其他程序修改或删除";
+    QTest::newRow("关键字替换") << "replace"
+                                << "update item set Name = '铁剑改' where rowid = 2"
+                                << "Name" << QStringList {"木刀", "铁剑改", "盾", "x", "甲"}
+                                << "已被其他程序修改或删除";
+    QTest::newRow("导入") << "import"
+                          << "insert into item(ClassID, Name) values(50, 'server')"
+                          << "Name" << QStringList {"木剑", "铁剑", "盾", "x", "甲", "server"}
+                          << "导入失败，数据表未作任何修改";
+}
+
+void TestChangePreview::changedBehindThePreview()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, server);
+    QFETCH(QString, column);
+    QFETCH(QStringList, after);
+    QFETCH(QString, error);
+
+    UndoFixture f;
+    const ConfirmChange confirm = [&](TableChange &, const QStringList &) {
+        f.exec(server);
+        return true;
+    };
+    const QString root = f.tree.root();
+    ImportOptions options;
+    options.serverRoot = root;
+    QString thrown;
+    try {
+        if (operation == "renumber")
+            RenumberTable(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {},
+                          confirm);
+        else if (operation == "replace")
+            RepItem(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root, false,
+                    confirm);
+        else
+            ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\n"), options, {},
+                        confirm);
+    } catch (const AppError &e) {
+        thrown = e.text();
+    }
+    QVERIFY2(thrown.contains(error), qPrintable(thrown));
+    GameDatabase db;
+    db.open(f.tree.database());
+    QStringList values;
+    auto st = db.prepare(QStringLiteral("select %1 from item order by rowid").arg(column));
+    while (st->step())
+        values << st->text(0);
+    QCOMPARE(values, after);
 }
 
 void TestChangePreview::readOnlyIsRefusedBeforeThePreview()
