@@ -158,7 +158,8 @@ struct ImportChange {
     {
         if (!change)
             return;
-        auto rows = db.prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(quoteIdentifier(table)));
+        auto rows =
+            db.prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(quoteIdentifier(table)));
         change->addDeletedRows(*rows);
     }
     void commit(GameDatabase &db, const QString &table)
@@ -176,35 +177,142 @@ struct ImportChange {
     }
 };
 
-// Fills `result` as it goes, so that a caller still has what was done when a
-// row fails. beforeCommit runs just before the commit (also the one that keeps
-// the rows before a failing row); an error it throws rolls everything back and
-// takes the place of the row's error.
+// One import of a text into a table, record by record. What it holds: the
+// table's columns, the row being filled and one prepared INSERT for every
+// row (nearly every line of a paste stores the same columns), the next
+// ClassID, and the values the current record's row refused until they are
+// reported. Fills `result` as it goes, so that a caller still has what was
+// done when a row fails.
+class TextImport {
+public:
+    TextImport(GameDatabase &db, GameTable table, const QString &text, const ImportOptions &options,
+               ImportResult &result, ImportChange *kept)
+        : m_db(db), m_table(table), m_facts(gameTable(table)), m_text(text),
+          m_columns(db.tableColumns(m_facts.name)),
+          m_dbc(options.dataType == ImportDataType::DbcText), m_delimiter(ImportDelimiter(text)),
+          m_clearFirst(options.clearFirst),
+          m_interval(options.progressInterval > 0 ? options.progressInterval : 1), m_result(result),
+          m_kept(kept)
+    {
+        if (m_columns.isEmpty())
+            throw AppError(QStringLiteral("数据库中没有数据表 %1").arg(m_facts.name));
+        if (table == GameTable::Skill)
+            for (int c = 0; c < m_columns.size(); ++c)
+                if (m_columns[c].name.compare(QLatin1String("SkillType"), Qt::CaseInsensitive) ==
+                    0) {
+                    m_skillTypeColumn = c;
+                    break;
+                }
+        for (const auto &c : m_columns)
+            m_columnNames << c.name;
+    }
+
+    const QString &tableName() const { return m_facts.name; }
+    qint64 nextNumber() const { return m_number; }
+
+    // Clears the table (keeping its rows for undo) or continues its numbering.
+    void start()
+    {
+        if (m_clearFirst) {
+            if (m_kept)
+                m_kept->cleared(m_db, tableName());
+            m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName())));
+            m_result.firstNumber = m_facts.firstClassId;
+        } else {
+            m_result.firstNumber = continueNumbering(m_db, m_facts);
+        }
+        m_number = m_result.firstNumber;
+    }
+
+    // Every record of the text; throws at the first row that cannot be stored.
+    void readAll(const ImportProgress &progress)
+    {
+        StatementWriter writer(m_db, tableName(), m_columnNames);
+        InsertRow row(m_columns);
+        // DBC rows are always split at ';'; the text's delimiter then only serves the
+        // heading test.
+        RecordReader reader(m_text, m_dbc ? QChar(u';') : m_delimiter);
+        TextRecord record;
+        const int total = importLineCount(m_text);
+        int reportedBlocks = 0;
+        while (reader.next(record)) {
+            const QStringView recordText =
+                QStringView(m_text).mid(record.begin, record.end - record.begin);
+            if (!isBlankLine(recordText) && !isHeading(record, recordText))
+                store(record, row, writer);
+            const int blocks = (record.lastLine + 1) / m_interval;
+            if (progress && (blocks > reportedBlocks || reader.atEnd())) {
+                reportedBlocks = blocks;
+                progress(record.lastLine, total);
+            }
+        }
+    }
+
+private:
+    bool isHeading(const TextRecord &record, QStringView recordText) const
+    {
+        return m_dbc && m_delimiter != u';' ? IsHeadingLine(recordText, m_delimiter)
+                                            : record.heading;
+    }
+
+    void store(const TextRecord &record, InsertRow &row, StatementWriter &writer)
+    {
+        row.clear();
+        if (m_dbc) {
+            RefusedValue v;
+            if (!buildDbcRow(m_table, m_number, record.tokens, row, &v)) {
+                m_result.dbcErrorLines.append(record.firstLine);
+                if (v.column >= 0)
+                    m_refused.append(v);
+            }
+        } else {
+            fillSQLiteRow(m_number, m_facts.sqliteTextPrefix, record.tokens, int(m_columns.size()),
+                          m_skillTypeColumn, row, &m_refused);
+        }
+        reportRefused(m_number, record.firstLine);
+        ++m_number;
+        const qint64 rowId = writer.insert(row.touched(), row.values());
+        if (m_kept && m_kept->change)
+            m_kept->stored.push_back(rowId);
+        ++m_result.rows;
+    }
+
+    void reportRefused(qint64 classId, int line)
+    {
+        for (const RefusedValue &v : std::as_const(m_refused))
+            m_result.refusedValues.append(
+                {line + 1, classId, v.column, m_columnNames.value(v.column), v.text, v.reason});
+        m_refused.clear();
+    }
+
+    GameDatabase &m_db;
+    const GameTable m_table;
+    const GameTableFacts &m_facts;
+    const QString &m_text;
+    const QVector<GameDatabase::ColumnInfo> m_columns;
+    QStringList m_columnNames;
+    int m_skillTypeColumn = -1;
+    const bool m_dbc;
+    const QChar m_delimiter;
+    const bool m_clearFirst;
+    const int m_interval;
+    ImportResult &m_result;
+    ImportChange *m_kept;
+    qint64 m_number = 0;
+    QList<RefusedValue> m_refused;
+};
+
+// beforeCommit runs just before the commit (also the one that keeps the rows
+// before a failing row); an error it throws rolls everything back and takes
+// the place of the row's error. A dry run reads what would be kept and then
+// lets the transaction's end take it all back.
 void importText(GameDatabase &db, GameTable table, const QString &text,
                 const ImportOptions &options, const ImportProgress &progress, ImportResult &result,
                 const std::function<void()> &beforeCommit = {}, ImportChange *kept = nullptr,
                 bool dryRun = false)
 {
-    const GameTableFacts &facts = gameTable(table);
-    const QString &tableName = facts.name;
-    const auto columns = db.tableColumns(tableName);
-    if (columns.isEmpty())
-        throw AppError(QStringLiteral("数据库中没有数据表 %1").arg(tableName));
-
-    int skillTypeColumn = -1;
-    if (table == GameTable::Skill)
-        for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].name.compare(QLatin1String("SkillType"), Qt::CaseInsensitive) == 0) {
-                skillTypeColumn = c;
-                break;
-            }
-
-    const bool dbc = options.dataType == ImportDataType::DbcText;
-    const QChar delimiter = ImportDelimiter(text);
-    const QString &prefix = facts.sqliteTextPrefix;
-    const int interval = options.progressInterval > 0 ? options.progressInterval : 1;
-    const int total = importLineCount(text);
-
+    TextImport import(db, table, text, options, result, kept);
+    const QString &tableName = import.tableName();
     Transaction tx(db);
     // Before either commit: a failure there leaves nothing stored, so nothing was done.
     auto passBeforeCommit = [&] {
@@ -217,75 +325,13 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
             throw;
         }
     };
-    if (options.clearFirst) {
-        if (kept)
-            kept->cleared(db, tableName);
-        db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName)));
-        result.firstNumber = facts.firstClassId;
-    } else {
-        result.firstNumber = continueNumbering(db, facts);
-    }
-    qint64 number = result.firstNumber;
-
-    QStringList columnNames;
-    for (const auto &c : columns)
-        columnNames << c.name;
-    // Nearly every line of a paste stores the same columns: one prepared INSERT
-    // serves them all.
-    StatementWriter writer(db, tableName, columnNames);
-    InsertRow row(columns);
-    // DBC rows are always split at ';'; the text's delimiter then only serves the
-    // heading test.
-    RecordReader reader(text, dbc ? QChar(u';') : delimiter);
-    TextRecord record;
-    QList<RefusedValue> refused;
-    int reportedBlocks = 0;
-    const auto report = [&](qint64 classId, int line) {
-        for (const RefusedValue &v : refused)
-            result.refusedValues.append(
-                {line + 1, classId, v.column, columnNames.value(v.column), v.text, v.reason});
-        refused.clear();
-    };
+    import.start();
     try {
-        while (reader.next(record)) {
-            const QStringView recordText =
-                QStringView(text).mid(record.begin, record.end - record.begin);
-            if (!isBlankLine(recordText)) {
-                const bool heading = dbc && delimiter != u';' ? IsHeadingLine(recordText, delimiter)
-                                                              : record.heading;
-                if (!heading) {
-                    row.clear();
-                    if (dbc) {
-                        RefusedValue v;
-                        if (!buildDbcRow(table, number, record.tokens, row, &v)) {
-                            result.dbcErrorLines.append(record.firstLine);
-                            if (v.column >= 0)
-                                refused.append(v);
-                        }
-                    } else {
-                        fillSQLiteRow(number, prefix, record.tokens, int(columns.size()),
-                                      skillTypeColumn, row, &refused);
-                    }
-                    report(number, record.firstLine);
-                    ++number;
-                    const qint64 rowId = writer.insert(row.touched(), row.values());
-                    if (kept && kept->change)
-                        kept->stored.push_back(rowId);
-                    ++result.rows;
-                }
-            }
-            const int blocks = (record.lastLine + 1) / interval;
-            if (progress && (blocks > reportedBlocks || reader.atEnd())) {
-                reportedBlocks = blocks;
-                progress(record.lastLine, total);
-            }
-        }
+        import.readAll(progress);
     } catch (...) {
         // Keep the rows stored before the failing one; the error goes on to the caller.
-        result.nextNumber = number;
+        result.nextNumber = import.nextNumber();
         if (dryRun) {
-            // What would be kept, read while it is there; the transaction's end
-            // takes it all back.
             if (kept)
                 kept->commit(db, tableName);
             throw;
@@ -300,7 +346,7 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
         throw;
     }
     if (dryRun) {
-        result.nextNumber = number;
+        result.nextNumber = import.nextNumber();
         if (kept)
             kept->commit(db, tableName);
         return;
@@ -309,7 +355,7 @@ void importText(GameDatabase &db, GameTable table, const QString &text,
     tx.commit();
     if (kept)
         kept->commit(db, tableName);
-    result.nextNumber = number;
+    result.nextNumber = import.nextNumber();
 }
 
 QString visibleText(QStringView text, int maxChars)
@@ -495,8 +541,9 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
             view.recordChange(std::move(change));
     };
     try {
-        importText(dm.UniConnection1, table, text, options, progress, result,
-                   [&] { backup.wait(); }, &kept);
+        importText(
+            dm.UniConnection1, table, text, options, progress, result, [&] { backup.wait(); },
+            &kept);
     } catch (const AppError &e) {
         keep();
         try {
