@@ -120,8 +120,6 @@ std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const Renumbe
     return changed;
 }
 
-// RenumberRows with beforeCommit called just before the commit; an error it
-// throws rolls everything back and reaches the caller as it is.
 // The rows a plan writes still hold the numbers and names it read (and the
 // operator was shown as the old values): a row another program changed or
 // deleted since refuses the whole run.
@@ -172,6 +170,118 @@ std::unique_ptr<TableChange> describeRenumbering(Dataset &view, const RenumberRa
     return change;
 }
 
+// The rows a renumbering reads before it plans: the plan's input (every
+// row's number, and the renumbered rows' numbers and names) and where each
+// renumbered row is among the view's stored rows.
+struct RenumberedRows {
+    RenumberPlanInput in;
+    std::vector<int> physical;
+    int idCol = -1;
+    int nameCol = -1;
+    SqlNames names;
+};
+
+RenumberedRows readRenumberedRows(const Dataset &view, GameDatabase &db, const RenumberRange &range,
+                                  int idCol, int nameCol)
+{
+    const int n = view.recordCount();
+    RenumberedRows rows;
+    rows.idCol = idCol;
+    rows.nameCol = nameCol;
+    RenumberPlanInput &in = rows.in;
+    auto numberOf = [&](int physical) -> std::optional<qint64> {
+        const QVariant v = view.storedValue(physical, idCol);
+        bool ok = false;
+        const qint64 id = v.isNull() ? 0 : v.toLongLong(&ok);
+        return ok ? std::optional<qint64>(id) : std::nullopt;
+    };
+    in.first = range.first;
+    in.tableIds.reserve(size_t(view.physicalCount()));
+    for (int p = 0; p < view.physicalCount(); ++p)
+        in.tableIds.push_back(numberOf(p));
+    rows.physical.resize(size_t(n));
+    in.ids.reserve(size_t(n));
+    in.nameRight.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int physical = rows.physical[size_t(i)] = view.physicalRow(i);
+        in.ids.push_back(numberOf(physical));
+        const QVariant name = view.storedValue(physical, nameCol);
+        in.nameRight.push_back(!name.isNull() &&
+                               name.toString() == range.prefix + QString::number(range.first + i));
+    }
+    rows.names = {quoteIdentifier(view.tableName()), quoteIdentifier(view.column(idCol).name),
+                  quoteIdentifier(view.column(nameCol).name)};
+    const QVariant lowest =
+        db.scalar(QStringLiteral("select min(%1) from %2").arg(rows.names.id, rows.names.table));
+    if (!lowest.isNull())
+        in.lowest = lowest.toLongLong();
+    in.rowIds.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        in.rowIds.push_back(view.rowId(rows.physical[size_t(i)]));
+    return rows;
+}
+
+// Writes the plan in one transaction; the rows whose values were written.
+std::vector<int> writeRenumbering(GameDatabase &db, const Dataset &view, const RenumberRange &range,
+                                  const RenumberedRows &rows, const RenumberPasses &passes,
+                                  bool describe, const RenumberProgress &progress,
+                                  const std::function<void()> &beforeCommit)
+{
+    const int n = int(rows.physical.size());
+    std::vector<int> changed;
+    bool committing = false;
+    try {
+        CacheForRun cache(db, 64 * 1024);
+        Transaction tx(db);
+        if (progress)
+            progress(0, n);
+        if (describe)
+            checkUnchanged(db, rows.names, view, rows.idCol, rows.nameCol, rows.physical,
+                           rows.in.rowIds, passes.write);
+        if (applyPasses(db, rows.names, range, rows.in.rowIds, passes))
+            changed = passes.write;
+        else
+            changed = applySteps(db, rows.names, range, rows.in.rowIds, planRenumbering(rows.in), n,
+                                 progress);
+        if (beforeCommit) {
+            committing = true;
+            beforeCommit();
+            committing = false;
+        }
+        tx.commit();
+    } catch (const AppError &e) {
+        if (committing)
+            throw;
+        throw AppError(QStringLiteral("排序失败，数据表未作任何修改：") + e.text());
+    }
+    if (progress)
+        progress(n, n);
+    return changed;
+}
+
+// The rows are committed; the view takes the new values without re-reading
+// the table, as one step on the table's undo stack holding the old numbers and names.
+void showRenumbered(Dataset &view, const RenumberRange &range, const RenumberedRows &rows,
+                    const std::vector<int> &changed)
+{
+    const DatasetColumn &idColumn = view.column(rows.idCol);
+    const DatasetColumn &nameColumn = view.column(rows.nameCol);
+    view.disableControls();
+    {
+        ChangeGroup group(view, QStringLiteral("排序"));
+        for (int i : changed) {
+            const qint64 target = range.first + i;
+            const int physical = rows.physical[size_t(i)];
+            view.setStoredValue(physical, rows.idCol, Dataset::coerce(idColumn, target));
+            view.setStoredValue(
+                physical, rows.nameCol,
+                Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
+        }
+    }
+    view.refilter();
+    view.enableControls();
+}
+
 // RenumberRows with two hooks: start runs once the plan is made and before
 // anything is written, with the plan described as a change when describe is
 // set (false from start: nothing is written); beforeCommit runs just before
@@ -206,96 +316,21 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
     // Every new number must fit the column before anything is written.
     Dataset::coerce(view.column(idCol), range.first + n - 1);
 
-    auto numberOf = [&](int physical) -> std::optional<qint64> {
-        const QVariant v = view.storedValue(physical, idCol);
-        bool ok = false;
-        const qint64 id = v.isNull() ? 0 : v.toLongLong(&ok);
-        return ok ? std::optional<qint64>(id) : std::nullopt;
-    };
-    RenumberPlanInput in;
-    in.first = range.first;
-    in.tableIds.reserve(size_t(view.physicalCount()));
-    for (int p = 0; p < view.physicalCount(); ++p)
-        in.tableIds.push_back(numberOf(p));
-    std::vector<int> physical(static_cast<size_t>(n));
-    in.ids.reserve(size_t(n));
-    in.nameRight.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        physical[size_t(i)] = view.physicalRow(i);
-        in.ids.push_back(numberOf(physical[size_t(i)]));
-        const QVariant name = view.storedValue(physical[size_t(i)], nameCol);
-        in.nameRight.push_back(!name.isNull() &&
-                               name.toString() == range.prefix + QString::number(range.first + i));
-    }
-
-    const QString table = quoteIdentifier(view.tableName());
-    const QString idName = quoteIdentifier(view.column(idCol).name);
-    const QString nameName = quoteIdentifier(view.column(nameCol).name);
-    {
-        const QVariant lowest =
-            db->scalar(QStringLiteral("select min(%1) from %2").arg(idName, table));
-        if (!lowest.isNull())
-            in.lowest = lowest.toLongLong();
-    }
-    in.rowIds.reserve(size_t(n));
-    for (int i = 0; i < n; ++i)
-        in.rowIds.push_back(view.rowId(physical[size_t(i)]));
-    const RenumberPasses passes = planRenumberingPasses(in);
+    RenumberedRows rows = readRenumberedRows(view, *db, range, idCol, nameCol);
+    const RenumberPasses passes = planRenumberingPasses(rows.in);
     if (start) {
         std::unique_ptr<TableChange> plan;
         if (describe)
-            plan = describeRenumbering(view, range, idCol, nameCol, physical, in, passes);
+            plan = describeRenumbering(view, range, idCol, nameCol, rows.physical, rows.in, passes);
         if (!start(plan.get())) {
             result.cancelled = true;
             return result;
         }
     }
-
-    std::vector<int> changed;  // rows whose values were written, for the view afterwards
-    bool committing = false;
-    try {
-        CacheForRun cache(*db, 64 * 1024);
-        Transaction tx(*db);
-        if (progress)
-            progress(0, n);
-        const SqlNames names {table, idName, nameName};
-        if (describe)
-            checkUnchanged(*db, names, view, idCol, nameCol, physical, in.rowIds, passes.write);
-        if (applyPasses(*db, names, range, in.rowIds, passes))
-            changed = passes.write;
-        else
-            changed = applySteps(*db, names, range, in.rowIds, planRenumbering(in), n, progress);
-        if (beforeCommit) {
-            committing = true;
-            beforeCommit();
-            committing = false;
-        }
-        tx.commit();
-        result.written = int(changed.size());
-        if (progress)
-            progress(n, n);
-    } catch (const AppError &e) {
-        if (committing)
-            throw;
-        throw AppError(QStringLiteral("排序失败，数据表未作任何修改：") + e.text());
-    }
-
-    // The rows are committed; the view takes the new values without re-reading the table.
-    const DatasetColumn &idColumn = view.column(idCol);
-    const DatasetColumn &nameColumn = view.column(nameCol);
-    view.disableControls();
-    {
-        // One step on the table's undo stack, holding the old numbers and names.
-        ChangeGroup group(view, QStringLiteral("排序"));
-        for (int i : changed) {
-            const qint64 target = range.first + i;
-            view.setStoredValue(physical[size_t(i)], idCol, Dataset::coerce(idColumn, target));
-            view.setStoredValue(physical[size_t(i)], nameCol,
-                                Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
-        }
-    }
-    view.refilter();
-    view.enableControls();
+    const std::vector<int> changed =
+        writeRenumbering(*db, view, range, rows, passes, describe, progress, beforeCommit);
+    result.written = int(changed.size());
+    showRenumbered(view, range, rows, changed);
     return result;
 }
 
