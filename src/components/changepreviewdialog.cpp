@@ -91,9 +91,17 @@ ChangePreviewDialog::ChangePreviewDialog(TableChange &change, const QStringList 
         m_lines->setItem(r, 4, item(l.after));
     }
     m_lines->resizeColumnsToContents();
-    for (int c = 3; c < 5; ++c)
-        m_lines->setColumnWidth(c, qMin(m_lines->columnWidth(c), 280));
-    m_lines->horizontalHeader()->setStretchLastSection(true);
+    // Old and new side by side, equally wide, where both have something to
+    // show; rows only added or only deleted give their one side the room. A
+    // long value shows whole in its tip.
+    bool anyBefore = false, anyAfter = false;
+    for (const TableChange::Line &l : std::as_const(lines)) {
+        anyBefore = anyBefore || !l.before.isEmpty();
+        anyAfter = anyAfter || !l.after.isEmpty();
+    }
+    for (int c : {3, 4})
+        if ((c == 3 ? anyBefore : anyAfter) || !(anyBefore || anyAfter))
+            m_lines->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
 
     m_write = new QPushButton(QStringLiteral("写入"), this);
     m_write->setObjectName(QStringLiteral("PreviewWrite"));
