@@ -88,6 +88,75 @@ bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned,
     return confirm(plan, notes);
 }
 
+// The plan: every row whose name changes, in row order. The preview shows it
+// and the writes take it as it stands.
+std::vector<Change> planRenames(const Dataset &view, int nameCol, const KeywordMatcher &matcher)
+{
+    std::vector<Change> planned;
+    const int n = view.recordCount();
+    for (int r = 0; r < n; ++r) {
+        const int physical = view.physicalRow(r);
+        const QVariant stored = view.storedValue(physical, nameCol);
+        const QString name = stored.isNull() ? QString() : stored.toString();
+        const QString renamed = matcher.apply(name);
+        if (renamed != name)
+            planned.push_back({physical, name, renamed});
+    }
+    return planned;
+}
+
+// Writes the planned names inside the caller's transaction, into `done` as
+// they succeed; the error that stopped them (the rows before it stay
+// renamed), empty when every row was written. A row is renamed only while it
+// holds the name the plan read: one another program changed since is not
+// overwritten.
+QString writeRenames(GameDatabase &db, const Dataset &view, int nameCol,
+                     const std::vector<Change> &planned, std::vector<Change> &done)
+{
+    auto st = db.prepare(
+        QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2 AND %2 IS ?3")
+            .arg(quoteIdentifier(view.tableName()), quoteIdentifier(view.column(nameCol).name)));
+    for (const Change &c : planned) {
+        try {
+            st->bindText(1, c.newName);
+            st->bindInt64(2, view.rowId(c.physical));
+            st->bindText(3, c.oldName);
+            st->execute();
+            st->reset();
+            if (db.changes() != 1)
+                throw AppError(QStringLiteral("“%1”已被其他程序修改或删除").arg(c.oldName));
+        } catch (const AppError &e) {
+            return e.text();
+        }
+        done.push_back(c);
+    }
+    return QString();
+}
+
+// The drop-rate files follow their monsters' new names, as one more step of
+// the replace's undo.
+void moveDropRateFiles(const QString &serverRoot, const std::vector<Change> &done,
+                       KeywordReplaceResult &result, ChangeGroup &group)
+{
+    auto moves = std::make_unique<DropFileMoves>();
+    for (const Change &c : done) {
+        const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
+        const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
+        if (from == to || !QFileInfo(from).isFile())
+            continue;  // a monster without a drop-rate file changes its name only
+        const QString label =
+            QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
+        if (QFileInfo::exists(to) || !QFile::rename(from, to)) {
+            result.notMoved << label;
+        } else {
+            result.moved << label;
+            moves->add(from, to);
+        }
+    }
+    if (group.change() && !moves->isEmpty())
+        group.change()->addStep(std::move(moves));
+}
+
 }  // namespace
 
 QStringList removeBlankLines(const QStringList &lines)
@@ -181,18 +250,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     ChangeGroup group(view, QStringLiteral("关键字替换"));
     {
         ViewSetAside aside(view, liftFilter);
-        // The plan: every row whose name changes, in row order. The preview shows
-        // it and the writes below take it as it stands.
-        std::vector<Change> planned;
-        const int n = view.recordCount();
-        for (int r = 0; r < n; ++r) {
-            const int physical = view.physicalRow(r);
-            const QVariant stored = view.storedValue(physical, nameCol);
-            const QString name = stored.isNull() ? QString() : stored.toString();
-            const QString renamed = matcher.apply(name);
-            if (renamed != name)
-                planned.push_back({physical, name, renamed});
-        }
+        const std::vector<Change> planned = planRenames(view, nameCol, matcher);
         if (confirm && !confirmPlan(view, nameCol, planned, moveDropFiles, serverRoot, confirm)) {
             result.cancelled = true;
             return result;
@@ -200,27 +258,7 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
         // The copy is checked while the names are written; see the commit below.
         CheckedBackup backup(db, serverRoot, BackupKeyword);
         Transaction tx(*db);
-        // A row renamed only while it holds the name the plan read: one another
-        // program changed since is not overwritten.
-        auto st = db->prepare(QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2 AND %2 IS ?3")
-                                  .arg(quoteIdentifier(view.tableName()),
-                                       quoteIdentifier(view.column(nameCol).name)));
-        for (const Change &c : planned) {
-            try {
-                st->bindText(1, c.newName);
-                st->bindInt64(2, view.rowId(c.physical));
-                st->bindText(3, c.oldName);
-                st->execute();
-                st->reset();
-                if (db->changes() != 1)
-                    throw AppError(QStringLiteral("“%1”已被其他程序修改或删除").arg(c.oldName));
-            } catch (const AppError &e) {
-                // The rows before this one stay renamed.
-                failure = e.text();
-                break;
-            }
-            done.push_back(c);
-        }
+        failure = writeRenames(*db, view, nameCol, planned, done);
         // Nothing is committed, no name in the view changes and no file moves
         // before the copy has passed its check; a copy that fails it rolls
         // everything back, so the replace has not run at all.
@@ -232,26 +270,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
         view.refilter();
     }
     result.renamed = int(done.size());
-
-    if (moveDropFiles) {
-        auto moves = std::make_unique<DropFileMoves>();
-        for (const Change &c : done) {
-            const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
-            const QString to = ServerPaths::dropRateFile(serverRoot, c.newName);
-            if (from == to || !QFileInfo(from).isFile())
-                continue;  // a monster without a drop-rate file changes its name only
-            const QString label =
-                QFileInfo(from).fileName() + QStringLiteral(" → ") + QFileInfo(to).fileName();
-            if (QFileInfo::exists(to) || !QFile::rename(from, to)) {
-                result.notMoved << label;
-            } else {
-                result.moved << label;
-                moves->add(from, to);
-            }
-        }
-        if (group.change() && !moves->isEmpty())
-            group.change()->addStep(std::move(moves));
-    }
+    if (moveDropFiles)
+        moveDropRateFiles(serverRoot, done, result, group);
     if (!failure.isEmpty())
         throw AppError(QStringLiteral("关键字替换中止，之前的行已替换：") + failure);
     return result;
