@@ -21,6 +21,7 @@
 #include "keywordreplacedialog.h"
 #include "messages.h"
 #include "quickopentab.h"
+#include "saveview.h"
 #include "serverpaths.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -104,7 +105,10 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     buildPopupMenu();
     for (int i = 0; i < 3; ++i)
         connect(tableTab(i)->undoStack(), &DocumentUndo::changed, this, &TForm1::updateEditMenu);
+    connect(suitTab->undoStack(), &DocumentUndo::changed, this, &TForm1::updateEditMenu);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::updateEditMenu);
+    // A cell editor opening or closing takes or gives the focus.
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::updateEditMenu);
     updateEditMenu();
 
     m_statusText = new StatusLine(this);
@@ -528,16 +532,30 @@ DocumentUndo *TForm1::currentDocument() const
 {
     if (TableTab *tab = activeTableTab())
         return tab->undoStack();
+    if (PageControl1->currentWidget() == suitTab)
+        return suitTab->undoStack();
     return nullptr;
+}
+
+bool TForm1::editPending() const
+{
+    if (PageControl1->currentWidget() == suitTab)
+        return suitTab->hasPendingEdit();
+    const DocumentUndo *doc = currentDocument();
+    return doc && doc->view() && hasPendingEdit(*doc->view());
 }
 
 void TForm1::updateEditMenu()
 {
     const DocumentUndo *doc = currentDocument();
-    const bool undo = doc && doc->canUndo();
-    const bool redo = doc && doc->canRedo();
+    // An edit still being typed is posted by the undo and then undone first.
+    const bool pending = doc && editPending();
+    const bool undo = doc && (doc->canUndo() || pending);
+    const bool redo = doc && doc->canRedo() && !pending;
     UndoAction->setEnabled(undo);
-    UndoAction->setText(undo ? QStringLiteral("撤销 ") + doc->undoText() : QStringLiteral("撤销"));
+    UndoAction->setText(!undo      ? QStringLiteral("撤销")
+                        : pending ? QStringLiteral("撤销 修改记录")
+                                  : QStringLiteral("撤销 ") + doc->undoText());
     RedoAction->setEnabled(redo);
     RedoAction->setText(redo ? QStringLiteral("重做 ") + doc->redoText() : QStringLiteral("重做"));
 }
@@ -546,12 +564,16 @@ void TForm1::UndoActionClick()
 {
     if (TableTab *tab = activeTableTab())
         tab->undoClick();
+    else if (PageControl1->currentWidget() == suitTab)
+        suitTab->undoClick();
 }
 
 void TForm1::RedoActionClick()
 {
     if (TableTab *tab = activeTableTab())
         tab->redoClick();
+    else if (PageControl1->currentWidget() == suitTab)
+        suitTab->redoClick();
 }
 
 void TForm1::Button25Click()

@@ -103,6 +103,9 @@ private:
     void layoutTableGrids();
     DocumentUndo *currentDocument() const;
     void updateEditMenu();
+    // The current tab holds an edit not yet on its stack (a cell editor open,
+    // a row being edited).
+    bool editPending() const;
     // The first read of a table tab's view opened on demand: its captions,
     // which waited for it.
     void tableViewRead(int index);

@@ -48,10 +48,13 @@ ChangeCommand *commandAt(const QUndoStack *stack, int index)
 }  // namespace
 
 DocumentUndo::DocumentUndo(Dataset &view, QObject *parent)
-    : QObject(parent), m_view(view), m_stack(new QUndoStack(this))
+    : QObject(parent), m_view(&view), m_stack(new QUndoStack(this))
 {
     m_stack->setUndoLimit(kLimit);
-    view.setChangeSink([this](std::unique_ptr<TableChange> change) { push(std::move(change)); });
+    listen();
+    connect(&view, &QObject::destroyed, this, [this] { m_view = nullptr; });
+    // A row being edited is an undo still to come (the menu offers it).
+    connect(&view, &Dataset::stateChanged, this, &DocumentUndo::changed);
     connect(m_stack, &QUndoStack::indexChanged, this, &DocumentUndo::changed);
     connect(m_stack, &QUndoStack::undoTextChanged, this, &DocumentUndo::changed);
     connect(m_stack, &QUndoStack::redoTextChanged, this, &DocumentUndo::changed);
@@ -60,12 +63,20 @@ DocumentUndo::DocumentUndo(Dataset &view, QObject *parent)
 
 DocumentUndo::~DocumentUndo()
 {
-    m_view.setChangeSink(nullptr);
+    if (m_view)
+        m_view->setChangeSink(nullptr);
+}
+
+void DocumentUndo::listen()
+{
+    if (m_view)
+        m_view->setChangeSink(
+            [this](std::unique_ptr<TableChange> change) { push(std::move(change)); });
 }
 
 void DocumentUndo::push(std::unique_ptr<TableChange> change)
 {
-    if (m_paused || !change || change->isEmpty())
+    if (m_paused > 0 || !change || change->isEmpty())
         return;
     m_stack->push(new ChangeCommand(std::move(change)));
 }
@@ -132,7 +143,11 @@ void DocumentUndo::clear()
 
 void DocumentUndo::pause(bool paused)
 {
-    m_paused = paused;
+    m_paused += paused ? 1 : -1;
+    if (m_paused == 1 && paused && m_view)
+        m_view->setChangeSink(nullptr);
+    else if (m_paused == 0)
+        listen();
 }
 
 void DocumentUndo::addShortcuts(QWidget *area, const std::function<void()> &undo,

@@ -29,7 +29,7 @@ public:
     QUndoStack *stack() const { return m_stack; }
     // A change made already goes on the stack (the view's sink does this).
     void push(std::unique_ptr<TableChange> change);
-    Dataset &view() const { return m_view; }
+    Dataset *view() const { return m_view; }
     bool canUndo() const;
     bool canRedo() const;
     QString undoText() const;  // of the command an undo would undo; "" when none
@@ -44,8 +44,19 @@ public:
     void setClean();
     // Drops every command (the rows they knew are gone: another file or database).
     void clear();
-    // While paused the view's changes are not kept (a load that fills it anew).
+    // While paused the view describes no change (a load that fills it anew, a
+    // save that renumbers what it wrote): nothing goes on the stack.
     void pause(bool paused);
+    class Paused {
+    public:
+        explicit Paused(DocumentUndo *undo) : m_undo(undo) { m_undo->pause(true); }
+        ~Paused() { m_undo->pause(false); }
+        Paused(const Paused &) = delete;
+        Paused &operator=(const Paused &) = delete;
+
+    private:
+        DocumentUndo *m_undo;
+    };
 
     // Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo) while the focus is in
     // `area`, running the given handlers; a text editor inside keeps its own.
@@ -53,12 +64,14 @@ public:
                              const std::function<void()> &redo);
 
 signals:
-    // The texts, what can be done or the clean state changed.
+    // The texts, what can be done, the clean state or the view's edit state changed.
     void changed();
     void cleanChanged(bool clean);
 
 private:
-    Dataset &m_view;
+    void listen();
+
+    Dataset *m_view;  // null once gone: a tab's own table may go before its stack
     QUndoStack *m_stack;
-    bool m_paused = false;
+    int m_paused = 0;
 };
