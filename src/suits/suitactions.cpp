@@ -3,6 +3,7 @@
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
+#include "documentundo.h"
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dialogs.h"
@@ -78,8 +79,13 @@ bool SuitTab::loadAndFill(bool failureBox)
     if (!found)
         Messages::instance().information(entry + QStringLiteral("  套装文件不存在！加载失败！"));
     DBGridEh5->beginUpdate();
-    const QScopedValueRollback quiet(m_quietStore, m_quietStore + 1);
-    const SuitFillResult r = FillSuitTable(m_store, *m_suits, Suite());
+    SuitFillResult r;
+    {
+        // A load is no edit: the stack starts again, clean.
+        const DocumentUndo::Paused quiet(m_undo);
+        r = FillSuitTable(m_store, *m_suits, Suite());
+    }
+    m_undo->clear();
     DBGridEh5->endUpdate();
     m_categories.apply(*m_suits);
     m_splitting = true;
@@ -376,7 +382,7 @@ void SuitTab::SuitesSaveClick()
     SuitSaveResult r;
     try {
         // The renumbering of the written suits is the save's own, no edit.
-        const QScopedValueRollback quiet(m_quietStore, m_quietStore + 1);
+        const DocumentUndo::Paused quiet(m_undo);
         r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), Setup().SuitePath);
     } catch (const AppError &e) {
         DBGridEh5->endUpdate();
@@ -390,6 +396,7 @@ void SuitTab::SuitesSaveClick()
         m_categories.apply(*m_suits);
         throw;
     }
+    m_undo->setClean();
     DBGridEh5->endUpdate();
     m_categories.apply(*m_suits);
     m_incomplete.clear();

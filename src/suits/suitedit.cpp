@@ -3,11 +3,35 @@
 #include "dataset.h"
 #include "errors.h"
 #include "suittable.h"
+#include "tablechange.h"
 
 #include <algorithm>
 
 namespace {
 const QString kActivated = QStringLiteral("套装已激活.");
+
+// The number of the next new suit goes back and forth with the suits a
+// command puts in or takes out, so a suit added after an undo takes the
+// number the undone one had.
+class SuitCountStep final : public ChangeStep {
+public:
+    SuitCountStep(TSuite &suite, qint32 before) : m_suite(suite), m_before(before), m_after(suite.Cout)
+    {
+    }
+    void undo(QStringList &) override { m_suite.Cout = m_before; }
+    void redo(QStringList &) override { m_suite.Cout = m_after; }
+
+private:
+    TSuite &m_suite;
+    qint32 m_before;
+    qint32 m_after;
+};
+
+void keepCount(ChangeGroup &group, TSuite &suite, qint32 before)
+{
+    if (group.change() && suite.Cout != before)
+        group.change()->addStep(std::make_unique<SuitCountStep>(suite, before));
+}
 
 QStringList nonBlank(const QStringList &lines)
 {
@@ -22,6 +46,7 @@ QStringList nonBlank(const QStringList &lines)
 void InsertSuit(Dataset &table, TSuite &suite)
 {
     table.checkBrowseMode();
+    ChangeGroup group(table, QStringLiteral("新增套装"));
     table.last();
     table.append();
     try {
@@ -38,6 +63,7 @@ void InsertSuit(Dataset &table, TSuite &suite)
         throw;
     }
     ++suite.Cout;
+    keepCount(group, suite, suite.Cout - 1);
     suite.Save = true;
 }
 
@@ -46,6 +72,7 @@ int DeleteSuits(Dataset &table, TSuite &suite, const QList<int> &selectedRows, b
     if (!table.isActive())
         return 0;
     table.checkBrowseMode();
+    ChangeGroup group(table, QStringLiteral("删除套装"));
     int deleted = 0;
     if (selectedRows.isEmpty()) {
         if (table.recNo() >= 0) {
@@ -66,6 +93,9 @@ int DeleteSuits(Dataset &table, TSuite &suite, const QList<int> &selectedRows, b
         table.enableControls();
     }
     suite.Cout -= deleted;
+    keepCount(group, suite, suite.Cout + deleted);
+    if (group.change() && deleted > 1)
+        group.change()->setText(QStringLiteral("删除 %1 个套装").arg(deleted));
     suite.Save = true;
     return deleted;
 }
@@ -75,6 +105,7 @@ void CopySuit(Dataset &table, TSuite &suite)
     if (!table.isActive() || table.recNo() < 0)
         return;
     table.checkBrowseMode();
+    ChangeGroup group(table, QStringLiteral("复制套装"));
     const Dataset::Bookmark source = table.bookmark();
     QVector<QVariant> values(table.columnCount());
     for (int c = 0; c < table.columnCount(); ++c)
@@ -98,6 +129,7 @@ void CopySuit(Dataset &table, TSuite &suite)
         throw;
     }
     ++suite.Cout;
+    keepCount(group, suite, suite.Cout - 1);
     table.gotoBookmark(source);
 }
 
@@ -123,6 +155,8 @@ SuitReplaceCheck SuitKeywordReplace(Dataset &table, QStringList keywords, QStrin
         return SuitReplaceCheck::Ok;
 
     table.checkBrowseMode();
+    // Every suit it changes is one step on the table's undo stack.
+    ChangeGroup group(table, QStringLiteral("套装关键字替换"));
     const Dataset::Bookmark mark = table.bookmark();
     // The category filter stays: only the suits it shows are handled.
     const QString search = table.searchText();

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "serverpaths.h"
 #include "suittable.h"
+#include "tablechange.h"
 #include "textfile.h"
 #include "treeguard.h"
 
@@ -441,6 +442,8 @@ SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni 
     }
     int counter = suite.Cout;
     table.disableControls();
+    // The suits it adds are one step on the table's undo stack.
+    ChangeGroup group(table, QStringLiteral("导入套装"));
     try {
         for (const SuitIni::Section &s : source.sections()) {
             if (s.value(QStringLiteral("UseItems")).isEmpty())

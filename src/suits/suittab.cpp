@@ -4,6 +4,7 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
+#include "documentundo.h"
 #include "dataset.h"
 #include "dialogs.h"
 #include "elidedlabel.h"
@@ -13,6 +14,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "recordview.h"
+#include "saveview.h"
 #include "setup.h"
 #include "suitdelegates.h"
 #include "suitfile.h"
@@ -59,8 +61,10 @@ SuitTab::SuitTab(TDataModule1 *dm, QWidget *parent)
     makeSuitTable(*m_suits);
     makeSuitSkillTable(*m_skills);
     m_skills->open();
+    m_undo = new DocumentUndo(*m_suits, this);
     buildUi();
     connectHandlers();
+    DocumentUndo::addShortcuts(this, [this] { undoClick(); }, [this] { redoClick(); });
 }
 
 SuitTab::~SuitTab()
@@ -299,13 +303,13 @@ void SuitTab::connectHandlers()
                 m_skillsDirty = true;
         });
     }
-    // The one place an edit marks the suits as unsaved: whatever path stored
-    // it (a cell, the record view, the side panel, a copy, a replace, an
-    // import, the skills, the navigator).
-    connect(m_suits, &Dataset::stored, this, [this] {
-        if (m_quietStore == 0)
-            Suite().Save = true;
-    });
+    // Whatever path stored an edit (a cell, the record view, the side panel, a
+    // copy, a replace, an import, the skills, the navigator), it is a command
+    // on the stack: the suits are unsaved while the stack is off its clean
+    // state, which loads and saves set. The record's flag follows it.
+    auto unsaved = [this] { Suite().Save = !m_undo->isClean(); };
+    connect(m_undo, &DocumentUndo::changed, this, unsaved);
+    connect(m_undo, &DocumentUndo::cleanChanged, this, unsaved);
     connect(m_skills, &Dataset::stored, this, &SuitTab::skillsStored);
     connect(qApp, &QApplication::focusChanged, this, &SuitTab::focusChanged);
 }
@@ -387,27 +391,71 @@ bool SuitTab::mayDiscardSuits()
 bool SuitTab::askToSave(int buttons)
 {
     commitPending();
-    if (!Suite().Save)
+    if (m_undo->isClean())
         return true;
     const auto answer = Messages::instance().question(
         QStringLiteral("提示"), QStringLiteral("套装已修改，尚未保存，是否开始保存"), buttons);
     if (answer == Messages::No) {
         // Given up: the table is about to go, and asking again at every
         // keystroke of a new root would not change the answer.
-        Suite().Save = false;
+        m_undo->setClean();
         return true;
     }
     if (answer != Messages::Yes)
         return false;
     const bool saved = runGuarded([this] { SuitesSaveClick(); });
-    return saved && !Suite().Save;
+    return saved && m_undo->isClean();
+}
+
+bool SuitTab::hasPendingEdit() const
+{
+    for (QAbstractItemView *v : editingViews()) {
+        const QModelIndex at = v->currentIndex();
+        if (at.isValid() && v->indexWidget(at))
+            return true;
+    }
+    return ::hasPendingEdit(*m_suits) || ::hasPendingEdit(*m_skills);
+}
+
+QList<QAbstractItemView *> SuitTab::editingViews() const
+{
+    return {DBGridEh5->view(), DBGridEh5->frozenView(), DBVertGridEh2,
+            RzSizePanel2->DBGridEh6->view(), RzSizePanel2->DBGridEh6->frozenView()};
+}
+
+void SuitTab::undoClick()
+{
+    undoOrRedo(true);
+}
+
+void SuitTab::redoClick()
+{
+    undoOrRedo(false);
+}
+
+void SuitTab::undoOrRedo(bool undo)
+{
+    commitPending();
+    QStringList notes;
+    // The panel shows the suit again afterwards; meanwhile it must not join
+    // skills into rows the command is putting back.
+    withoutFollowing([&] {
+        if (undo)
+            m_undo->undo(&notes);
+        else
+            m_undo->redo(&notes);
+    });
+    if (RzSizePanel2->flag())
+        ShowSuit();
+    else
+        DBGridEh5MouseWheel();  // the slot list of the current suit
+    if (!notes.isEmpty())
+        ErrorHook::report(notes.join(QStringLiteral("；")));
 }
 
 void SuitTab::commitPending()
 {
-    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *> {
-             DBGridEh5->view(), DBGridEh5->frozenView(), DBVertGridEh2,
-             RzSizePanel2->DBGridEh6->view(), RzSizePanel2->DBGridEh6->frozenView()}) {
+    for (QAbstractItemView *v : editingViews()) {
         // The in-place editor of a cell is the view's index widget while it is open.
         const QModelIndex at = v->currentIndex();
         QWidget *editor = at.isValid() ? v->indexWidget(at) : nullptr;

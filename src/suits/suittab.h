@@ -18,6 +18,8 @@
 
 class DataGrid;
 class Dataset;
+class DocumentUndo;
+class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -101,6 +103,17 @@ public:
     // Writes the suit skill table into the current suit's 技能.
     void JoinSuitSkills();
 
+    // Ctrl+Z / Ctrl+Y and the main window's "撤销" / "重做": what is being typed
+    // goes into the table first, then the last change is undone or done again.
+    void undoClick();
+    void redoClick();
+    // Every change of the suit table is a command on this stack; the table is
+    // unsaved while the stack is not at its clean state (the last load or save).
+    DocumentUndo *undoStack() const { return m_undo; }
+    // An editor is open in one of its grids or a row is being edited: what an
+    // undo commits first and then takes back.
+    bool hasPendingEdit() const;
+
     Dataset &suitTable() { return *m_suits; }
     Dataset &skillTable() { return *m_skills; }
     SuitIni &store() { return m_store; }
@@ -151,6 +164,7 @@ private:
     // Hands what is typed but not yet in the tables to them: an open cell
     // editor commits, a row being edited is posted.
     void commitPending();
+    QList<QAbstractItemView *> editingViews() const;
     // A skill row was stored: the skills go into the shown suit's 技能 at once.
     void skillsStored();
     void followCurrent();
@@ -174,8 +188,8 @@ private:
     bool m_skillPicker = false;
     bool m_joining = false;
     bool m_loadingEntry = false;
-    // Loading and saving write rows that are no edit of the operator's.
-    int m_quietStore = 0;
+    DocumentUndo *m_undo = nullptr;
+    void undoOrRedo(bool undo);
     // The custom entry's text the table was last loaded for.
     QString m_loadedEntry;
     void updateSkillButton();

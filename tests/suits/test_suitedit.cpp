@@ -4,10 +4,14 @@
 
 #include "suitcolors.h"
 #include "suitedit.h"
+#include "suitfile.h"
 #include "suitskills.h"
+#include "tablechange.h"
 
 #include <QSet>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using namespace SuitTest;
 
@@ -32,6 +36,49 @@ struct Table : Rig {
             v << table.textAt(r, c);
         return v;
     }
+    // Every stored row, cell by cell, in the table's order.
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int p = 0; p < table.physicalCount(); ++p) {
+            QStringList cells;
+            for (int c = 0; c < table.columnCount(); ++c)
+                cells << table.storedValue(p, c).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+};
+
+// One suit operation as the tab runs it.
+struct Operation {
+    const char *name;
+    void (*run)(Table &t);
+};
+
+const Operation kOperations[] = {
+    {"新增套装", [](Table &t) { InsertSuit(t.table, t.suite); }},
+    {"delete the current suit",
+     [](Table &t) {
+         t.table.moveTo(1);
+         DeleteSuits(t.table, t.suite, {}, true);
+     }},
+    {"delete two selected suits",
+     [](Table &t) { DeleteSuits(t.table, t.suite, {0, 3}, true); }},
+    {"copy a suit",
+     [](Table &t) {
+         t.table.moveTo(1);
+         CopySuit(t.table, t.suite);
+     }},
+    {"keyword replace",
+     [](Table &t) { SuitKeywordReplace(t.table, {"戒", "镯"}, {"指环", "环"}); }},
+    {"import",
+     [](Table &t) {
+         t.tree.writeFile("import.ini",
+                          fileBytes(header(2) + section(0, "零", items({"丁"}), attrs({1})) +
+                                    section(1, "一", items({"", "戊"}), attrs({2}))));
+         ImportSuits(t.tree.path("import.ini"), t.table, t.ini, t.suite);
+     }},
 };
 
 }  // namespace
@@ -52,6 +99,8 @@ private slots:
     void replaceOnlyShownSuits();
     void categories();
     void colourTable();
+    void eachOperationIsOneUndoableChange_data();
+    void eachOperationIsOneUndoableChange();
 };
 
 void TestSuitEdit::splitAndJoinSkills_data()
@@ -266,6 +315,44 @@ void TestSuitEdit::colourTable()
     for (int i = 0; i < 256; ++i)
         seen.insert(suitColor(i));
     QCOMPARE(seen.size(), 256);
+}
+
+void TestSuitEdit::eachOperationIsOneUndoableChange_data()
+{
+    QTest::addColumn<int>("operation");
+    for (int i = 0; i < int(std::size(kOperations)); ++i)
+        QTest::newRow(kOperations[i].name) << i;
+}
+
+// Whatever an operation changes, however many suits, is one change that puts
+// back every row and the number of the next new suit, and does them again.
+void TestSuitEdit::eachOperationIsOneUndoableChange()
+{
+    QFETCH(int, operation);
+    Table t;
+    std::vector<std::unique_ptr<TableChange>> changes;
+    t.table.setChangeSink(
+        [&changes](std::unique_ptr<TableChange> c) { changes.push_back(std::move(c)); });
+    const QStringList before = t.rows();
+    const qint32 countBefore = t.suite.Cout;
+
+    kOperations[operation].run(t);
+    const QStringList after = t.rows();
+    const qint32 countAfter = t.suite.Cout;
+    QVERIFY(after != before);
+    QCOMPARE(int(changes.size()), 1);
+    TableChange &change = *changes.front();
+
+    change.undo();
+    QCOMPARE(t.rows(), before);
+    QCOMPARE(t.suite.Cout, countBefore);
+    change.redo();
+    QCOMPARE(t.rows(), after);
+    QCOMPARE(t.suite.Cout, countAfter);
+    change.undo();
+    QCOMPARE(t.rows(), before);
+    QCOMPARE(int(changes.size()), 1);  // putting rows back describes nothing new
+    t.table.setChangeSink(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestSuitEdit)

@@ -5,6 +5,7 @@
 
 #include "RzDBNavEx.h"
 #include "SuitesSkillDrop.h"
+#include "documentundo.h"
 #include "dialogs.h"
 #include "dropdownform.h"
 #include "form8.h"
@@ -254,6 +255,9 @@ private slots:
     void discardingAsksFirst_data();
     void discardingAsksFirst();
     void typingACustomPath();
+    void everyEditUndoesToTheSavedState_data() { everyEditAsksOnClose_data(); }
+    void everyEditUndoesToTheSavedState();
+    void typedCellUndoneWithKeys();
 };
 
 void TestSuitJourneys::initTestCase()
@@ -433,6 +437,97 @@ void TestSuitJourneys::typingACustomPath()
     j.click(j.tab->DBGridEh5->searchEdit());  // the focus leaves the entry
     QCOMPARE(j.messages.texts().size(), 2);
     QCOMPARE(j.messages.texts().last(), path + "y" + notFound);
+}
+
+namespace {
+
+// Every suit row as the table holds it, in the table's order.
+QStringList rowsOf(const Dataset &suits)
+{
+    QStringList rows;
+    for (int p = 0; p < suits.physicalCount(); ++p) {
+        QStringList cells;
+        for (int c = 0; c < suits.columnCount(); ++c)
+            cells << suits.storedValue(p, c).toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Each way of changing a suit leaves the table unsaved; undoing back to the
+// load leaves it saved again (closing asks nothing), and redoing makes it
+// unsaved once more.
+void TestSuitJourneys::everyEditUndoesToTheSavedState()
+{
+    QFETCH(int, way);
+    Journey j(threeSuits());
+    const QStringList loaded = rowsOf(j.suits());
+    const qint32 count = Suite().Cout;
+    DocumentUndo *stack = j.tab->undoStack();
+    QVERIFY(stack->isClean());
+    kWays[way].act(j);
+    QAction *undo = j.form->undoAction();
+    QAction *redo = j.form->redoAction();
+    // A cell editor still open holds the change until the undo commits it;
+    // the menu offers it all the same.
+    QVERIFY(j.tab->hasPendingEdit() || (!stack->isClean() && Suite().Save));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(undo->text().startsWith(QStringLiteral("撤销 ")));
+
+    // The first press also commits an editor still open.
+    undo->trigger();
+    for (int i = 0; i < 10 && undo->isEnabled() && !stack->isClean(); ++i)
+        undo->trigger();
+    QVERIFY(stack->isClean());
+    QVERIFY(!Suite().Save);
+    QCOMPARE(rowsOf(j.suits()), loaded);
+    QCOMPARE(Suite().Cout, count);
+
+    QVERIFY(redo->isEnabled());
+    while (redo->isEnabled())
+        redo->trigger();
+    QVERIFY(Suite().Save);
+    QVERIFY(rowsOf(j.suits()) != loaded);
+
+    while (undo->isEnabled() && !stack->isClean())
+        undo->trigger();
+    j.messages.clear();
+    QVERIFY(j.closeWindow());
+    QVERIFY(!j.askedToSave());
+}
+
+// Keys into a suit cell, then Ctrl+Z in the grid: the suit is as loaded, and
+// closing asks nothing and leaves the file as it was; Ctrl+Y does it again.
+void TestSuitJourneys::typedCellUndoneWithKeys()
+{
+    Journey j(threeSuits());
+    const QByteArray before = j.tree.readFile(Session::kFile);
+    const QString loaded = j.cell(1, SuitCol::FirstSlot);
+    j.clickCell(j.tab->DBGridEh5, 1, SuitCol::FirstSlot);
+    j.type("布衣");
+    j.key(Qt::Key_Return);
+    j.clickCell(j.tab->DBGridEh5, 0, SuitCol::FirstSlot);  // leaving the row posts it
+    QCOMPARE(j.cell(1, SuitCol::FirstSlot), QStringLiteral("布衣"));
+    QVERIFY(Suite().Save);
+    QCOMPARE(j.form->undoAction()->text(), QStringLiteral("撤销 修改记录"));
+
+    j.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(j.cell(1, SuitCol::FirstSlot), loaded);
+    QVERIFY(!Suite().Save);
+    QCOMPARE(j.form->redoAction()->text(), QStringLiteral("重做 修改记录"));
+    j.key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(j.cell(1, SuitCol::FirstSlot), QStringLiteral("布衣"));
+    QVERIFY(Suite().Save);
+    j.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // nothing left to redo
+    j.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(j.cell(1, SuitCol::FirstSlot), loaded);
+
+    j.messages.clear();
+    QVERIFY(j.closeWindow());
+    QVERIFY(!j.askedToSave());
+    QCOMPARE(j.tree.readFile(Session::kFile), before);
 }
 
 QTEST_MAIN(TestSuitJourneys)
