@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 libarchive-dev cmake ninja-build g++)
+packages=(qt6-base-dev qt6-base-dev-tools libsqlite3-dev sqlite3 libarchive-dev zlib1g-dev cmake ninja-build g++)
 
 . tools/install-packages.sh
 

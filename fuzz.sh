@@ -19,7 +19,7 @@ for arg in "$@"; do
 done
 
 . tools/install-packages.sh
-install_missing fuzz.sh qt6-base-dev libsqlite3-dev libarchive-dev cmake ninja-build clang libclang-rt-14-dev
+install_missing fuzz.sh qt6-base-dev libsqlite3-dev libarchive-dev zlib1g-dev cmake ninja-build clang libclang-rt-14-dev
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then

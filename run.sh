@@ -16,7 +16,7 @@ for arg in "$@"; do
 done
 
 packages=(qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libsqlite3-dev sqlite3 cmake
-          ninja-build g++ libarchive-dev fonts-wqy-zenhei xvfb xauth imagemagick)
+          ninja-build g++ libarchive-dev zlib1g-dev fonts-wqy-zenhei xvfb xauth imagemagick)
 
 . tools/install-packages.sh
 

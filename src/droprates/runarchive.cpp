@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
 #include <system_error>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -26,57 +29,173 @@ QString systemText(int err)
     return QString::fromStdString(std::generic_category().message(err));
 }
 
-}  // namespace
-
-struct RunArchive::Impl {
-    QFile file;
-    struct archive *zip = nullptr;
-    QString writeError;  // the system's reason for the last failed write
-    int writeErrno = 0;
-    bool broken = false;  // an entry failed: what follows would not read back
-
-    ~Impl()
+// Each entry is deflated with a compressor made once per thread and reset for
+// the next entry: made anew for every entry (as libarchive does), its
+// quarter-megabyte of tables cost more than deflating a drop file.
+class Deflater {
+public:
+    Deflater()
     {
-        if (zip)
-            archive_write_free(zip);
+        // Level 1: the old bytes are kept at the speed of the disk, not of
+        // the compressor (drop files shrink about fourfold even so). Raw
+        // deflate, as a ZIP entry holds it.
+        m_ok = deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Appends bytes deflated to out; false when the compressor fails.
+    bool deflateInto(const QByteArray &bytes, QByteArray &out)
+    {
+        if (!m_ok || deflateReset(&m_z) != Z_OK)
+            return false;
+        const qsizetype at = out.size();
+        const uLong bound = deflateBound(&m_z, uLong(bytes.size()));
+        out.resize(at + qsizetype(bound));
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        m_z.avail_in = uInt(bytes.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(out.data() + at);
+        m_z.avail_out = uInt(bound);
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
+            return false;
+        out.resize(at + qsizetype(m_z.total_out));
+        return true;
     }
 
-    // An entry's pieces (header, deflated bytes, checksum) are gathered while
-    // it is kept and handed to the system in one write.
-    QByteArray entry;
-    bool gathering = false;
+private:
+    z_stream m_z {};
+    bool m_ok = false;
+};
+
+void put16(QByteArray &out, quint32 v)
+{
+    char b[2];
+    qToLittleEndian<quint16>(quint16(v), b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian<quint32>(v, b);
+    out.append(b, 4);
+}
+
+void put64(QByteArray &out, quint64 v)
+{
+    char b[8];
+    qToLittleEndian<quint64>(v, b);
+    out.append(b, 8);
+}
+
+constexpr quint32 kMax32 = 0xFFFFFFFFu;
+
+}  // namespace
+
+// The archive is written here as the ZIP format lays it out (an entry: its
+// header, then its data, sizes and checksum known up front; the directory at
+// the end); libarchive reads it.
+struct RunArchive::Impl {
+    struct Entry {
+        QByteArray name;
+        quint32 crc = 0;
+        quint32 packed = 0;
+        quint32 size = 0;
+        quint16 method = 0;
+        quint64 offset = 0;
+    };
+    QFile file;
+    QString writeError;  // the system's reason for the last failed write
+    bool broken = false;  // an entry failed: what follows would not read back
+    bool closed = false;
+    quint64 offset = 0;
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    std::vector<Entry> entries;
 
     // The file is unbuffered: what is written here is the system's, and a
     // full disk answers now, not at some later flush.
-    bool put(const char *bytes, qint64 length)
+    bool put(const QByteArray &bytes)
     {
         errno = 0;
-        if (file.write(bytes, length) == length)
+        if (file.write(bytes) == bytes.size()) {
+            offset += quint64(bytes.size());
             return true;
-        writeErrno = errno != 0 ? errno : EIO;
+        }
         writeError = errno != 0 ? systemText(errno) : file.errorString();
         return false;
     }
 
-    static la_ssize_t write(struct archive *a, void *client, const void *buffer, size_t length)
-    {
-        auto *self = static_cast<Impl *>(client);
-        if (self->gathering) {
-            self->entry.append(static_cast<const char *>(buffer), qsizetype(length));
-            return la_ssize_t(length);
-        }
-        if (self->put(static_cast<const char *>(buffer), qint64(length)))
-            return la_ssize_t(length);
-        archive_set_error(a, self->writeErrno, "%s", self->writeError.toUtf8().constData());
-        return -1;
-    }
-
     QString failure() const
     {
-        if (!writeError.isEmpty())
-            return writeError;
-        const char *text = zip ? archive_error_string(zip) : nullptr;
-        return text ? QString::fromUtf8(text) : QStringLiteral("未知错误");
+        return !writeError.isEmpty() ? writeError : QStringLiteral("未知错误");
+    }
+
+    // The directory and its end record (ZIP64 where the counts or offsets
+    // need it).
+    QByteArray directory() const
+    {
+        QByteArray out;
+        for (const Entry &e : entries) {
+            const bool far = e.offset >= kMax32;
+            put32(out, 0x02014b50);
+            put16(out, far ? 45 : 20);  // made by: the format's version
+            put16(out, far ? 45 : 20);
+            put16(out, 0);
+            put16(out, e.method);
+            put16(out, dosTime);
+            put16(out, dosDate);
+            put32(out, e.crc);
+            put32(out, e.packed);
+            put32(out, e.size);
+            put16(out, quint32(e.name.size()));
+            put16(out, far ? 12 : 0);
+            put16(out, 0);  // comment
+            put16(out, 0);  // disk
+            put16(out, 0);  // internal attributes
+            put32(out, 0);  // external attributes
+            put32(out, far ? kMax32 : quint32(e.offset));
+            out += e.name;
+            if (far) {
+                put16(out, 0x0001);
+                put16(out, 8);
+                put64(out, e.offset);
+            }
+        }
+        const quint64 start = offset;
+        const quint64 length = quint64(out.size());
+        const quint64 count = entries.size();
+        if (count >= 0xFFFF || start >= kMax32 || length >= kMax32) {
+            const quint64 record = start + length;
+            put32(out, 0x06064b50);
+            put64(out, 44);
+            put16(out, 45);
+            put16(out, 45);
+            put32(out, 0);
+            put32(out, 0);
+            put64(out, count);
+            put64(out, count);
+            put64(out, length);
+            put64(out, start);
+            put32(out, 0x07064b50);
+            put32(out, 0);
+            put64(out, record);
+            put32(out, 1);
+        }
+        put32(out, 0x06054b50);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, quint32(qMin<quint64>(count, 0xFFFF)));
+        put16(out, quint32(qMin<quint64>(count, 0xFFFF)));
+        put32(out, quint32(qMin<quint64>(length, kMax32)));
+        put32(out, quint32(qMin<quint64>(start, kMax32)));
+        put16(out, 0);
+        return out;
     }
 };
 
@@ -93,19 +212,12 @@ std::unique_ptr<RunArchive> RunArchive::create(const QString &path)
     if (!impl->file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("无法保存文件原内容：%1（%2）")
                            .arg(QDir::toNativeSeparators(path), impl->file.errorString()));
-    impl->zip = archive_write_new();
-    // Blocks of 0 bytes: no buffering in between, each entry leaves whole.
-    // Level 1: the old bytes are kept at the speed of the disk, not of the
-    // compressor (drop files shrink about fourfold even so).
-    if (!impl->zip || archive_write_set_format_zip(impl->zip) != ARCHIVE_OK ||
-        archive_write_set_options(impl->zip, "zip:compression-level=1") != ARCHIVE_OK ||
-        archive_write_set_bytes_per_block(impl->zip, 0) != ARCHIVE_OK ||
-        archive_write_open(impl->zip, impl.get(), nullptr, &Impl::write, nullptr) != ARCHIVE_OK) {
-        const QString why = impl->failure();
-        impl->file.remove();
-        throw AppError(QStringLiteral("无法保存文件原内容：%1（%2）")
-                           .arg(QDir::toNativeSeparators(path), why));
-    }
+    // One time for every entry: when the run kept them.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    impl->dosDate = quint16(((qMax(d.year(), 1980) - 1980) << 9) | (d.month() << 5) | d.day());
+    impl->dosTime = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
     return std::unique_ptr<RunArchive>(new RunArchive(std::move(impl)));
 }
 
@@ -123,44 +235,66 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
         throw AppError(QStringLiteral("无法保存文件原内容：%1（%2）")
                            .arg(QDir::toNativeSeparators(rel), m_impl->failure()));
     };
-    if (m_impl->broken)
+    if (m_impl->broken || m_impl->closed)
         fail();
-    const QByteArray name = entryName(rel, bytes.has_value());
-    m_impl->entry.resize(0);
-    m_impl->gathering = true;
-    struct archive_entry *entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.constData());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, bytes ? bytes->size() : 0);
-    archive_entry_set_mtime(entry, QDateTime::currentSecsSinceEpoch(), 0);
-    bool ok = archive_write_header(m_impl->zip, entry) == ARCHIVE_OK;
-    archive_entry_free(entry);
-    if (ok && bytes && !bytes->isEmpty())
-        ok = archive_write_data(m_impl->zip, bytes->constData(), size_t(bytes->size())) ==
-             la_ssize_t(bytes->size());
-    // The entry's last deflated bytes and its checksum come here; then the
-    // whole entry leaves.
-    ok = ok && archive_write_finish_entry(m_impl->zip) == ARCHIVE_OK;
-    m_impl->gathering = false;
-    ok = ok && m_impl->put(m_impl->entry.constData(), m_impl->entry.size());
-    if (!ok)
+    Impl::Entry e;
+    e.name = entryName(rel, bytes.has_value());
+    e.offset = m_impl->offset;
+    const QByteArray none;
+    const QByteArray &data = bytes ? *bytes : none;
+    if (quint64(data.size()) >= kMax32) {
+        m_impl->writeError = QStringLiteral("文件过大");
         fail();
+    }
+    e.size = quint32(data.size());
+    e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()),
+                          uInt(data.size())));
+    // Header, name and data in one write: the entry leaves whole.
+    QByteArray out;
+    out.reserve(30 + e.name.size() + data.size() / 2 + 64);
+    put32(out, 0x04034b50);
+    put16(out, 20);
+    put16(out, 0);
+    const qsizetype methodAt = out.size();
+    put16(out, 8);
+    put16(out, m_impl->dosTime);
+    put16(out, m_impl->dosDate);
+    put32(out, e.crc);
+    const qsizetype packedAt = out.size();
+    put32(out, 0);
+    put32(out, e.size);
+    put16(out, quint32(e.name.size()));
+    put16(out, 0);
+    out += e.name;
+    const qsizetype dataAt = out.size();
+    thread_local Deflater deflater;
+    e.method = 8;
+    if (data.isEmpty() || !deflater.deflateInto(data, out) ||
+        out.size() - dataAt >= data.size()) {
+        // Stored as it is where deflating gains nothing (or fails).
+        out.resize(dataAt);
+        out += data;
+        e.method = 0;
+    }
+    e.packed = quint32(out.size() - dataAt);
+    qToLittleEndian<quint16>(e.method, out.data() + methodAt);
+    qToLittleEndian<quint32>(e.packed, out.data() + packedAt);
+    if (!m_impl->put(out))
+        fail();
+    m_impl->entries.push_back(std::move(e));
     m_kept.insert(rel, true);
 }
 
 void RunArchive::close()
 {
-    if (!m_impl->zip)
+    if (m_impl->closed)
         return;
-    const int rc = archive_write_close(m_impl->zip);
-    const QString why = m_impl->failure();
-    archive_write_free(m_impl->zip);
-    m_impl->zip = nullptr;
+    m_impl->closed = true;
+    const bool ok = m_impl->broken || m_impl->put(m_impl->directory());
     m_impl->file.close();
-    if (rc != ARCHIVE_OK && !m_impl->broken)
+    if (!ok)
         throw AppError(QStringLiteral("无法保存文件原内容：%1（%2）")
-                           .arg(QDir::toNativeSeparators(path()), why));
+                           .arg(QDir::toNativeSeparators(path()), m_impl->failure()));
 }
 
 KeptFiles ReadRunArchive(const QString &path)

@@ -1,11 +1,10 @@
 #pragma once
 // What the files of a bulk run over drop-rate files held before the run
-// replaced them, kept so that the run can be undone: a ZIP archive, written
-// and read by libarchive, beside the run's journal.
+// replaced them, kept so that the run can be undone: a ZIP archive beside the
+// run's journal, written here (deflated with zlib) and read by libarchive.
 //
-// ZIP rather than a compressed tar: each entry is deflated on its own, and
-// with no blocking of the output, an entry is handed to the system whole when
-// keep() returns. A file is therefore replaced only after its old bytes are on
+// ZIP rather than a compressed tar: each entry is deflated on its own, and an
+// entry is handed to the system whole, in one write, when keep() returns. A file is therefore replaced only after its old bytes are on
 // disk (a full disk shows at keep(), before the file is touched), and an
 // archive that a kill cut short still reads up to its last whole entry.
 // Entry names are "old/<path>" (the bytes) or "absent/<path>" (the file did
