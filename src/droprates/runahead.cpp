@@ -109,5 +109,9 @@ void RunAhead::done(int k)
         return;
     QMutexLocker lock(&m_mutex);
     m_done = k + 1;
-    m_changed.wakeAll();
+    // Workers that went as far ahead as they may are woken once half the
+    // way is free again, not for every entry: each waking costs a switch
+    // between threads.
+    if (m_next - m_done <= m_window / 2)
+        m_changed.wakeAll();
 }
