@@ -134,6 +134,12 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
 
 TForm1::~TForm1()
 {
+    // The tabs go after this body: a focus moving or a stack changing on the
+    // way must not reach a menu half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &TForm1::updateEditMenu);
+    for (int i = 0; i < 3; ++i)
+        disconnect(tableTab(i)->undoStack(), nullptr, this, nullptr);
+    disconnect(suitTab->undoStack(), nullptr, this, nullptr);
     ErrorHook::installSuccess(std::move(m_previousSuccess));
     if (GuiSeams::dialogParent() == this)
         GuiSeams::setDialogParent(nullptr);
