@@ -273,6 +273,184 @@ SuitListCheck CheckSuitList(const SuitIni &ini, const QString &path)
     return check;
 }
 
+namespace {
+
+// The table's search text and current row, set aside while a save reads every
+// row in table order and put back however the save ends.
+class SearchSetAside {
+public:
+    explicit SearchSetAside(Dataset &table)
+        : m_table(table), m_search(table.searchText()), m_mark(table.bookmark())
+    {
+        table.setSearchText(QString());
+    }
+    ~SearchSetAside()
+    {
+        m_table.setSearchText(m_search);
+        if (m_mark > 0)
+            m_table.gotoBookmark(m_mark);
+    }
+    SearchSetAside(const SearchSetAside &) = delete;
+    SearchSetAside &operator=(const SearchSetAside &) = delete;
+
+private:
+    Dataset &m_table;
+    const QString m_search;
+    const Dataset::Bookmark m_mark;
+};
+
+// The new suit list, built whole from the table before anything is written,
+// so that a value the file cannot carry stops the save before the backup.
+// Suits are numbered 0, 1, ... in table order; a suit without slots or data,
+// or with the slots of an earlier one, is left out and reported. The colours
+// and flags repeat from suit to suit: `m_shortNumbers` keeps one string each.
+class SuitListBuilder {
+public:
+    SuitListBuilder(const Dataset &table, const SuitIni &old, QStringList &report)
+        : m_table(table), m_old(old), m_report(report)
+    {
+    }
+
+    SuitIni build()
+    {
+        m_out.reserveSections(m_table.recordCount() + m_old.sections().size());
+        keepHead();
+        m_seen.reserve(m_table.recordCount());
+        for (int r = 0; r < m_table.recordCount(); ++r)
+            addSuit(r);
+        m_out.writeInteger(kSuiteItems, kCount, int(m_numbers.size()));
+        keepUnknownSections();
+        return std::move(m_out);
+    }
+
+    // The shown row of each written suit and its new number.
+    const QList<std::pair<int, int>> &numbers() const { return m_numbers; }
+
+private:
+    // [SuiteItems] with its comment and every line but Count, which the build sets.
+    void keepHead()
+    {
+        m_out.writeInteger(kSuiteItems, kCount, m_table.recordCount());
+        const SuitIni::Section *old = m_old.section(kSuiteItems);
+        if (!old)
+            return;
+        SuitIni::Section &head = m_out.ensureSection(kSuiteItems);
+        head.comment = old->comment;
+        for (const SuitIni::Entry &e : old->entries)
+            if (e.kind == SuitIni::Entry::Comment ||
+                e.key.compare(kCount, Qt::CaseInsensitive) != 0)
+                head.entries.append(e);
+    }
+
+    void addSuit(int r)
+    {
+        static const QString noSlots = QStringLiteral("NULL,").repeated(SuitCol::SlotCount);
+        static const QString noAttributes = QStringLiteral("0,").repeated(SuitCol::AttrCount);
+        const QString useItems = suitUseItemsText(m_table, r);
+        const QString attribute = suitAttributeText(m_table, r);
+        const QString skills = m_table.textAt(r, SuitCol::Skills);
+        const bool noSlot = useItems.compare(noSlots, Qt::CaseInsensitive) == 0;
+        const bool noData = attribute == noAttributes && skills.isEmpty();
+        if (noSlot || noData || m_seen.contains(useItems)) {
+            // Even a suit left out must not hold what the file cannot carry.
+            requireWritable(m_table, r, SuitCol::Skills, skills);
+            if (noSlot || noData)
+                m_report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
+            else
+                m_report
+                    << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
+            return;
+        }
+        m_seen.insert(useItems);
+        requireRowWritable(m_table, r);
+        const int number = int(m_numbers.size());
+        appendSection(r, number, useItems, attribute, skills);
+        m_numbers.append({r, number});
+    }
+
+    void appendSection(int r, int number, const QString &useItems, const QString &attribute,
+                       const QString &skills)
+    {
+        static const QString kSuiteName = QStringLiteral("SuiteName"),
+                             kItemColor = QStringLiteral("ItemColor"),
+                             kAbilColor = QStringLiteral("AbilColor"),
+                             kClientShow = QStringLiteral("ClientShow"),
+                             kCalcByPercent = QStringLiteral("CalcByPercent"),
+                             kHint = QStringLiteral("Hint"), kUseItems = QStringLiteral("UseItems"),
+                             kAttribute = QStringLiteral("Attribute"),
+                             kSkillPlus = QStringLiteral("SkillPlus");
+        // The section is new (the suits so far are 0 … number-1), so every key
+        // is appended in this order, as writing them one by one would.
+        SuitIni::Section &section = m_out.ensureSection(QString::number(number));
+        section.comment = m_table.textAt(r, SuitCol::Comment);
+        const QString extra = m_table.textAt(r, SuitCol::Extra);
+        section.entries.reserve(9 + (extra.isEmpty() ? 0 : extra.count(u'\n') + 1));
+        auto put = [&section](const QString &key, const QString &value) {
+            section.entries.append(SuitIni::Entry {SuitIni::Entry::Value, key, value});
+        };
+        put(kSuiteName, m_table.textAt(r, SuitCol::Name));
+        put(kItemColor, cellText(r, SuitCol::ItemColor));
+        put(kAbilColor, cellText(r, SuitCol::AbilColor));
+        put(kClientShow, cellText(r, SuitCol::ClientShow));
+        put(kCalcByPercent, cellText(r, SuitCol::CalcByPercent));
+        put(kHint, m_table.textAt(r, SuitCol::Hint));
+        put(kUseItems, useItems);
+        put(kAttribute, attribute);
+        put(kSkillPlus, skills);
+        if (!extra.isEmpty())
+            for (const QString &line : extra.split(u'\n', Qt::SkipEmptyParts))
+                section.entries.append(SuitIni::Entry::fromLine(line));
+    }
+
+    QString cellText(int r, int c)
+    {
+        return m_shortNumbers.text(m_table.textViewAt(r, c, m_scratch));
+    }
+
+    // Sections the editor does not know follow the suits; numbered ones at or
+    // above the old Count were never suits the server read and would collide
+    // with the new numbering.
+    void keepUnknownSections()
+    {
+        for (const SuitIni::Section &s : m_old.sections()) {
+            if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) == 0 || isSuitNumber(s.name))
+                continue;
+            SuitIni::Section &kept = m_out.ensureSection(s.name);
+            kept.comment = s.comment;
+            kept.entries += s.entries;
+        }
+    }
+
+    const Dataset &m_table;
+    const SuitIni &m_old;
+    QStringList &m_report;
+    SuitIni m_out;
+    QSet<QString> m_seen;
+    QList<std::pair<int, int>> m_numbers;
+    SuitShortNumbers m_shortNumbers;
+    QString m_scratch;
+};
+
+// The rows have not moved since they were read (no filter, no search): a suit
+// whose number changes gets it in its stored row, as an edit of that cell and
+// a post would leave it (the table lives in memory only), and the cursor ends
+// on the last written suit as a walk over all of them would leave it.
+void showNewNumbers(Dataset &table, const QList<std::pair<int, int>> &numbers)
+{
+    table.disableControls();
+    const DatasetColumn &numberColumn = table.column(SuitCol::Number);
+    for (const auto &[row, number] : numbers) {
+        const int physical = table.physicalRow(row);
+        if (table.storedValue(physical, SuitCol::Number).toInt() != number)
+            table.setStoredValue(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
+    }
+    if (!numbers.isEmpty())
+        table.moveTo(numbers.last().first);
+    table.enableControls();
+}
+
+}  // namespace
+
 SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
                          QString &currentPath)
 {
@@ -286,107 +464,9 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
 
     table.checkBrowseMode();
     table.clearFilter();
-    const QString search = table.searchText();
-    const Dataset::Bookmark mark = table.bookmark();
-    table.setSearchText(QString());
-    struct Restore {
-        Dataset &t;
-        QString search;
-        Dataset::Bookmark mark;
-        ~Restore()
-        {
-            t.setSearchText(search);
-            if (mark > 0)
-                t.gotoBookmark(mark);
-        }
-    } restore {table, search, mark};
-
-    // Build the whole new content first: a value the file cannot carry stops the
-    // save before the backup and before anything is written.
-    SuitIni out;
-    out.reserveSections(table.recordCount() + ini.sections().size());
-    out.writeInteger(kSuiteItems, kCount, table.recordCount());
-    if (const SuitIni::Section *old = ini.section(kSuiteItems)) {
-        SuitIni::Section &head = out.ensureSection(kSuiteItems);
-        head.comment = old->comment;
-        for (const SuitIni::Entry &e : old->entries)
-            if (e.kind == SuitIni::Entry::Comment ||
-                e.key.compare(kCount, Qt::CaseInsensitive) != 0)
-                head.entries.append(e);
-    }
-    QSet<QString> seen;
-    seen.reserve(table.recordCount());
-    // The shown row of each written suit and its new number.
-    QList<std::pair<int, int>> numbers;
-    // The colours and flags repeat from suit to suit: one string each.
-    SuitShortNumbers shortNumbers;
-    QString scratch;
-    auto cellText = [&](int r, int c) {
-        return shortNumbers.text(table.textViewAt(r, c, scratch));
-    };
-    int i = 0;
-    const QString noSlots = QStringLiteral("NULL,").repeated(SuitCol::SlotCount);
-    const QString noAttributes = QStringLiteral("0,").repeated(SuitCol::AttrCount);
-    const QString kSuiteName = QStringLiteral("SuiteName"),
-                  kItemColor = QStringLiteral("ItemColor"),
-                  kAbilColor = QStringLiteral("AbilColor"),
-                  kClientShow = QStringLiteral("ClientShow"),
-                  kCalcByPercent = QStringLiteral("CalcByPercent"), kHint = QStringLiteral("Hint"),
-                  kUseItems = QStringLiteral("UseItems"), kAttribute = QStringLiteral("Attribute"),
-                  kSkillPlus = QStringLiteral("SkillPlus");
-    for (int r = 0; r < table.recordCount(); ++r) {
-        const QString useItems = suitUseItemsText(table, r);
-        const QString attribute = suitAttributeText(table, r);
-        const QString skills = table.textAt(r, SuitCol::Skills);
-        const bool noSlot = useItems.compare(noSlots, Qt::CaseInsensitive) == 0;
-        const bool noData = attribute == noAttributes && skills.isEmpty();
-        if (noSlot || noData || seen.contains(useItems)) {
-            // Even a suit left out must not hold what the file cannot carry.
-            requireWritable(table, r, SuitCol::Skills, skills);
-            if (noSlot || noData)
-                result.report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
-            else
-                result.report
-                    << QStringLiteral("编号:%1   数据重复  数据内容为：%2").arg(r).arg(useItems);
-            continue;
-        }
-        seen.insert(useItems);
-        requireRowWritable(table, r);
-        // The section is new (the suits so far are 0 … i-1), so every key is
-        // appended in this order, as writing them one by one would.
-        SuitIni::Section &section = out.ensureSection(QString::number(i));
-        section.comment = table.textAt(r, SuitCol::Comment);
-        const QString extra = table.textAt(r, SuitCol::Extra);
-        section.entries.reserve(9 + (extra.isEmpty() ? 0 : extra.count(u'\n') + 1));
-        auto put = [&section](const QString &key, const QString &value) {
-            section.entries.append(SuitIni::Entry {SuitIni::Entry::Value, key, value});
-        };
-        put(kSuiteName, table.textAt(r, SuitCol::Name));
-        put(kItemColor, cellText(r, SuitCol::ItemColor));
-        put(kAbilColor, cellText(r, SuitCol::AbilColor));
-        put(kClientShow, cellText(r, SuitCol::ClientShow));
-        put(kCalcByPercent, cellText(r, SuitCol::CalcByPercent));
-        put(kHint, table.textAt(r, SuitCol::Hint));
-        put(kUseItems, useItems);
-        put(kAttribute, attribute);
-        put(kSkillPlus, skills);
-        if (!extra.isEmpty())
-            for (const QString &line : extra.split(u'\n', Qt::SkipEmptyParts))
-                section.entries.append(SuitIni::Entry::fromLine(line));
-        numbers.append({r, i});
-        ++i;
-    }
-    out.writeInteger(kSuiteItems, kCount, i);
-    // Sections the editor does not know follow the suits; numbered ones at or
-    // above the old Count were never suits the server read and would collide
-    // with the new numbering.
-    for (const SuitIni::Section &s : ini.sections()) {
-        if (s.name.compare(kSuiteItems, Qt::CaseInsensitive) == 0 || isSuitNumber(s.name))
-            continue;
-        SuitIni::Section &kept = out.ensureSection(s.name);
-        kept.comment = s.comment;
-        kept.entries += s.entries;
-    }
+    const SearchSetAside aside(table);
+    SuitListBuilder builder(table, ini, result.report);
+    SuitIni out = builder.build();
     const QByteArray bytes = out.toBytes();
 
     // Nothing is written (the backup neither) when the file leads out of the tree.
@@ -398,22 +478,8 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     currentPath = target;
     ini = std::move(out);
     result.file = target;
-    result.written = i;
-    table.disableControls();
-    // The rows have not moved since they were read (no filter, no search): a
-    // suit whose number changes gets it in its stored row, as an edit of that
-    // cell and a post would leave it (the table lives in memory only), and
-    // the cursor ends on the last written suit as a walk over all of them
-    // would leave it.
-    const DatasetColumn &numberColumn = table.column(SuitCol::Number);
-    for (const auto &[row, number] : numbers) {
-        const int physical = table.physicalRow(row);
-        if (table.storedValue(physical, SuitCol::Number).toInt() != number)
-            table.setStoredValue(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
-    }
-    if (!numbers.isEmpty())
-        table.moveTo(numbers.last().first);
-    table.enableControls();
+    result.written = int(builder.numbers().size());
+    showNewNumbers(table, builder.numbers());
     suite.Save = false;
     if (!result.report.isEmpty()) {
         try {
