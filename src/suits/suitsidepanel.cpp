@@ -94,7 +94,16 @@ QWidget *SuitSidePanel::buildAttributes()
     auto *v = new QVBoxLayout(GroupBoxGroupItem);
     v->setContentsMargins(6, 6, 6, 6);
     v->setSpacing(4);
+    v->addLayout(buildTexts());
+    v->addLayout(buildColours());
+    v->addLayout(buildAbilities());
+    v->addLayout(buildFlags());
+    v->addLayout(buildShowOptions());
+    return GroupBoxGroupItem;
+}
 
+QLayout *SuitSidePanel::buildTexts()
+{
     auto *texts = new QGridLayout;
     GroupName = new QLineEdit(GroupBoxGroupItem);
     GroupName->setObjectName(QStringLiteral("GroupName"));
@@ -111,8 +120,11 @@ QWidget *SuitSidePanel::buildAttributes()
     texts->addWidget(GroupName, 0, 1);
     texts->addWidget(new QLabel(QStringLiteral("提示:"), GroupBoxGroupItem), 1, 0);
     texts->addWidget(GroupHint, 1, 1);
-    v->addLayout(texts);
+    return texts;
+}
 
+QLayout *SuitSidePanel::buildColours()
+{
     auto *colours = new QHBoxLayout;
     auto colourPair = [&](const QString &caption, const QString &name, const QString &column,
                           QSpinBox *&spin, QLabel *&preview) {
@@ -138,8 +150,11 @@ QWidget *SuitSidePanel::buildAttributes()
     colourPair(QStringLiteral("属性激活颜色:"), QStringLiteral("SXColor"),
                QStringLiteral("属性颜色"), SXColor, SXColorLabel);
     colours->addStretch(1);
-    v->addLayout(colours);
+    return colours;
+}
 
+QLayout *SuitSidePanel::buildAbilities()
+{
     const QStringList &attrs = suitAttributeNames();
     auto *abis = new QGridLayout;
     abis->setHorizontalSpacing(4);
@@ -158,8 +173,12 @@ QWidget *SuitSidePanel::buildAttributes()
                 [this, spin] { runGuarded([&] { AbiChange(spin); }); });
         Abi << spin;
     }
-    v->addLayout(abis);
+    return abis;
+}
 
+QLayout *SuitSidePanel::buildFlags()
+{
+    const QStringList &attrs = suitAttributeNames();
     auto *flags = new QGridLayout;
     flags->setVerticalSpacing(2);
     for (int i = 0; i < 16; ++i) {
@@ -171,8 +190,11 @@ QWidget *SuitSidePanel::buildAttributes()
                 [this, box] { runGuarded([&] { FlagClick(box); }); });
         Flag << box;
     }
-    v->addLayout(flags);
+    return flags;
+}
 
+QLayout *SuitSidePanel::buildShowOptions()
+{
     auto *show = new QHBoxLayout;
     Show1 = new QCheckBox(QStringLiteral("显示套装"), GroupBoxGroupItem);
     Show1->setObjectName(QStringLiteral("Show1"));
@@ -191,8 +213,7 @@ QWidget *SuitSidePanel::buildAttributes()
     show->addWidget(RadioButton1);
     show->addWidget(RadioButton2);
     show->addStretch(1);
-    v->addLayout(show);
-    return GroupBoxGroupItem;
+    return show;
 }
 
 void SuitSidePanel::paintPreview(QLabel *label, int index)

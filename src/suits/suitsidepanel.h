@@ -12,6 +12,7 @@ class Dataset;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -62,6 +63,11 @@ signals:
 
 private:
     QWidget *buildAttributes();
+    QLayout *buildTexts();
+    QLayout *buildColours();
+    QLayout *buildAbilities();
+    QLayout *buildFlags();
+    QLayout *buildShowOptions();
     void writeBack(const QString &column, const QVariant &value);
     static void paintPreview(QLabel *label, int index);
 
