@@ -217,121 +217,179 @@ TextFile::Encoding encodingOf(const QByteArray &bytes)
 
 }  // namespace
 
+namespace {
+
+// One line of a batch add: the drop-rate file it names, what the file held
+// and what it will hold. In a preview (`m_dry`) a file named twice goes on
+// from what the run left in it the first time.
+class BatchAddLine {
+public:
+    BatchAddLine(const QString &root, const QString &line, BatchAddMode mode, RunContext *context)
+        : m_root(root), m_line(line), m_mode(mode), m_context(context),
+          m_path(DropFile::mainFilePath(root, line)), m_rel(DropFile::mainFileName(line)),
+          m_dry(context ? context->dry : nullptr), m_seen(m_dry ? m_dry->find(m_rel) : nullptr),
+          m_written(m_seen && m_seen->writes > 0), m_exists(m_written || isFile(m_path))
+    {
+    }
+
+    bool skipped() const
+    {
+        return m_mode == BatchAddMode::CreateOnly && (m_exists || QFileInfo::exists(m_path));
+    }
+
+    // The new bytes of the file; throws AppError when the file is refused.
+    QByteArray compose(const QStringList &content, TreeGuard *guard)
+    {
+        if (DropFile::hasControlCharacter(m_line))
+            throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
+        if (guard)
+            guard->require(m_path);
+        else
+            TreeGuard::require(m_root, m_path);
+        FileStamp before;
+        if (m_written) {
+            m_old = m_seen->newBytes;
+        } else if (m_exists) {
+            before = FileStamp::quick(m_path);
+            m_old = readWhole(m_path);
+        }
+        if (m_context && m_context->shown && !m_context->written.contains(m_rel)) {
+            const QString changed = m_context->changedSincePreview(m_rel, m_old);
+            if (!changed.isEmpty())
+                throw AppError(changed);
+        }
+        TextFile file;
+        if (m_mode == BatchAddMode::Append && m_old) {
+            file = TextFile::fromBytes(*m_old, m_path);
+            file.lines += content;
+        } else {
+            file.encoding = (m_mode == BatchAddMode::Overwrite && m_old)
+                                ? encodingOf(*m_old)
+                                : TextFile::Encoding::CodePage;
+            file.lines = content;
+        }
+        file.finalLineBreak = !file.lines.isEmpty();
+        // An append must not write over what another program wrote since the read.
+        if (before.exists && !before.sameAs(FileStamp::quick(m_path)))
+            throw AppError(QStringLiteral("文件在添加期间被其他程序修改，未写入"));
+        return file.toBytes();
+    }
+
+    QString reportLine(const QString &failure) const
+    {
+        switch (m_mode) {
+        case BatchAddMode::Append:
+            return QStringLiteral("追加数据：") + DropFile::visibleName(m_line) +
+                   QStringLiteral("   失败！！") + DropFile::visibleName(m_path) +
+                   failureText(failure);
+        case BatchAddMode::Overwrite:
+            return QStringLiteral("覆盖数据：") + DropFile::visibleName(m_line) +
+                   QStringLiteral("   失败！！") + failureText(failure);
+        case BatchAddMode::CreateOnly: break;
+        }
+        return QStringLiteral("新增数据：") + DropFile::visibleName(m_line) +
+               QStringLiteral("   失败！！") + failureText(failure);
+    }
+
+    bool previewing() const { return m_dry; }
+
+    void previewRefused(const QString &why)
+    {
+        if (m_written)
+            return;
+        PreviewFile &p = previewed();
+        p.existed = m_exists;
+        p.oldBytes = m_old.value_or(QByteArray());
+        p.refused = true;
+        p.why = why;
+    }
+
+    void previewWrite(const QByteArray &bytes)
+    {
+        PreviewFile &p = previewed();
+        if (p.writes == 0) {
+            p.existed = m_old.has_value();
+            p.oldBytes = m_old.value_or(QByteArray());
+        }
+        p.newBytes = bytes;
+        p.encoding = encodingOf(bytes);
+        ++p.writes;
+    }
+
+    // The journal's own failure ends the run: it is not this file's; so does
+    // a file whose old bytes cannot be kept.
+    void write(const QByteArray &bytes, BatchAddResult &result, RunJournal *journal, int unit)
+    {
+        if (journal) {
+            journal->keep(m_rel, m_old);
+            journal->beginWrite(unit, m_rel, bytes, true);
+        }
+        QStringList failure;
+        try {
+            TextFile::writeBytes(m_path, bytes);
+            ++result.successes;
+            if (m_context)
+                m_context->written.insert(m_rel);
+        } catch (const AppError &e) {
+            failure.append(reportLine(e.text()));
+            result.report += failure;
+        }
+        if (journal)
+            journal->endWrite(failure.isEmpty(), failure);
+    }
+
+private:
+    PreviewFile &previewed()
+    {
+        PreviewFile *p = m_dry->find(m_rel);
+        if (!p) {
+            p = &m_dry->add(m_rel);
+            p->path = m_path;
+            p->label = DropFile::visibleName(m_rel);
+            p->main = true;
+        }
+        return *p;
+    }
+
+    const QString &m_root;
+    const QString &m_line;
+    const BatchAddMode m_mode;
+    RunContext *m_context;
+    const QString m_path;
+    const QString m_rel;
+    RunPreview *m_dry;
+    const PreviewFile *m_seen;
+    const bool m_written;
+    const bool m_exists;
+    std::optional<QByteArray> m_old;  // what the file held (kept before it is replaced)
+};
+
+}  // namespace
+
 bool BatchAddDropLine(const QString &root, const QStringList &content, const QString &line,
                       BatchAddMode mode, BatchAddResult &result, RunJournal *journal, int unit,
                       TreeGuard *guard, RunContext *context)
 {
     if (line.trimmed().isEmpty())
         return false;
-    const QString path = DropFile::mainFilePath(root, line);
-    const QString rel = DropFile::mainFileName(line);
-    RunPreview *dry = context ? context->dry : nullptr;
-    // A preview goes on from what the run left in a file named twice.
-    const PreviewFile *seen = dry ? dry->find(rel) : nullptr;
-    const bool written = seen && seen->writes > 0;
-    const bool exists = written || isFile(path);
-    if (mode == BatchAddMode::CreateOnly && (exists || QFileInfo::exists(path)))
+    BatchAddLine add(root, line, mode, context);
+    if (add.skipped())
         return false;
-    auto reportLine = [&](const QString &failure) {
-        switch (mode) {
-        case BatchAddMode::Append:
-            return QStringLiteral("追加数据：") + DropFile::visibleName(line) +
-                   QStringLiteral("   失败！！") + DropFile::visibleName(path) +
-                   failureText(failure);
-        case BatchAddMode::Overwrite:
-            return QStringLiteral("覆盖数据：") + DropFile::visibleName(line) +
-                   QStringLiteral("   失败！！") + failureText(failure);
-        case BatchAddMode::CreateOnly: break;
-        }
-        return QStringLiteral("新增数据：") + DropFile::visibleName(line) +
-               QStringLiteral("   失败！！") + failureText(failure);
-    };
-    auto previewed = [&]() -> PreviewFile & {
-        PreviewFile *p = dry->find(rel);
-        if (!p) {
-            p = &dry->add(rel);
-            p->path = path;
-            p->label = DropFile::visibleName(rel);
-            p->main = true;
-        }
-        return *p;
-    };
     QByteArray bytes;
-    std::optional<QByteArray> old;  // what the file held (kept before it is replaced)
     try {
-        if (DropFile::hasControlCharacter(line))
-            throw AppError(QStringLiteral("名字含有控制字符，不能作为文件名"));
-        if (guard)
-            guard->require(path);
-        else
-            TreeGuard::require(root, path);
-        FileStamp before;
-        if (written) {
-            old = seen->newBytes;
-        } else if (exists) {
-            before = FileStamp::quick(path);
-            old = readWhole(path);
-        }
-        if (context && context->shown && !context->written.contains(rel)) {
-            const QString changed = context->changedSincePreview(rel, old);
-            if (!changed.isEmpty())
-                throw AppError(changed);
-        }
-        TextFile file;
-        if (mode == BatchAddMode::Append && old) {
-            file = TextFile::fromBytes(*old, path);
-            file.lines += content;
-        } else {
-            file.encoding = (mode == BatchAddMode::Overwrite && old) ? encodingOf(*old)
-                                                                     : TextFile::Encoding::CodePage;
-            file.lines = content;
-        }
-        file.finalLineBreak = !file.lines.isEmpty();
-        // An append must not write over what another program wrote since the read.
-        if (before.exists && !before.sameAs(FileStamp::quick(path)))
-            throw AppError(QStringLiteral("文件在添加期间被其他程序修改，未写入"));
-        bytes = file.toBytes();
+        bytes = add.compose(content, guard);
     } catch (const AppError &e) {
-        result.report.append(reportLine(e.text()));
-        if (dry && !written) {
-            PreviewFile &p = previewed();
-            p.existed = exists;
-            p.oldBytes = old.value_or(QByteArray());
-            p.refused = true;
-            p.why = e.text();
-        }
+        result.report.append(add.reportLine(e.text()));
+        if (add.previewing())
+            add.previewRefused(e.text());
         return false;
     }
-    if (dry) {
-        PreviewFile &p = previewed();
-        if (p.writes == 0) {
-            p.existed = old.has_value();
-            p.oldBytes = old.value_or(QByteArray());
-        }
-        p.newBytes = bytes;
-        p.encoding = encodingOf(bytes);
-        ++p.writes;
+    if (add.previewing()) {
+        add.previewWrite(bytes);
         ++result.successes;
         return true;
     }
-    // The journal's own failure ends the run: it is not this file's; so does
-    // a file whose old bytes cannot be kept.
-    if (journal) {
-        journal->keep(rel, old);
-        journal->beginWrite(unit, rel, bytes, true);
-    }
-    QStringList failure;
-    try {
-        TextFile::writeBytes(path, bytes);
-        ++result.successes;
-        if (context)
-            context->written.insert(rel);
-    } catch (const AppError &e) {
-        failure.append(reportLine(e.text()));
-        result.report += failure;
-    }
-    if (journal)
-        journal->endWrite(failure.isEmpty(), failure);
+    add.write(bytes, result, journal, unit);
     return true;
 }
 
