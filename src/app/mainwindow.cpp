@@ -8,8 +8,8 @@
 #include "datagrid.h"
 #include "datamodule.h"
 #include "dialogs.h"
-#include "documentundo.h"
 #include "directoryedit.h"
+#include "documentundo.h"
 #include "dropratetab.h"
 #include "errors.h"
 #include "exportdialog.h"
@@ -559,7 +559,7 @@ void TForm1::updateEditMenu()
     const bool undo = doc && (doc->canUndo() || pending);
     const bool redo = doc && doc->canRedo() && !pending;
     UndoAction->setEnabled(undo);
-    UndoAction->setText(!undo      ? QStringLiteral("撤销")
+    UndoAction->setText(!undo     ? QStringLiteral("撤销")
                         : pending ? QStringLiteral("撤销 修改记录")
                                   : QStringLiteral("撤销 ") + doc->undoText());
     RedoAction->setEnabled(redo);

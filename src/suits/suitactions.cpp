@@ -3,10 +3,10 @@
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
-#include "documentundo.h"
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dialogs.h"
+#include "documentundo.h"
 #include "errors.h"
 #include "form8.h"
 #include "form9.h"

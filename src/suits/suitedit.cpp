@@ -15,7 +15,8 @@ const QString kActivated = QStringLiteral("套装已激活.");
 // number the undone one had.
 class SuitCountStep final : public ChangeStep {
 public:
-    SuitCountStep(TSuite &suite, qint32 before) : m_suite(suite), m_before(before), m_after(suite.Cout)
+    SuitCountStep(TSuite &suite, qint32 before)
+        : m_suite(suite), m_before(before), m_after(suite.Cout)
     {
     }
     void undo(QStringList &) override { m_suite.Cout = m_before; }

@@ -4,9 +4,9 @@
 #include "RzDBNavEx.h"
 #include "datagrid.h"
 #include "datamodule.h"
-#include "documentundo.h"
 #include "dataset.h"
 #include "dialogs.h"
+#include "documentundo.h"
 #include "elidedlabel.h"
 #include "errors.h"
 #include "form8.h"
@@ -64,7 +64,8 @@ SuitTab::SuitTab(TDataModule1 *dm, QWidget *parent)
     m_undo = new DocumentUndo(*m_suits, this);
     buildUi();
     connectHandlers();
-    DocumentUndo::addShortcuts(this, [this] { undoClick(); }, [this] { redoClick(); });
+    DocumentUndo::addShortcuts(
+        this, [this] { undoClick(); }, [this] { redoClick(); });
 }
 
 SuitTab::~SuitTab()

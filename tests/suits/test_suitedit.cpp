@@ -64,14 +64,18 @@ const Operation kOperations[] = {
          DeleteSuits(t.table, t.suite, {}, true);
      }},
     {"delete two selected suits",
-     [](Table &t) { DeleteSuits(t.table, t.suite, {0, 3}, true); }},
+     [](Table &t) {
+         DeleteSuits(t.table, t.suite, {0, 3}, true);
+     }},
     {"copy a suit",
      [](Table &t) {
          t.table.moveTo(1);
          CopySuit(t.table, t.suite);
      }},
     {"keyword replace",
-     [](Table &t) { SuitKeywordReplace(t.table, {"戒", "镯"}, {"指环", "环"}); }},
+     [](Table &t) {
+         SuitKeywordReplace(t.table, {"戒", "镯"}, {"指环", "环"});
+     }},
     {"import",
      [](Table &t) {
          t.tree.writeFile("import.ini",

@@ -5,8 +5,8 @@
 
 #include "RzDBNavEx.h"
 #include "SuitesSkillDrop.h"
-#include "documentundo.h"
 #include "dialogs.h"
+#include "documentundo.h"
 #include "dropdownform.h"
 #include "form8.h"
 #include "form9.h"
