@@ -479,25 +479,76 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
     return result;
 }
 
+namespace {
+
+// A DBC import whose first record (the first line, or more when a quoted
+// value spans lines) is not one of the table's is refused before anything runs.
+bool refusedFirstRecord(const QString &text, GameTable table, ImportResult &result)
+{
+    RecordReader reader(text, u';');
+    TextRecord first;
+    QStringView firstText;
+    if (reader.next(first))
+        firstText = QStringView(text).mid(first.begin, first.end - first.begin);
+    QString refusal;
+    if (CheckBDEStr(firstText.toString(), &table, &refusal))
+        return false;
+    result.refused = true;
+    result.messages << refusal;
+    return true;
+}
+
+// The table's view while an import writes: the item table's filter and the
+// search lifted and the grid's controls off; afterwards the category filter
+// and the search come back and the rows are re-read.
+class ImportViewAside {
+public:
+    ImportViewAside(Dataset &view, GameTable table, const QString &categoryFilter)
+        : m_view(view), m_table(table), m_categoryFilter(categoryFilter)
+    {
+        view.checkBrowseMode();
+        if (table == GameTable::Item && (view.filtered() || !view.filter().isEmpty()))
+            view.clearFilter();
+        m_search = view.searchText();
+        view.setSearchText(QString());
+        view.disableControls();
+    }
+
+    void restore()
+    {
+        m_view.enableControls();
+        if (m_table == GameTable::Item && !m_categoryFilter.isEmpty())
+            m_view.applyFilter(m_categoryFilter);
+        m_view.setSearchText(m_search);
+        if (m_view.isActive())
+            m_view.refresh();
+    }
+
+    // After a failure: the failure is what the caller must hear.
+    void restoreQuietly() noexcept
+    {
+        try {
+            restore();
+        } catch (...) {
+        }
+    }
+
+private:
+    Dataset &m_view;
+    const GameTable m_table;
+    const QString m_categoryFilter;
+    QString m_search;
+};
+
+}  // namespace
+
 ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress,
                          const ConfirmChange &confirm)
 {
     ImportResult result;
-    if (options.dataType == ImportDataType::DbcText) {
-        // The first record: the first line, or more when a quoted value spans lines.
-        RecordReader reader(text, u';');
-        TextRecord first;
-        QStringView firstText;
-        if (reader.next(first))
-            firstText = QStringView(text).mid(first.begin, first.end - first.begin);
-        QString refusal;
-        if (!CheckBDEStr(firstText.toString(), &table, &refusal)) {
-            result.refused = true;
-            result.messages << refusal;
-            return result;
-        }
-    }
+    if (options.dataType == ImportDataType::DbcText && refusedFirstRecord(text, table, result))
+        return result;
     if (!dm.UniConnection1.isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
     if (confirm) {
@@ -511,23 +562,8 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
     // The copy is checked while the rows are stored; nothing is committed before
     // it has passed, and a copy that fails leaves the table as it was.
     CheckedBackup backup(&dm.UniConnection1, options.serverRoot, BackupImport);
-
     Dataset &view = dm.tableView(table);
-    view.checkBrowseMode();
-    if (table == GameTable::Item && (view.filtered() || !view.filter().isEmpty()))
-        view.clearFilter();
-    const QString search = view.searchText();
-    view.setSearchText(QString());
-    view.disableControls();
-
-    auto restoreView = [&] {
-        view.enableControls();
-        if (table == GameTable::Item && !options.categoryFilter.isEmpty())
-            view.applyFilter(options.categoryFilter);
-        view.setSearchText(search);
-        if (view.isActive())
-            view.refresh();
-    };
+    ImportViewAside aside(view, table, options.categoryFilter);
 
     // The whole import is one step on the table's undo stack, also when a
     // failing row ends it after the rows before it were kept.
@@ -546,24 +582,18 @@ ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
             &kept);
     } catch (const AppError &e) {
         keep();
-        try {
-            restoreView();
-        } catch (...) {
-        }
+        aside.restoreQuietly();
         // The values refused before the failing row are part of what happened.
         if (result.refusedValues.isEmpty())
             throw;
         throw AppError(e.text() + u'\n' + refusedValuesMessage(result.refusedValues));
     } catch (...) {
         keep();
-        try {
-            restoreView();
-        } catch (...) {
-        }
+        aside.restoreQuietly();
         throw;
     }
     keep();
-    restoreView();
+    aside.restore();
     addClosingMessages(table, result);
     return result;
 }
