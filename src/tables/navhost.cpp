@@ -15,6 +15,61 @@ namespace {
 // than taking the rows out of the view one by one.
 constexpr int kRereadAbove = 200;
 
+// Many rows: one DELETE per row by rowid in one transaction, the rows kept
+// as the table holds them for an undo to put back, then the view re-read.
+void deleteByRowId(Dataset &view, GameDatabase &db, const QList<qint64> &rowIds,
+                   const QString &text)
+{
+    std::unique_ptr<TableChange> change;
+    if (view.keepsChanges())
+        change = std::make_unique<TableChange>(view, text);
+    {
+        Transaction tx(db);
+        const QString table = quoteIdentifier(view.tableName());
+        auto st = db.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(table));
+        auto read =
+            change ? db.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid=?").arg(table))
+                   : nullptr;
+        for (qint64 id : rowIds) {
+            if (read) {
+                read->bindInt64(1, id);
+                change->addDeletedRows(*read);
+                read->reset();
+            }
+            st->bindInt64(1, id);
+            st->execute();
+            st->reset();
+        }
+        tx.commit();
+    }
+    view.recordChange(std::move(change));
+    view.refresh();
+}
+
+// Fewer rows: taken out of the view one by one in one transaction; a refusal
+// takes back every row and re-reads the view so it shows what the table holds.
+void deleteThroughView(Dataset &view, GameDatabase &db, const QList<Dataset::Bookmark> &marks,
+                       const QString &text)
+{
+    ChangeGroup group(view, text);
+    view.disableControls();
+    try {
+        Transaction tx(db);
+        for (Dataset::Bookmark b : marks)
+            if (view.gotoBookmark(b))
+                view.deleteRow();
+        tx.commit();
+    } catch (...) {
+        group.discard();
+        view.enableControls();
+        runGuarded([&] { view.refresh(); });
+        throw;
+    }
+    view.enableControls();
+}
+
+// Every selected row goes or, on a refusal, none; the whole run is one step
+// on the table's undo stack.
 void deleteRows(Dataset &view, const QList<int> &rows)
 {
     QList<Dataset::Bookmark> marks;
@@ -29,7 +84,6 @@ void deleteRows(Dataset &view, const QList<int> &rows)
     if (marks.isEmpty())
         return;
     GameDatabase *db = view.database();
-    // Every row of the run is one step on the table's undo stack.
     const QString text = QStringLiteral("删除 %1 条记录").arg(marks.size());
     if (!db) {
         ChangeGroup group(view, text);
@@ -38,52 +92,11 @@ void deleteRows(Dataset &view, const QList<int> &rows)
                 view.deleteRow();
         return;
     }
-    // One transaction: either every selected row goes or, on a refusal, none;
-    // the view is then re-read so it shows what the table holds.
     view.checkBrowseMode();
-    if (marks.size() > kRereadAbove) {
-        std::unique_ptr<TableChange> change;
-        if (view.keepsChanges())
-            change = std::make_unique<TableChange>(view, text);
-        {
-            Transaction tx(*db);
-            const QString table = quoteIdentifier(view.tableName());
-            auto st = db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(table));
-            // The rows as the table holds them, for an undo to put back.
-            auto read = change ? db->prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid=?")
-                                                 .arg(table))
-                               : nullptr;
-            for (qint64 id : rowIds) {
-                if (read) {
-                    read->bindInt64(1, id);
-                    change->addDeletedRows(*read);
-                    read->reset();
-                }
-                st->bindInt64(1, id);
-                st->execute();
-                st->reset();
-            }
-            tx.commit();
-        }
-        view.recordChange(std::move(change));
-        view.refresh();
-        return;
-    }
-    ChangeGroup group(view, text);
-    view.disableControls();
-    try {
-        Transaction tx(*db);
-        for (Dataset::Bookmark b : marks)
-            if (view.gotoBookmark(b))
-                view.deleteRow();
-        tx.commit();
-    } catch (...) {
-        group.discard();
-        view.enableControls();
-        runGuarded([&] { view.refresh(); });
-        throw;
-    }
-    view.enableControls();
+    if (marks.size() > kRereadAbove)
+        deleteByRowId(view, *db, rowIds, text);
+    else
+        deleteThroughView(view, *db, marks, text);
 }
 
 }  // namespace
