@@ -193,6 +193,10 @@ void DataGrid::setDataset(Dataset *ds)
         updateEmptyText();
         updateSummary();
     });
+    connect(ds, &Dataset::rowsAppended, this, [this] {
+        updateEmptyText();
+        updateSummary();
+    });
     connect(ds, &Dataset::currentChanged, this, [this] { syncCurrentFromDataset(); });
     syncColumns();
     updateEmptyText();
@@ -443,7 +447,7 @@ void DataGrid::showEvent(QShowEvent *ev)
 {
     QWidget::showEvent(ev);
     if (m_ds)
-        m_ds->openIfPending();
+        m_ds->openIfPendingOnScreen();
 }
 
 void DataGrid::syncCurrentFromDataset(bool rowsChanged)

@@ -122,7 +122,11 @@ bool ColumnStore::fitsKind(qint64 x) const
 
 void ColumnStore::widenFor(qint64 x)
 {
-    const int need = widthFor(x);
+    widenTo(widthFor(x));
+}
+
+void ColumnStore::widenTo(int need)
+{
     if (need <= m_width)
         return;
     const size_t n = m_ints.size() / size_t(m_width);
@@ -137,7 +141,12 @@ void ColumnStore::widenFor(qint64 x)
 
 void ColumnStore::materialize(qint64 x)
 {
-    const int need = std::max(widthFor(x), widthFor(m_constant));
+    materializeTo(std::max(widthFor(x), widthFor(m_constant)));
+}
+
+void ColumnStore::materializeTo(int need)
+{
+    need = std::max(need, widthFor(m_constant));
     // Every cell so far: a push adds its NULL bit only after its value.
     const auto n = size_t(size());
     std::vector<unsigned char> bytes;
@@ -373,6 +382,78 @@ void ColumnStore::insertNull(int p)
     for (auto &[row, v] : m_odd)
         shifted.emplace(row < p ? row : row + 1, std::move(v));
     m_odd.swap(shifted);
+}
+
+void ColumnStore::appendIntegers(const ColumnStore &more)
+{
+    const auto n = size_t(more.size());
+    if (n == 0)
+        return;
+    if (m_width == 0 && more.m_width == 0 && (size() == 0 || m_constant == more.m_constant)) {
+        m_constant = more.m_constant;
+        return;
+    }
+    int need = std::max(more.m_width, more.m_width == 0 ? widthFor(more.m_constant) : 0);
+    if (m_width == 0)
+        materializeTo(need);
+    else
+        widenTo(need);
+    const size_t at = m_ints.size();
+    m_ints.resize(at + n * size_t(m_width));
+    unsigned char *out = m_ints.data() + at;
+    if (more.m_width == m_width) {
+        std::memcpy(out, more.m_ints.data(), n * size_t(m_width));
+        return;
+    }
+    for (size_t p = 0; p < n; ++p)
+        writeInteger(out + p * size_t(m_width), m_width, more.integerAt(int(p)));
+}
+
+void ColumnStore::appendStore(const ColumnStore &more)
+{
+    const int base = size();
+    switch (m_kind) {
+    case Kind::I32:
+    case Kind::I64: appendIntegers(more); break;
+    case Kind::Real: m_real.insert(m_real.end(), more.m_real.begin(), more.m_real.end()); break;
+    case Kind::Text: {
+        const size_t shift = m_chars.size();
+        if (shift + more.m_chars.size() > std::numeric_limits<quint32>::max()) {
+            // The pool is full: the cells go one by one, those past it to the side map.
+            for (int p = 0; p < more.size(); ++p) {
+                if (more.isNull(p) || more.oddCell(p)) {
+                    m_text.push_back({quint32(m_chars.size()), 0});
+                } else if (!pushText(more.textAt(p))) {
+                    m_text.push_back({quint32(m_chars.size()), 0});
+                    m_odd.emplace(base + p, QVariant(more.textAt(p).toString()));
+                }
+            }
+            break;
+        }
+        m_chars.insert(m_chars.end(), more.m_chars.begin(), more.m_chars.end());
+        m_text.reserve(m_text.size() + more.m_text.size());
+        for (const TextCell &t : more.m_text)
+            m_text.push_back({quint32(t.start + shift), t.length});
+        break;
+    }
+    }
+    m_null.insert(m_null.end(), more.m_null.begin(), more.m_null.end());
+    for (const auto &[p, v] : more.m_odd)
+        m_odd.emplace(base + p, v);
+}
+
+void ColumnStore::reserveLike(int n)
+{
+    if (n <= size())
+        return;
+    reserve(n);
+    if (m_kind == Kind::Text && size() > 0) {
+        // An eighth more than the rows so far suggest: texts vary in length.
+        const double perRow = double(m_chars.size()) / size();
+        const double want = perRow * n * 1.125;
+        if (want < double(std::numeric_limits<quint32>::max()))
+            m_chars.reserve(size_t(want));
+    }
 }
 
 void ColumnStore::erase(int p)

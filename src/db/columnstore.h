@@ -41,6 +41,14 @@ public:
     void appendFrom(const SqlStatement &st, int column);
     // A NULL cell before cell p (at the end when p is size()); the cells from p on move up.
     void insertNull(int p);
+    // Every cell of `more` after the last one, as appending them one by one
+    // would leave them (a batch read on another thread joins the column so).
+    // Both columns are of the same kind.
+    void appendStore(const ColumnStore &more);
+    // Room for n cells in all, the text pool grown in proportion to what the
+    // cells so far hold, so that a column filled in batches is not copied
+    // over and over as it grows.
+    void reserveLike(int n);
     void erase(int p);
 
     bool isNull(int p) const { return m_null[size_t(p)]; }
@@ -101,10 +109,13 @@ private:
     // Integer cells: whether x fits the kind at all, and storing it (widening first).
     bool fitsKind(qint64 x) const;
     void widenFor(qint64 x);
+    void widenTo(int need);
     void storeInteger(size_t p, qint64 x);
     void pushInteger(qint64 x);
     // Gives a one-value column its bytes per row, wide enough for x too.
     void materialize(qint64 x);
+    void materializeTo(int need);
+    void appendIntegers(const ColumnStore &more);
     // Text cells: false when the pool cannot take the text (it then goes to the side map).
     bool putText(size_t p, QStringView text);
     bool pushText(QStringView text);

@@ -71,8 +71,11 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule1"));
     UniConnection1.setObjectName(QStringLiteral("UniConnection1"));
-    for (GameTable t : kGameTables)
+    for (GameTable t : kGameTables) {
         tableView(t).setTable(&UniConnection1, gameTable(t).name);
+        // Their grids show the first rows at once; the operations wait for the rest.
+        tableView(t).setReadsInBackground(true);
+    }
     UniMonster1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
     UniQuery1.setTable(&UniConnection1, gameTable(GameTable::Monster).name);
     MemQuery.setQuery(&UniConnection1, QStringLiteral("select SkillID,SkillName from skill"));
@@ -144,7 +147,7 @@ void TDataModule1::openGameDatabase(const QString &file, bool readOnly)
     // the start-up; the window shows only the items then.
     for (Dataset *ds : mainViews()) {
         if (ds == &UniStdItems)
-            ds->open();
+            ds->openInBackground();
         else
             ds->openOnDemand();
     }

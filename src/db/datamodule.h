@@ -69,9 +69,11 @@ public:
     void openDatabase(const QString &file, bool readOnly = false);
     // The program's one way to open a game database: every view on the
     // connection closed, the connection opened on the file, then the main views
-    // opened on it: the item view at once (the window shows it first), the
-    // others on demand (Dataset::openOnDemand: read by their first use, or when
-    // a grid showing them comes on screen). Throws AppError.
+    // opened on it: the item view at once (the window shows it first: its first
+    // rows now, the rest read in the background), the others on demand
+    // (Dataset::openOnDemand: read by their first use, or when a grid showing
+    // them comes on screen, the three game tables then in the background as
+    // well). Throws AppError.
     void openGameDatabase(const QString &file, bool readOnly = false);
 };
 

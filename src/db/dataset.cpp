@@ -1,4 +1,5 @@
 // Dataset: sources, open/close, the cursor, editing and the writes to the table.
+#include "backgroundread.h"
 #include "dataset_p.h"
 
 #include "errors.h"
@@ -23,6 +24,7 @@ Dataset::Dataset(const QString &objectName, QObject *parent) : QObject(parent)
 
 Dataset::~Dataset()
 {
+    m_reader.reset();  // its thread ends before the view goes
     dropStatements();
 }
 
@@ -39,7 +41,8 @@ void Dataset::setTable(GameDatabase *db, const QString &table)
     m_writable = true;
     if (db)
         m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
-            if (m_openPending)
+            // Half a table would outlive the connection it came from.
+            if (m_openPending || loading())
                 close();
             dropStatements();
         });
@@ -65,7 +68,8 @@ void Dataset::setQuery(GameDatabase *db, const QString &selectSql)
     m_writable = false;
     if (db)
         m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
-            if (m_openPending)
+            // Half a table would outlive the connection it came from.
+            if (m_openPending || loading())
                 close();
             dropStatements();
         });
@@ -95,18 +99,20 @@ bool Dataset::canModify() const
 
 // ---- open / close --------------------------------------------------------------
 
-Dataset::Loaded Dataset::load()
+Dataset::Loaded Dataset::load(int limit)
 {
     if (!m_db || !m_db->isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
     const bool withRowId = !m_table.isEmpty();
     // The row count first, so that every column takes its memory once instead
     // of growing (and copying) all the way up.
-    qint64 expected = 0;
-    if (withRowId)
+    qint64 expected = limit;
+    if (withRowId && limit <= 0)
         expected = m_db->scalar(QStringLiteral("select count(*) from ") + quoteIdentifier(m_table))
                        .toLongLong();
-    SqlStatement st(m_db->handle(), m_selectSql);
+    SqlStatement st(m_db->handle(), limit > 0 ? m_selectSql + QStringLiteral(" order by rowid limit ") +
+                                                    QString::number(limit)
+                                              : m_selectSql);
     const int first = withRowId ? 1 : 0;
     const int n = st.columnCount() - first;
     bool hasRow = st.step();
@@ -215,11 +221,18 @@ void Dataset::openPendingNow() const
 
 void Dataset::open()
 {
+    openWith(false);
+}
+
+void Dataset::openWith(bool inBackground)
+{
     // Titles and visibility given while the view waited to be read stay.
     const QVector<DatasetColumn> waited = m_openPending ? m_columns : QVector<DatasetColumn>();
     m_openPending = false;
     if (isActive())
         close();
+    inBackground = inBackground && m_readsInBackground && !isMemory() && !m_table.isEmpty();
+    qint64 lastRowId = 0;
     if (isMemory()) {
         m_store.clear();
         for (const DatasetColumn &col : std::as_const(m_columns))
@@ -228,7 +241,15 @@ void Dataset::open()
         m_bookmarks.clear();
         m_shown.clear();
     } else {
-        Loaded l = load();
+        // The table's last rowid before its first rows: the reader stops there,
+        // so a row added meanwhile (by this view, too) is never read twice.
+        if (inBackground)
+            lastRowId = m_db->scalar(QStringLiteral("select max(rowid) from ") +
+                                     quoteIdentifier(m_table))
+                            .toLongLong();
+        Loaded l = load(inBackground ? kFirstRows : 0);
+        inBackground = inBackground && int(l.rowIds.size()) == kFirstRows &&
+                       l.rowIds.back() < lastRowId;
         for (const DatasetColumn &before : waited)
             for (DatasetColumn &col : l.columns)
                 if (col.name == before.name) {
@@ -249,6 +270,8 @@ void Dataset::open()
     recompileAfterLoad();
     m_cur = -1;
     rebuildShown(false);
+    if (inBackground)
+        startReading(lastRowId);
     notifyActive();
     notifyColumns();
     notifyReset();
@@ -263,6 +286,7 @@ void Dataset::close()
         m_columns.clear();
         return;
     }
+    stopReading();
     if (!isActive())
         return;
     m_buffer.clear();
@@ -295,6 +319,7 @@ void Dataset::refresh()
         refilter();
         return;
     }
+    stopReading();
     const bool byRowId = !m_table.isEmpty();
     const int oldCur = m_cur;
     std::optional<qint64> curRowId;

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+class BackgroundRead;
 class ColumnStore;
 class GameDatabase;
 class FilterExpression;
@@ -108,6 +109,7 @@ public:
     }
     void close();  // cancels a pending edit (and an open on demand)
     // Re-reads the rows, keeping filters and, where it still exists, the current row.
+    // A read in the background still running stops: every row is read now.
     void refresh();
     bool isActive() const
     {
@@ -120,6 +122,36 @@ public:
         return m_state;
     }
     bool canModify() const;
+
+    // ---- reading in the background ------------------------------------------
+    // A view that reads in the background (set so before it opens) opens with
+    // its first rows at once and reads the rest on a thread of its own, through
+    // a read-only connection of its own; the rows join it on this thread in
+    // batches, in table order, between the window's events. Until they are all
+    // in it shows, filters and searches the rows it holds, and each batch is
+    // filtered and searched as it joins, so a search typed meanwhile ends with
+    // its answer over every row. Whatever needs every row (an operation over
+    // the table, a new row) calls fetchAll() first.
+    void setReadsInBackground(bool on) { m_readsInBackground = on; }
+    bool readsInBackground() const { return m_readsInBackground; }
+    // open(), in the background where the view reads so.
+    void openInBackground();
+    // A grid showing the view came on screen: a view waiting to be read on
+    // demand is read, in the background where it reads so.
+    void openIfPendingOnScreen();
+    // Rows are still being read (reads nothing).
+    bool loading() const { return m_reader != nullptr; }
+    // The stored rows once every row is in (as many as known so far while the
+    // reader has not counted them yet).
+    int rowsExpected() const;
+    // Waits until every row is in, joining each batch as it comes. progress
+    // (if given) is told the rows in and in all before each wait; when it
+    // returns false the wait ends early and this returns false. True when the
+    // view holds every row; false also when the read failed (the view is then
+    // closed, the failure reported through the error hook).
+    bool fetchAll(const std::function<bool(int done, int total)> &progress = {});
+    // How many rows the first read of a view that reads in the background takes.
+    static constexpr int kFirstRows = 512;
 
     // ---- columns ------------------------------------------------------------
     // A view opened on demand has its columns before its rows: these do not read it.
@@ -284,6 +316,10 @@ signals:
     void rowsReset();  // shown rows changed wholesale (open, filter, refresh, delete)
     void rowChanged(int row);  // values of one shown row changed
     void rowInserted(int row);
+    // Shown rows first..last were added after the last shown row (rows read in the background).
+    void rowsAppended(int first, int last);
+    // A read in the background started or ended (also when it stopped unfinished).
+    void loadingChanged(bool loading);
     void currentChanged(int row);
     void stateChanged(Dataset::State state);
     void columnsChanged();  // titles or visibility
@@ -306,7 +342,13 @@ private:
     QVector<QVariant> storedRow(int physical) const;
 
     void openPendingNow() const;
-    Loaded load();
+    // limit > 0: only the first rows in rowid order (a read in the background follows).
+    Loaded load(int limit = 0);
+    void openWith(bool inBackground);
+    void startReading(qint64 after);
+    void stopReading();
+    // Joins the batches the reader has ready; ends the load when it is done.
+    void takeBackgroundRows();
     void adopt(Loaded &loaded);
     void clearData();
     // narrowFrom: the rows shown now are known to hold every row the new
@@ -337,6 +379,7 @@ private:
     void notifyReset();
     void notifyRowChanged(int row);
     void notifyRowInserted(int row);
+    void notifyRowsAppended(int first, int last);
     void notifyCurrent();
     void notifyState();
     void notifyActive();
@@ -382,4 +425,8 @@ private:
     std::unique_ptr<SqlStatement> m_readRow;  // reads an inserted row back
     ChangeSink m_changeSink;
     TableChange *m_collecting = nullptr;  // a ChangeGroup's change while it runs
+    bool m_readsInBackground = false;
+    std::unique_ptr<BackgroundRead> m_reader;  // while rows are read in the background
+    qint64 m_rowsFromReader = 0;  // rows it has delivered so far
+    bool m_reservedForReader = false;
 };

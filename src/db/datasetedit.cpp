@@ -95,6 +95,8 @@ void Dataset::edit()
 void Dataset::append()
 {
     openIfPending();
+    // A new row goes after the last one: the rows still being read come first.
+    fetchAll();
     requireModifiable();
     checkBrowseMode();
     m_beforeInsertCur = m_cur;

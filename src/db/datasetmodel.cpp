@@ -50,6 +50,15 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
         m_rows = m_ds->recordCount();
         endInsertRows();
     });
+    connect(ds, &Dataset::rowsAppended, this, [this, reset](int first, int last) {
+        if (first != m_rows || m_ds->recordCount() != last + 1) {
+            reset();
+            return;
+        }
+        beginInsertRows({}, first, last);
+        m_rows = last + 1;
+        endInsertRows();
+    });
     // The buffered row shows the edit buffer; leaving edit state shows the stored row again.
     connect(ds, &Dataset::stateChanged, this, [this] {
         const int row = m_ds->recNo();

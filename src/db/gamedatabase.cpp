@@ -388,6 +388,30 @@ void GameDatabase::setBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
+void GameDatabase::setBusyWaitStop(const std::atomic_bool *stop)
+{
+    m_busyStop = stop;
+    if (!m_db || !stop)
+        return;
+    // The engine's own timeout sleeps through a stop; this one looks every 10 ms.
+    sqlite3_busy_handler(
+        m_db,
+        [](void *self, int tries) -> int {
+            const auto *db = static_cast<const GameDatabase *>(self);
+            if (db->m_busyStop->load() || tries * 10 >= db->m_busyTimeoutMs)
+                return 0;
+            sqlite3_sleep(10);
+            return 1;
+        },
+        this);
+}
+
+void GameDatabase::interrupt()
+{
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
 QVector<GameDatabase::ColumnInfo> GameDatabase::tableColumns(const QString &table)
 {
     SqlStatement st(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -107,6 +108,11 @@ public:
     // with "database is locked" (5000 ms unless changed; tests shorten it).
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
+    // For a connection read on a thread that may be told to stop: waiting for
+    // a lock (up to the busy timeout) ends as soon as *stop is set, and
+    // interrupt(), callable from any thread, ends a running statement.
+    void setBusyWaitStop(const std::atomic_bool *stop);
+    void interrupt();
 
     // The declared column names and types of a table, in table order.
     struct ColumnInfo {
@@ -142,6 +148,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_file;
     int m_busyTimeoutMs = 5000;
+    const std::atomic_bool *m_busyStop = nullptr;
 };
 
 // BEGIN IMMEDIATE … COMMIT for a bulk operation; rolls back on destruction
