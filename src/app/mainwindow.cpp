@@ -19,8 +19,10 @@
 #include "helpers.h"
 #include "importdialog.h"
 #include "keywordreplacedialog.h"
+#include "loadstatus.h"
 #include "messages.h"
 #include "quickopentab.h"
+#include "rowwait.h"
 #include "saveview.h"
 #include "serverpaths.h"
 #include "settingsstore.h"
@@ -114,6 +116,8 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     m_statusText = new StatusLine(this);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(m_statusText, 1);
+    statusBar()->addPermanentWidget(
+        new LoadStatus(PageControl1, {tableTab(0), tableTab(1), tableTab(2)}, this));
     // An operation that succeeds takes an earlier error off the status bar.
     m_previousSuccess = ErrorHook::installSuccess([this] { m_statusText->clearError(); });
     // Said at open, before the first edit fails: writes to a read-only file cannot be saved.
@@ -180,17 +184,26 @@ void TForm1::buildTopBar()
     auto *form11 = new TForm11(m_dm, this);
     connect(form3, &TForm3::pageRequested, this,
             [this](int page) { PageControl1->setCurrentIndex(page); });
+    // Export, import and the SQL console work on whole tables: the rows still
+    // read come in first.
     connect(Button1, &QPushButton::clicked, this, guarded([this, form3] {
+                if (!waitForEveryRow(this, tableViews()))
+                    return;
                 form3->chooseTableForPage(PageControl1->currentIndex());
                 form3->show();
                 form3->raise();
                 form3->activateWindow();
             }));
     connect(Button2, &QPushButton::clicked, this, guarded([this, form2] {
+                if (!waitForEveryRow(this, tableViews()))
+                    return;
                 form2->chooseTableForPage(PageControl1->currentIndex());
                 form2->exec();
             }));
-    connect(Button26, &QPushButton::clicked, this, guarded([form11] { form11->exec(); }));
+    connect(Button26, &QPushButton::clicked, this, guarded([this, form11] {
+                if (waitForEveryRow(this, tableViews()))
+                    form11->exec();
+            }));
     auto *backupDialog = new BackupDialog(m_dm, this);
     connect(backups, &QPushButton::clicked, this, guarded([backupDialog] {
                 backupDialog->refresh();
@@ -296,6 +309,11 @@ TableTab *TForm1::tableTab(int index) const
     case 2: return skillTab;
     default: return nullptr;
     }
+}
+
+QList<Dataset *> TForm1::tableViews() const
+{
+    return {tableTab(0)->view(), tableTab(1)->view(), tableTab(2)->view()};
 }
 
 TableTab *TForm1::activeTableTab() const
@@ -509,10 +527,15 @@ void TForm1::closeEvent(QCloseEvent *ev)
 {
     bool mayClose = true;
     runGuarded([&] { mayClose = FormCloseQuery(); });
-    if (mayClose)
+    if (mayClose) {
+        // Nothing reads on once the window is gone.
+        for (Dataset *view : tableViews())
+            if (view->loading())
+                view->close();
         ev->accept();
-    else
+    } else {
         ev->ignore();
+    }
 }
 
 void TForm1::f1Click()
@@ -524,6 +547,8 @@ void TForm1::f1Click()
 void TForm1::N8Click()
 {
     TableTab *tab = activeTableTab();
+    if (tab && !waitForEveryRow(this, {tab->view()}))
+        return;
     if (tab && PrepareBatchFill(tab->grid(), Form10))
         Form10->open();
 }

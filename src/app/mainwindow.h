@@ -7,6 +7,7 @@
 
 #include "guard.h"
 
+class Dataset;
 class DirectoryEdit;
 class DocumentUndo;
 class ItemTab;
@@ -55,6 +56,8 @@ public:
     QTabWidget *pageControl() const { return PageControl1; }
     TableTab *tableTab(int index) const;  // 0..2, nullptr otherwise
     TableTab *activeTableTab() const;
+    // The views of the three table tabs.
+    QList<Dataset *> tableViews() const;
     QMenu *popupMenu() const { return PopupMenu1; }
     TForm10 *form10() const { return Form10; }
     TForm7 *form7() const { return Form7; }

@@ -136,6 +136,8 @@ ExportRows::ExportRows(Dataset &view, const ExportOptions &o)
       m_head((o.addMode == 1 || o.addMode == 3) ? o.head : QString()),
       m_tail((o.addMode == 2 || o.addMode == 3) ? o.tail : QString()), m_columns(view.columnCount())
 {
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     if (o.dbc) {
         // The layout names fixed columns; a table without them cannot be written as DBC.
         for (int c : dbcExportLayout(o.table))

@@ -68,6 +68,8 @@ QStringList batchFillValues(qint64 base, qint64 step, int count)
 
 void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringList &values)
 {
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     if (!view.isActive() || column < 0 || column >= view.columnCount())
         return;
     const int n = int(qMin(rows.size(), values.size()));

@@ -102,6 +102,8 @@ DuplicatesToggle::click(Dataset &view, const std::function<QString()> &expressio
         setSearch(m_savedSearch);
         return Outcome::Cancelled;
     }
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     m_tag = 1;
     m_savedSearch = getSearch();
     const QString oldFilter = view.filter();

@@ -234,6 +234,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
                                     const ConfirmChange &confirm)
 {
     KeywordReplaceResult result;
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     GameDatabase *db = view.database();
     if (!db || !view.isActive() || view.tableName().isEmpty())
         throw AppError(QStringLiteral("关键字替换失败：数据表未打开"));

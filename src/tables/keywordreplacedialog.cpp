@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "keywordreplace.h"
 #include "messages.h"
+#include "rowwait.h"
 #include "setup.h"
 
 #include <QCheckBox>
@@ -125,6 +126,8 @@ void TForm7::Button1Click()
         return;
     }
     const QList<KeywordPair> pairs = keywordPairs(keywords, replacements);
+    if (!waitForEveryRow(this, {RadioButton1->isChecked() ? m_items : m_monsters}))
+        return;
     // The operator sees the renames before anything (the backup too) is written.
     const ConfirmChange preview = [this](TableChange &change, const QStringList &notes) {
         return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("关键字替换预览"));

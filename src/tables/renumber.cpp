@@ -294,6 +294,8 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
                             bool describe = false)
 {
     RenumberResult result;
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     GameDatabase *db = view.database();
     if (!db || !view.isActive() || view.tableName().isEmpty())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
@@ -346,6 +348,8 @@ RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QS
                              bool liftFilter, const RenumberProgress &progress,
                              const ConfirmChange &confirm)
 {
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     if (!view.isActive() || !view.database())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
     RefuseReadOnly(view.database());

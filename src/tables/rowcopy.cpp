@@ -16,6 +16,8 @@ RowCopyRule rowCopyRule(GameTable table)
 
 RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal)
 {
+    // Never over part of the table: rows still read in the background come first.
+    view.fetchAll();
     if (!view.isActive() || view.recordCount() == 0 || view.recNo() < 0)
         return RowCopyResult::Nothing;
     GameDatabase *db = view.database();

@@ -14,6 +14,7 @@
 #include "navhost.h"
 #include "renumber.h"
 #include "rowcopy.h"
+#include "rowwait.h"
 #include "saveview.h"
 #include "setup.h"
 
@@ -148,6 +149,8 @@ bool TableTab::categoryFilterOn() const
 
 void TableTab::Sort()
 {
+    if (!waitForEveryRow(this, {m_view}))
+        return;
     const RenumberRange range = renumberRange(m_table);
     // A window that shows how far a long run has got; it cannot be cancelled:
     // the run is one transaction that either completes or changes nothing.
@@ -189,6 +192,9 @@ void TableTab::Sort()
 
 void TableTab::DuplicatesClick()
 {
+    // Switching the filter off needs no rows; on, it looks at every row.
+    if (m_duplicates.tag() == 0 && !waitForEveryRow(this, {m_view}))
+        return;
     const int entry = m_drCombo->currentIndex();
     auto showState = [&] {
         m_drButton->setText(m_duplicates.caption());
@@ -223,6 +229,9 @@ void TableTab::resetDuplicates()
 
 void TableTab::AfterSaveDBDate(TRzNavigatorButton button)
 {
+    // A new row goes after every row of the table.
+    if (button == nbInsert && !waitForEveryRow(this, {m_view}))
+        return;
     const bool changed = NavigatorHostAction(*m_view, hostButton(button), wholeRowsSelected(m_grid),
                                              m_navigator->BatchDel());
     if (changed && (button == nbInsert || button == nbDelete))
@@ -254,6 +263,8 @@ void TableTab::noteMonsterChanges()
 
 void TableTab::CopyDatas()
 {
+    if (!waitForEveryRow(this, {m_view}))
+        return;
     QString refusal;
     RowCopyResult result;
     m_grid->beginUpdate();

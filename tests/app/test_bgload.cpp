@@ -1,0 +1,174 @@
+// A large item table in the real main window: the grid shows its first rows
+// at once and the rest arrive while the operator goes on working.
+#include "appsession.h"
+#include "bigtable.h"
+#include "datagrid.h"
+#include "datamodule.h"
+#include "fixture.h"
+#include "messages.h"
+#include "settingsstore.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// The sample tree with `rows` items instead of its few (ClassID firstId on).
+ServerTree bigTree(int rows, int firstId = 0)
+{
+    ServerTree tree;
+    GameDatabase db;
+    db.open(tree.database());
+    db.exec(QStringLiteral("delete from item"));
+    db.close();
+    fillBigItemTable(tree.database(), rows, firstId);
+    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+    return tree;
+}
+
+void clickCentre(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+QLabel *loadStatus(const Session &s)
+{
+    return s.find<QLabel>(QStringLiteral("LoadStatus"));
+}
+
+}  // namespace
+
+class TestBackgroundLoadWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_messages = std::make_unique<ScopedScriptedMessages>(); }
+    void cleanup() { m_messages.reset(); }
+
+    void searchTypedWhileRowsArrive();
+    void renumberingStartedWhileRowsArriveWaitsForThem();
+    void leavingTheTableStopsItsRead_data();
+    void leavingTheTableStopsItsRead();
+
+private:
+    std::unique_ptr<ScopedScriptedMessages> m_messages;
+};
+
+void TestBackgroundLoadWindow::searchTypedWhileRowsArrive()
+{
+    constexpr int rows = 200000;
+    TestSettings settings;
+    const ServerTree tree = bigTree(rows);
+    Session s;
+    s.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    DataGrid *grid = s.tab(0)->grid();
+    Dataset &items = s.dm->UniStdItems;
+    QTableView *view = grid->view();
+    // The first screenful is there before the rest of the table.
+    QVERIFY(items.loading());
+    QVERIFY(view->model()->rowCount() > 0);
+    QVERIFY(view->model()->rowCount() < rows);
+    QVERIFY(view->rowAt(view->viewport()->height() - 1) >= 0);
+
+    QLineEdit *search = grid->searchEdit();
+    clickCentre(search);
+    QTRY_VERIFY(search->hasFocus());
+    for (const QChar c : QStringLiteral("物品7"))
+        QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(search->text(), QStringLiteral("物品7"));
+    QVERIFY(items.loading());
+    // What the rows so far hold, said to be part of the answer.
+    const int partial = view->model()->rowCount();
+    QVERIFY(loadStatus(s)->isVisible());
+    QVERIFY2(loadStatus(s)->text().startsWith(QStringLiteral("搜索结果不完整：物品表已读 ")),
+             qPrintable(loadStatus(s)->text()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!items.loading(), 120000);
+    // Every item whose name holds the text: Name is "物品<i % 1000>", NULL every 97th row.
+    int expected = 0;
+    for (int i = 0; i < rows; ++i)
+        if (i % 97 != 0 && QString::number(i % 1000).startsWith(u'7'))
+            ++expected;
+    QCOMPARE(view->model()->rowCount(), expected);
+    QVERIFY(partial < expected);
+    QVERIFY(loadStatus(s)->isHidden());
+    QCOMPARE(items.physicalCount(), rows);
+}
+
+void TestBackgroundLoadWindow::renumberingStartedWhileRowsArriveWaitsForThem()
+{
+    constexpr int rows = 60000;
+    TestSettings settings;
+    const ServerTree tree = bigTree(rows, 1000);
+    Session s;
+    Dataset &items = s.dm->UniStdItems;
+    QVERIFY(items.loading());
+    // Whether the wait showed how far the read had got (looked at, never answered).
+    bool progressShown = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto *p = s.form->findChild<QProgressDialog *>(QStringLiteral("LoadProgress")))
+            progressShown = progressShown || p->isVisible();
+    });
+    look.start(1);
+    clickCentre(s.tab(0)->sortButton());
+    look.stop();
+    QVERIFY(progressShown);
+    QCOMPARE(m_messages->texts(), QStringList {QStringLiteral("排序完成！")});
+    QVERIFY(!items.loading());
+    GameDatabase db;
+    db.open(tree.database());
+    // Every row renumbered from 0, none left with its old number.
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from item")).toInt(), rows);
+    QCOMPARE(db.scalar(QStringLiteral("select max(ClassID) from item")).toInt(), rows - 1);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from item where ClassName = 'Item_' || "
+                                      "ClassID"))
+                 .toInt(),
+             rows);
+    QCOMPARE(items.recordCount(), rows);
+    QCOMPARE(items.textAt(rows - 1, 0), QString::number(rows - 1));
+}
+
+void TestBackgroundLoadWindow::leavingTheTableStopsItsRead_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("window closed") << true;
+    QTest::newRow("server root changed") << false;
+}
+
+void TestBackgroundLoadWindow::leavingTheTableStopsItsRead()
+{
+    QFETCH(bool, closeWindow);
+    TestSettings settings;
+    const ServerTree tree = bigTree(200000);
+    const ServerTree other;  // the sample tree with its few items
+    Session s;
+    Dataset &items = s.dm->UniStdItems;
+    QVERIFY(items.loading());
+    if (closeWindow) {
+        QVERIFY(s.form->close());
+        QVERIFY(!items.loading());
+        QTest::qWait(50);  // a call the reader posted finds nothing
+        return;  // the session ends: the view and its connection go
+    }
+    QLineEdit *root = s.rootField();
+    clickCentre(root);
+    root->selectAll();
+    QTest::keyClicks(root, other.root());
+    QVERIFY(!items.loading());
+    QCOMPARE(s.dm->UniConnection1.fileName(), other.database());
+    GameDatabase db;
+    db.open(other.database());
+    QTest::qWait(50);
+    QCOMPARE(items.recordCount(), db.scalar(QStringLiteral("select count(*) from item")).toInt());
+}
+
+QTEST_MAIN(TestBackgroundLoadWindow)
+#include "test_bgload.moc"
