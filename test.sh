@@ -30,7 +30,7 @@ fi
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
   ${launcher[@]+"${launcher[@]}"}
 # The tests of the logic libraries: what parses and rewrites files and rows.
-tests="${KORVEL_SANITIZE_TESTS:-test_sampletree|test_common|test_settings|test_db|test_keywordreplace|test_changepreview|test_dropfile|test_changerate|test_droppreview|test_dropundo|test_runthreads|test_dropmaintenance|test_pickers_core|test_scriptrewrite|test_runjournal|test_renumberplan|test_interchange_core|test_suitfile|test_suitbackups|test_suitini|test_suitedit|test_quickopen_logic}"
+tests="${KORVEL_SANITIZE_TESTS:-test_sampletree|test_common|test_settings|test_db|test_backgroundload|test_keywordreplace|test_changepreview|test_dropfile|test_changerate|test_droppreview|test_dropundo|test_runthreads|test_dropmaintenance|test_pickers_core|test_scriptrewrite|test_runjournal|test_renumberplan|test_interchange_core|test_suitfile|test_suitbackups|test_suitini|test_suitedit|test_quickopen_logic}"
 targets=()
 pattern="$tests"
 if [[ "$tests" != "." ]]; then

@@ -2,6 +2,7 @@
 // at once and the rest arrive while the operator goes on working.
 #include "appsession.h"
 #include "bigtable.h"
+#include "changepreviewdialog.h"
 #include "datagrid.h"
 #include "datamodule.h"
 #include "fixture.h"
@@ -49,7 +50,11 @@ class TestBackgroundLoadWindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { m_messages = std::make_unique<ScopedScriptedMessages>(); }
-    void cleanup() { m_messages.reset(); }
+    void cleanup()
+    {
+        ChangePreviewDialog::clearActions();
+        m_messages.reset();
+    }
 
     void searchTypedWhileRowsArrive();
     void renumberingStartedWhileRowsArriveWaitsForThem();
@@ -118,6 +123,7 @@ void TestBackgroundLoadWindow::renumberingStartedWhileRowsArriveWaitsForThem()
             progressShown = progressShown || p->isVisible();
     });
     look.start(1);
+    ChangePreviewDialog::answerNext(true);
     clickCentre(s.tab(0)->sortButton());
     look.stop();
     QVERIFY(progressShown);
