@@ -146,7 +146,6 @@ int windowChild(int argc, char **argv)
     QApplication app(argc, argv);
     ResetSetup();
     TDataModule1 dm;
-    setDataModule1(&dm);
     TForm1 form(&dm);
     DataGrid *grid = form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
@@ -222,7 +221,6 @@ int windowChild(int argc, char **argv)
     for (int i = 0; i < StallPhaseCount; ++i)
         stalls += ' ' + QByteArray::number(watch.longest(StallPhase(i)), 'f', 3);
     say(stalls);
-    setDataModule1(nullptr);
     return 0;
 }
 

@@ -37,7 +37,6 @@ int main(int argc, char *argv[])
     GuiSeams::install();
     ResetSetup();
     TDataModule1 dm;
-    setDataModule1(&dm);
     TForm1 form(&dm);
     ErrorHook::install([&form](const QString &text) { form.ApplicationEvents1Exception(text); });
     form.show();

@@ -5,20 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-namespace {
-TDataModule1 *g_dataModule = nullptr;
-}
-
-TDataModule1 *DataModule1()
-{
-    return g_dataModule;
-}
-
-void setDataModule1(TDataModule1 *dm)
-{
-    g_dataModule = dm;
-}
-
 // ---- CaptionWorker -------------------------------------------------------------
 
 CaptionWorker::CaptionWorker(const QString &name, QObject *parent) : QThread(parent)
@@ -86,8 +72,6 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
 TDataModule1::~TDataModule1()
 {
     // The workers stop in their own destructors; the views close before the connection.
-    if (g_dataModule == this)
-        g_dataModule = nullptr;
 }
 
 Dataset &TDataModule1::tableView(GameTable table)

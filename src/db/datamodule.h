@@ -76,7 +76,3 @@ public:
     // well). Throws AppError.
     void openGameDatabase(const QString &file, bool readOnly = false);
 };
-
-// The one data module of the process (created by the main window's start-up).
-TDataModule1 *DataModule1();
-void setDataModule1(TDataModule1 *dm);

@@ -185,9 +185,9 @@ QString NullData(const QString &Str)
     return Str.isEmpty() ? QString(QChar(0)) : Str;
 }
 
-bool isDbcFirstLine(const QString &Str, GameTable table)
+bool isDbcFirstLine(const QString &line, GameTable table)
 {
-    return SplitTokens(Str, u';').size() == gameTable(table).dbcParts;
+    return SplitTokens(line, u';').size() == gameTable(table).dbcParts;
 }
 
 bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal)
@@ -254,25 +254,22 @@ int nameColumnOf(const QStringList &columnNames)
     return -1;
 }
 
-QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery)
+QString DBCData(GameTable table, const QString &separator, const Dataset &rows)
 {
-    const std::optional<GameTable> table = gameTableAt(Mode);
-    if (!table)
-        throw AppError(QStringLiteral("未知的DBC数据类型：%1").arg(Mode));
-    const int columns = OutQuery.columnCount();
+    const int columns = rows.columnCount();
     QString line;
     appendDbcLine(
-        line, *table,
+        line, table,
         [&](int c) {
             if (c >= columns)
                 throw AppError(QStringLiteral("数据表没有第 %1 列").arg(c));
-            return OutQuery.text(c);
+            return rows.text(c);
         },
-        Deli);
+        separator);
     return line;
 }
 
-bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery,
+bool buildDbcRow(GameTable kind, qint64 rowNumber, const QStringList &tokens, RowSink &row,
                  RefusedValue *refused)
 {
     const GameTableFacts &facts = gameTable(kind);
@@ -283,16 +280,16 @@ bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink 
             column = s.column;
             switch (s.kind) {
             case Step::Number:
-                text = QString::number(Idx);
-                IntoQuery.setNumber(s.column, Idx);
+                text = QString::number(rowNumber);
+                row.setNumber(s.column, rowNumber);
                 break;
             case Step::Prefix:
-                text = facts.dbcTextPrefix + QString::number(Idx);
-                IntoQuery.setText(s.column, text);
+                text = facts.dbcTextPrefix + QString::number(rowNumber);
+                row.setText(s.column, text);
                 break;
             case Step::Fixed:
                 text = QString::fromLatin1(s.fixed);
-                IntoQuery.setText(s.column, text);
+                row.setText(s.column, text);
                 break;
             case Step::Raw:
             case Step::ZeroIfEmpty:
@@ -306,7 +303,7 @@ bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink 
                     text = t.isEmpty() ? QStringLiteral("0") : t;
                 else
                     text = NullData(t);
-                IntoQuery.setText(s.column, text);
+                row.setText(s.column, text);
                 break;
             }
             }
@@ -319,30 +316,30 @@ bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink 
     return true;
 }
 
-bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+bool BDEStrToStdItemsDB(qint64 rowNumber, const QString &line, RowSink &row)
 {
-    return buildDbcRow(GameTable::Item, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Item, rowNumber, SplitTokens(line, u';'), row);
 }
-bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+bool BDEStrToMonsterDB(qint64 rowNumber, const QString &line, RowSink &row)
 {
-    return buildDbcRow(GameTable::Monster, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Monster, rowNumber, SplitTokens(line, u';'), row);
 }
-bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery)
+bool BDEStrToMagicDB(qint64 rowNumber, const QString &line, RowSink &row)
 {
-    return buildDbcRow(GameTable::Skill, Idx, SplitTokens(Str, u';'), IntoQuery);
+    return buildDbcRow(GameTable::Skill, rowNumber, SplitTokens(line, u';'), row);
 }
 
-void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
-                   int skillTypeColumn, RowSink &IntoQuery, QList<RefusedValue> *refused)
+void fillSQLiteRow(qint64 rowNumber, const QString &prefix, const QStringList &tokens,
+                   int columnCount, int skillTypeColumn, RowSink &row, QList<RefusedValue> *refused)
 {
-    IntoQuery.setNumber(0, Idx);
-    IntoQuery.setText(1, prefix + QString::number(Idx));
+    row.setNumber(0, rowNumber);
+    row.setText(1, prefix + QString::number(rowNumber));
     for (int j = 2; j < columnCount; ++j) {
         if (j - 2 >= tokens.size())
             break;
         const QString &t = tokens[j - 2];
         try {
-            IntoQuery.setText(j, j == skillTypeColumn ? NullData(t) : t);
+            row.setText(j, j == skillTypeColumn ? NullData(t) : t);
         } catch (const AppError &e) {
             // Refused (text in a number column): the column keeps its value, the
             // caller reports it.

@@ -82,7 +82,7 @@ QString NullData(const QString &Str);
 // `refusal` is left empty.
 bool CheckBDEStr(const QString &Str, const GameTable *table, QString *refusal = nullptr);
 // The test without the message.
-bool isDbcFirstLine(const QString &Str, GameTable table);
+bool isDbcFirstLine(const QString &line, GameTable table);
 
 // ---- export line builders ---------------------------------------------------
 
@@ -138,8 +138,8 @@ void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QSt
 // case); -1 when the table has none.
 int nameColumnOf(const QStringList &columnNames);
 
-// The DBC line of the dataset's current row (Mode: 0 item, 1 monster, 2 skill).
-QString DBCData(int Mode, const QString &Deli, const Dataset &OutQuery);
+// The DBC line of the dataset's current row, with the columns of `table`.
+QString DBCData(GameTable table, const QString &separator, const Dataset &rows);
 
 // ---- import row builders ----------------------------------------------------
 
@@ -160,15 +160,15 @@ struct RefusedValue {
     QString reason;
 };
 
-// Fill the new row from a DBC line with row number Idx. Each stops at the first
+// Fill the new row from a DBC line with row number `rowNumber`. Each stops at the first
 // column it cannot store (too few tokens, a refused value) and returns false;
 // the columns stored before it keep their values. A refused value goes to
 // `refused` when given.
-bool BDEStrToStdItemsDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
-bool BDEStrToMonsterDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
-bool BDEStrToMagicDB(qint64 Idx, const QString &Str, RowSink &IntoQuery);
+bool BDEStrToStdItemsDB(qint64 rowNumber, const QString &line, RowSink &row);
+bool BDEStrToMonsterDB(qint64 rowNumber, const QString &line, RowSink &row);
+bool BDEStrToMagicDB(qint64 rowNumber, const QString &line, RowSink &row);
 // The same on tokens already split at ';'.
-bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink &IntoQuery,
+bool buildDbcRow(GameTable kind, qint64 rowNumber, const QStringList &tokens, RowSink &row,
                  RefusedValue *refused = nullptr);
 
 // Fill the new row from SQLite-text tokens: column 0 the number, column 1 the
@@ -176,5 +176,6 @@ bool buildDbcRow(GameTable kind, qint64 Idx, const QStringList &tokens, RowSink 
 // column refuses is not stored (the column keeps its value, the next column still
 // takes the next token) and goes to `refused` when given. skillTypeColumn (>= 0
 // for skill) receives NullData(token).
-void fillSQLiteRow(qint64 Idx, const QString &prefix, const QStringList &tokens, int columnCount,
-                   int skillTypeColumn, RowSink &IntoQuery, QList<RefusedValue> *refused = nullptr);
+void fillSQLiteRow(qint64 rowNumber, const QString &prefix, const QStringList &tokens,
+                   int columnCount, int skillTypeColumn, RowSink &row,
+                   QList<RefusedValue> *refused = nullptr);

@@ -5,27 +5,26 @@
 #include "gamedatabase.h"
 #include "sqltext.h"
 
-QString DRTextSQL(GameDatabase &db, int Mode, int ComboxIndex, const QString &FieldName,
-                  const QString &Condition)
+QString DRTextSQL(GameDatabase &db, DuplicateSource source, const QString &field,
+                  const QString &groupBy)
 {
-    Q_UNUSED(ComboxIndex);
-    const QString &F = FieldName;
+    const QString &F = field;
     QString sql;
-    switch (Mode) {
-    case -1:
+    switch (source) {
+    case DuplicateSource::TriggerNumbers:
         sql = QStringLiteral("select Anicount from Item  where (StdMode=2 and Anicount > 0) or "
                              "(StdMode=31 and Anicount > 3) group by Anicount having count(*)>1");
         break;
-    case 0:
+    case DuplicateSource::Item:
         sql = QStringLiteral("select ") + F + QStringLiteral(" from Item group by ") + F +
               QStringLiteral(" having count(*)>1");
         break;
-    case 1:
+    case DuplicateSource::Monster:
         sql = QStringLiteral("select ") + F + QStringLiteral(" from Monster group by ") + F +
               QStringLiteral(" having count(*)>1");
         break;
-    case 2:
-        sql = QStringLiteral("select ") + F + QStringLiteral(" from skill group by ") + Condition +
+    case DuplicateSource::Skill:
+        sql = QStringLiteral("select ") + F + QStringLiteral(" from skill group by ") + groupBy +
               QStringLiteral(" having count(*)>1");
         break;
     default: return QString();
@@ -57,23 +56,27 @@ QString duplicatesExpression(GameDatabase &db, GameTable table, int entry)
     switch (table) {
     case GameTable::Item:
         if (entry == 0)
-            return DRTextSQL(db, 0, 0, QStringLiteral("Name"), QStringLiteral("Name"));
+            return DRTextSQL(db, DuplicateSource::Item, QStringLiteral("Name"),
+                             QStringLiteral("Name"));
         if (entry == 1)
-            return DRTextSQL(db, -1, 1, QStringLiteral("Anicount"), QStringLiteral("Anicount"));
+            return DRTextSQL(db, DuplicateSource::TriggerNumbers, QStringLiteral("Anicount"),
+                             QStringLiteral("Anicount"));
         break;
     case GameTable::Monster:
         if (entry == 0)
             return QStringLiteral("Race=60 or Race=61");
         if (entry == 1)
-            return DRTextSQL(db, 1, 1, QStringLiteral("Name"), QStringLiteral("Name"));
+            return DRTextSQL(db, DuplicateSource::Monster, QStringLiteral("Name"),
+                             QStringLiteral("Name"));
         if (entry == 2)
             return QStringLiteral("HP=0");
         break;
     case GameTable::Skill:
         if (entry == 0)
-            return DRTextSQL(db, 2, 0, QStringLiteral("SkillName"), QStringLiteral("SkillName"));
+            return DRTextSQL(db, DuplicateSource::Skill, QStringLiteral("SkillName"),
+                             QStringLiteral("SkillName"));
         if (entry == 1)
-            return DRTextSQL(db, 2, 1, QStringLiteral("SkillID"),
+            return DRTextSQL(db, DuplicateSource::Skill, QStringLiteral("SkillID"),
                              QStringLiteral("SkillID,SkillType"));
         break;
     }

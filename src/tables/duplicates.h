@@ -10,15 +10,22 @@
 class Dataset;
 class GameDatabase;
 
-// Runs the grouping query chosen by Mode and turns its values into a filter
-// expression "F='a' or F='b'" (each value quoted, inner quotes doubled); empty
-// when the query returns no rows or Mode is unknown. Throws AppError when the
-// query cannot run (a missing table or column).
-//   Mode -1: Anicount values shared by double-click trigger items
-//   Mode 0: F of item, Mode 1: F of monster, Mode 2: F of skill grouped by Condition
-// ComboxIndex carries the selected entry; it does not change the result.
-QString DRTextSQL(GameDatabase &db, int Mode, int ComboxIndex, const QString &FieldName,
-                  const QString &Condition);
+// What a duplicates query groups. The values are those the filter entries
+// have always passed, so a stored number still means the same query.
+enum class DuplicateSource {
+    TriggerNumbers = -1,  // Anicount values shared by double-click trigger items
+    Item = 0,
+    Monster = 1,
+    Skill = 2,  // grouped by `groupBy`, which may name several columns
+};
+
+// Runs the grouping query of `source` and turns its values of `field` into a
+// filter expression "F='a' or F='b'" (each value quoted, inner quotes doubled);
+// empty when the query returns no rows or the source is unknown. `field` and
+// `groupBy` are column names of the program's own, never the user's text.
+// Throws AppError when the query cannot run (a missing table or column).
+QString DRTextSQL(GameDatabase &db, DuplicateSource source, const QString &field,
+                  const QString &groupBy);
 
 // The entries of a tab's drop-down list, in order.
 QStringList duplicatesEntries(GameTable table);

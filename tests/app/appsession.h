@@ -21,7 +21,6 @@ struct Session {
     {
         ResetSetup();
         dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
         form = std::make_unique<TForm1>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->show();
@@ -30,7 +29,6 @@ struct Session {
     {
         ErrorHook::install({});
         form.reset();
-        setDataModule1(nullptr);
         dm.reset();
     }
     template <typename T> T *find(const QString &name) const { return form->findChild<T *>(name); }

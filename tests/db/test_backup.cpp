@@ -180,13 +180,11 @@ void TestBackup::dataModuleConnectionAndRootFile()
              false);  // no connection: the root's file
     {
         TDataModule1 dm;
-        setDataModule1(&dm);
         dm.openDatabase(fx.file);
         dm.UniConnection1.exec(QStringLiteral("delete from item"));
         const QString copy = BackupDB(&dm.UniConnection1, fx.tree.root(), BackupSql);
         QCOMPARE(itemCount(copy), 0);
     }
-    QCOMPARE(DataModule1(), nullptr);
     QCOMPARE(backupFolders(fx), (QStringList {"SQL执行_2025年10月03日13时17分09秒",
                                               "SQL执行_2025年10月03日13时17分09秒_2"}));
 }

@@ -68,7 +68,6 @@ struct Session {
         SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
         ResetSetup();
         dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
         form = std::make_unique<TForm1>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->resize(1366, 768);
@@ -80,7 +79,6 @@ struct Session {
     {
         ErrorHook::install({});
         form.reset();
-        setDataModule1(nullptr);
         dm.reset();
     }
 

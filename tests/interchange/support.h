@@ -27,15 +27,10 @@ public:
             SampleTree::createDatabase(tree.database());
         Setup().Path = tree.root();
         dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
         dm->openDatabase(tree.database());
         dm->openMainViews();
     }
-    ~DbSession()
-    {
-        setDataModule1(nullptr);
-        dm.reset();
-    }
+    ~DbSession() { dm.reset(); }
 
     GameDatabase &db() { return dm->UniConnection1; }
 

@@ -209,7 +209,7 @@ void TestExport::dbcPositions()
     }
     // The same line for the view's current row.
     view.first();
-    QCOMPARE(DBCData(int(table), sep, view), lines[0]);
+    QCOMPARE(DBCData(table, sep, view), lines[0]);
 }
 
 void TestExport::dbcInNameMode()

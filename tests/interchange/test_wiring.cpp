@@ -47,7 +47,6 @@ void TestWiring::init()
     messages = std::make_unique<ScopedScriptedMessages>();
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree->root());
     dm = std::make_unique<TDataModule1>();
-    setDataModule1(dm.get());
     form = std::make_unique<TForm1>(dm.get());
     form->show();
 }
@@ -55,7 +54,6 @@ void TestWiring::init()
 void TestWiring::cleanup()
 {
     form.reset();
-    setDataModule1(nullptr);
     dm.reset();
     messages.reset();
     tree.reset();

@@ -55,7 +55,6 @@ struct Session {
         ResetSetup();
         Suite() = TSuite();
         dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
         form = std::make_unique<TForm1>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->resize(1500, 900);
@@ -67,7 +66,6 @@ struct Session {
     {
         ErrorHook::install({});
         form.reset();
-        setDataModule1(nullptr);
         dm.reset();
         Clock::setSource({});
     }

@@ -105,8 +105,7 @@ void TestTableFilters::drTextSql()
     QFETCH(QString, expression);
     TablesFixture f;
     sampleRows(f);
-    QCOMPARE(DRTextSQL(f.db, mode, 0, field, condition), expression);
-    QCOMPARE(DRTextSQL(f.db, mode, 1, field, condition), expression);  // the index changes nothing
+    QCOMPARE(DRTextSQL(f.db, DuplicateSource(mode), field, condition), expression);
 }
 
 void TestTableFilters::drTextSqlRunsTheGivenQueries()
@@ -115,10 +114,12 @@ void TestTableFilters::drTextSqlRunsTheGivenQueries()
     sampleRows(f);
     // A table without duplicates gives an empty expression; a missing column is an error.
     f.exec("delete from item where Name in ('A', 'O''Hara')");
-    QCOMPARE(DRTextSQL(f.db, 0, 0, "Name", "Name"), QString());
-    QVERIFY_THROWS_EXCEPTION(AppError, DRTextSQL(f.db, 0, 0, "NoSuchColumn", "NoSuchColumn"));
+    QCOMPARE(DRTextSQL(f.db, DuplicateSource::Item, "Name", "Name"), QString());
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, DRTextSQL(f.db, DuplicateSource::Item, "NoSuchColumn", "NoSuchColumn"));
     // Mode -1 takes Anicount whatever field it is given.
-    QCOMPARE(DRTextSQL(f.db, -1, 1, "Anicount", "x"), QStringLiteral("Anicount='4'"));
+    QCOMPARE(DRTextSQL(f.db, DuplicateSource::TriggerNumbers, "Anicount", "x"),
+             QStringLiteral("Anicount='4'"));
 }
 
 void TestTableFilters::entryExpressions_data()
@@ -234,8 +235,10 @@ void TestTableFilters::toggleFailureLeavesTheTabUsable()
     auto get = [&] { return box; };
     auto set = [&](const QString &s) { box = s; };
     QVERIFY_THROWS_EXCEPTION(
-        AppError, t.click(
-                      f.items, [&] { return DRTextSQL(f.db, 0, 0, "Nope", "Nope"); }, get, set));
+        AppError,
+        t.click(
+            f.items, [&] { return DRTextSQL(f.db, DuplicateSource::Item, "Nope", "Nope"); }, get,
+            set));
     QCOMPARE(t.tag(), 0);
     QCOMPARE(box, QStringLiteral("A"));
     QCOMPARE(f.items.filter(), QStringLiteral("Stdmode=2"));
