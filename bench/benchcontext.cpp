@@ -1,7 +1,7 @@
 #include "benchcontext.h"
 
-#include "datamodule.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "sampletree.h"
 #include "serverpaths.h"
 
@@ -60,10 +60,10 @@ int BenchContext::dropFileCount() const
                    .size());
 }
 
-TDataModule1 &BenchContext::filled()
+GameData &BenchContext::filled()
 {
     if (!m_filled) {
-        m_filled = std::make_unique<TDataModule1>();
+        m_filled = std::make_unique<GameData>();
         m_filled->openDatabase(database);
         m_filled->UniStdItems.open();
         m_filled->UniMonster.open();

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <memory>
 
-class TDataModule1;
+class GameData;
 
 struct BenchSizes {
     int items = 100000;
@@ -36,14 +36,14 @@ struct BenchContext {
 
     // The data module with the database open and item, monster and skill views
     // filled, as after opening the database in the window.
-    TDataModule1 &filled();
+    GameData &filled();
     void releaseFilled();
 
     // The monster names in the monster view's order.
     QStringList monsterNames();
 
 private:
-    std::unique_ptr<TDataModule1> m_filled;
+    std::unique_ptr<GameData> m_filled;
 };
 
 // Each operation: the Korvel side through the code the window runs, the

@@ -3,8 +3,8 @@
 #include "benchcontext.h"
 #include "tableops.h"
 
-#include "datamodule.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "sqlquote.h"
 #include "tableexport.h"
 
@@ -24,15 +24,15 @@ const QString kWeaponCondition = QStringLiteral("Stdmode=5 or Stdmode=6");
 
 BenchOperation loadOperation(BenchContext &ctx)
 {
-    auto dm = std::make_shared<std::unique_ptr<TDataModule1>>();
+    auto dm = std::make_shared<std::unique_ptr<GameData>>();
     BenchOperation op;
     op.name = QStringLiteral("load");
     op.prepareKorvel = [dm] {
         dm->reset();
-        *dm = std::make_unique<TDataModule1>();
+        *dm = std::make_unique<GameData>();
     };
     op.runKorvel = [dm, &ctx] {
-        TDataModule1 &m = **dm;
+        GameData &m = **dm;
         m.openDatabase(ctx.database);
         m.UniStdItems.open();
         m.UniMonster.open();
@@ -70,7 +70,7 @@ BenchOperation filterOperation(BenchContext &ctx)
         st->categories.reset(items);
     };
     op.runKorvel = [st, &ctx] {
-        TDataModule1 &dm = ctx.filled();
+        GameData &dm = ctx.filled();
         Dataset &items = dm.UniStdItems;
         QElapsedTimer t;
         t.start();
@@ -170,7 +170,7 @@ BenchOperation exportOperation(BenchContext &ctx)
 int memoryChild(const QString &database)
 {
     const qint64 start = peakResidentBytes();
-    TDataModule1 dm;
+    GameData dm;
     dm.openDatabase(database);
     dm.UniStdItems.open();
     dm.UniMonster.open();

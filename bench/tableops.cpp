@@ -2,9 +2,9 @@
 #include "tableops.h"
 #include "benchcontext.h"
 
-#include "datamodule.h"
 #include "dataset.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 
 #include <QFile>
@@ -35,7 +35,7 @@ void ItemCategoryBench::tick(const QString &name, const QString &condition, Data
     if (!d->filter.isChecked(name))
         d->filter.Execute(name, items);
 #else
-    // What FieldSeach ends with for a single ticked category.
+    // What applyCategoryFilter ends with for a single ticked category.
     Q_UNUSED(name);
     items.applyFilter(condition);
 #endif
@@ -92,7 +92,7 @@ BenchOperation renumberOperation(BenchContext &ctx)
         QString script;  // the sqlite3 side's UPDATEs
         int updates = 0;
         RenumberResult last;
-        std::unique_ptr<TDataModule1> dm;
+        std::unique_ptr<GameData> dm;
     };
     auto st = std::make_shared<State>();
     st->base = ctx.scratch(QStringLiteral("renumber-base.db"));
@@ -134,7 +134,7 @@ BenchOperation renumberOperation(BenchContext &ctx)
     op.prepareKorvel = [st] {
         st->dm.reset();
         copyFile(st->base, st->work);
-        st->dm = std::make_unique<TDataModule1>();
+        st->dm = std::make_unique<GameData>();
         st->dm->openDatabase(st->work);
         st->dm->UniStdItems.open();
     };
@@ -186,7 +186,7 @@ BenchOperation undoRenumberOperation(BenchContext &ctx)
         int held = 0;  // rows the command holds
         bool undoneWrong = false;
         std::unique_ptr<TableChange> change;
-        std::unique_ptr<TDataModule1> dm;
+        std::unique_ptr<GameData> dm;
     };
     auto st = std::make_shared<State>();
     st->base = ctx.scratch(QStringLiteral("undo-renumber-base.db"));
@@ -201,7 +201,7 @@ BenchOperation undoRenumberOperation(BenchContext &ctx)
         st->change.reset();
         st->dm.reset();
         copyFile(st->base, st->work);
-        st->dm = std::make_unique<TDataModule1>();
+        st->dm = std::make_unique<GameData>();
         st->dm->openDatabase(st->work);
         st->dm->UniStdItems.open();
     };

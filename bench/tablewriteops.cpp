@@ -5,9 +5,9 @@
 #include "benchcontext.h"
 
 #include "batchfill.h"
-#include "datamodule.h"
 #include "dataset.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "keywordreplace.h"
 
@@ -30,7 +30,7 @@ struct WorkCopy {
     QString base;
     QString root;  // a server root holding the copy, so the backup has its folder
     QString work;
-    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<GameData> dm;
 
     WorkCopy(BenchContext &ctx, const QString &name)
     {
@@ -46,7 +46,7 @@ struct WorkCopy {
         dm.reset();
         QDir(root + QStringLiteral("/Mud2/DB/Back")).removeRecursively();
         copyFile(base, work);
-        dm = std::make_unique<TDataModule1>();
+        dm = std::make_unique<GameData>();
         dm->openDatabase(work);
         dm->UniStdItems.open();
     }

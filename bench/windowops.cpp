@@ -3,8 +3,8 @@
 
 #include "benchcontext.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "mainwindow.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -145,8 +145,8 @@ int windowChild(int argc, char **argv)
         rows[i] = 3 + i < argc ? std::atoi(argv[3 + i]) : 0;
     QApplication app(argc, argv);
     ResetSetup();
-    TDataModule1 dm;
-    TForm1 form(&dm);
+    GameData dm;
+    MainWindow form(&dm);
     DataGrid *grid = form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
     if (!grid || !tabs)

@@ -1,8 +1,8 @@
 // Import of SQLite text into the item table.
 #include "benchcontext.h"
 
-#include "datamodule.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "tableexport.h"
 #include "tableimport.h"

@@ -1,7 +1,7 @@
 #include "backupdialog.h"
 
-#include "datamodule.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -59,7 +59,7 @@ const QStringList kLiveOnlyTabs {QStringLiteral("TabSheet4"), QStringLiteral("Ta
 
 }  // namespace
 
-BackupDialog::BackupDialog(TDataModule1 *dm, TForm1 *form) : QDialog(form), m_dm(dm), m_form(form)
+BackupDialog::BackupDialog(GameData *dm, MainWindow *form) : QDialog(form), m_dm(dm), m_form(form)
 {
     setObjectName(QStringLiteral("BackupManager"));
     setWindowTitle(kTitle);

@@ -16,13 +16,13 @@ class QPushButton;
 class QTableWidget;
 class QThread;
 class QVBoxLayout;
-class TDataModule1;
-class TForm1;
+class GameData;
+class MainWindow;
 
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    BackupDialog(TDataModule1 *dm, TForm1 *form);
+    BackupDialog(GameData *dm, MainWindow *form);
     ~BackupDialog() override;
 
     // Lists the backups again (whenever the dialog is shown).
@@ -66,8 +66,8 @@ private:
     void endViewing();
     QString serverRoot() const;
 
-    TDataModule1 *m_dm;
-    TForm1 *m_form;
+    GameData *m_dm;
+    MainWindow *m_form;
     QList<BackupEntry> m_entries;
     QHash<QString, CheckResult> m_checked;  // by file: kept while the file stays the same
     QStringList m_checking;  // files of the check that runs

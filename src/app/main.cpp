@@ -1,5 +1,5 @@
 #include "about.h"
-#include "datamodule.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "guiseams.h"
@@ -36,8 +36,8 @@ int main(int argc, char *argv[])
     installQtTranslation(qtTranslationFolders());
     GuiSeams::install();
     ResetSetup();
-    TDataModule1 dm;
-    TForm1 form(&dm);
+    GameData dm;
+    MainWindow form(&dm);
     ErrorHook::install([&form](const QString &text) { form.ApplicationEvents1Exception(text); });
     form.show();
     const int rc = app.exec();

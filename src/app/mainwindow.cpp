@@ -1,18 +1,17 @@
 #include "mainwindow.h"
 
-#include "DateChange.h"
-#include "SuitesSkillDrop.h"
 #include "about.h"
 #include "backupdialog.h"
+#include "batchfilldialog.h"
 #include "columnlayout.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "dialogs.h"
 #include "directoryedit.h"
 #include "documentundo.h"
 #include "dropratetab.h"
 #include "errors.h"
 #include "exportdialog.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "guiseams.h"
@@ -29,6 +28,7 @@
 #include "setup.h"
 #include "shell.h"
 #include "sidebar.h"
+#include "skillpicker.h"
 #include "sqlconsoledialog.h"
 #include "statusline.h"
 #include "suitsidepanel.h"
@@ -65,14 +65,14 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
 
 // After every open of the game database: widths, class columns, drop-down
 // editors (a view read on demand has its columns already).
-void TForm1::layoutTableGrids()
+void MainWindow::layoutTableGrids()
 {
     const TSetup &s = Setup();
     ApplyColumnLayout({tableTab(0)->grid(), tableTab(1)->grid(), tableTab(2)->grid()},
                       {s.ItemClass, s.MonClass, s.SkillClass});
 }
 
-void TForm1::tableViewRead(int index)
+void MainWindow::tableViewRead(int index)
 {
     if (m_captionsOnRead[index]) {
         m_captionsOnRead[index] = false;
@@ -80,7 +80,7 @@ void TForm1::tableViewRead(int index)
     }
 }
 
-TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+MainWindow::MainWindow(GameData *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form1"));
     // FormCreate: the caption carries the program's own file version.
@@ -106,11 +106,12 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
                 });
     buildPopupMenu();
     for (int i = 0; i < 3; ++i)
-        connect(tableTab(i)->undoStack(), &DocumentUndo::changed, this, &TForm1::updateEditMenu);
-    connect(suitTab->undoStack(), &DocumentUndo::changed, this, &TForm1::updateEditMenu);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::updateEditMenu);
+        connect(tableTab(i)->undoStack(), &DocumentUndo::changed, this,
+                &MainWindow::updateEditMenu);
+    connect(suitTab->undoStack(), &DocumentUndo::changed, this, &MainWindow::updateEditMenu);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &MainWindow::updateEditMenu);
     // A cell editor opening or closing takes or gives the focus.
-    connect(qApp, &QApplication::focusChanged, this, &TForm1::updateEditMenu);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::updateEditMenu);
     updateEditMenu();
 
     m_statusText = new StatusLine(this);
@@ -136,11 +137,11 @@ TForm1::TForm1(TDataModule1 *dm, QWidget *parent) : QMainWindow(parent), m_dm(dm
     GuiSeams::setDialogParent(this);
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The tabs go after this body: a focus moving or a stack changing on the
     // way must not reach a menu half gone.
-    disconnect(qApp, &QApplication::focusChanged, this, &TForm1::updateEditMenu);
+    disconnect(qApp, &QApplication::focusChanged, this, &MainWindow::updateEditMenu);
     for (int i = 0; i < 3; ++i)
         disconnect(tableTab(i)->undoStack(), nullptr, this, nullptr);
     disconnect(suitTab->undoStack(), nullptr, this, nullptr);
@@ -149,7 +150,7 @@ TForm1::~TForm1()
         GuiSeams::setDialogParent(nullptr);
 }
 
-void TForm1::buildTopBar()
+void MainWindow::buildTopBar()
 {
     GroupBox16 = new QGroupBox(this);
     GroupBox16->setObjectName(QStringLiteral("GroupBox16"));
@@ -179,30 +180,30 @@ void TForm1::buildTopBar()
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
     connect(Button25, &QPushButton::clicked, this, guarded([this] { Button25Click(); }));
     // interchange: Button1 (import), Button2 (export), Button26 (SQL console)
-    auto *form2 = new TForm2(m_dm, this);
-    auto *form3 = new TForm3(m_dm, this);
-    auto *form11 = new TForm11(m_dm, this);
-    connect(form3, &TForm3::pageRequested, this,
+    auto *exportDialog = new ExportDialog(m_dm, this);
+    auto *importDialog = new ImportDialog(m_dm, this);
+    auto *sqlConsole = new SqlConsoleDialog(m_dm, this);
+    connect(importDialog, &ImportDialog::pageRequested, this,
             [this](int page) { PageControl1->setCurrentIndex(page); });
     // Export, import and the SQL console work on whole tables: the rows still
     // read come in first.
-    connect(Button1, &QPushButton::clicked, this, guarded([this, form3] {
+    connect(Button1, &QPushButton::clicked, this, guarded([this, importDialog] {
                 if (!waitForEveryRow(this, tableViews()))
                     return;
-                form3->chooseTableForPage(PageControl1->currentIndex());
-                form3->show();
-                form3->raise();
-                form3->activateWindow();
+                importDialog->chooseTableForPage(PageControl1->currentIndex());
+                importDialog->show();
+                importDialog->raise();
+                importDialog->activateWindow();
             }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this, form2] {
+    connect(Button2, &QPushButton::clicked, this, guarded([this, exportDialog] {
                 if (!waitForEveryRow(this, tableViews()))
                     return;
-                form2->chooseTableForPage(PageControl1->currentIndex());
-                form2->exec();
+                exportDialog->chooseTableForPage(PageControl1->currentIndex());
+                exportDialog->exec();
             }));
-    connect(Button26, &QPushButton::clicked, this, guarded([this, form11] {
+    connect(Button26, &QPushButton::clicked, this, guarded([this, sqlConsole] {
                 if (waitForEveryRow(this, tableViews()))
-                    form11->exec();
+                    sqlConsole->exec();
             }));
     auto *backupDialog = new BackupDialog(m_dm, this);
     connect(backups, &QPushButton::clicked, this, guarded([backupDialog] {
@@ -213,7 +214,7 @@ void TForm1::buildTopBar()
             }));
 }
 
-void TForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -236,11 +237,11 @@ void TForm1::buildMenu()
     aboutMenu->setObjectName(QStringLiteral("N30"));
     N31 = aboutMenu->addAction(QStringLiteral("关于本工具"));
     N31->setObjectName(QStringLiteral("N31"));
-    Form6 = new TForm6(this);
+    Form6 = new AboutDialog(this);
     connect(N31, &QAction::triggered, this, guarded([this] { N31Click(); }));
 }
 
-void TForm1::buildTabs()
+void MainWindow::buildTabs()
 {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -266,8 +267,8 @@ void TForm1::buildTabs()
     suitTab->setObjectName(QStringLiteral("TabSheet5"));
     PageControl1->addTab(suitTab, QStringLiteral("套装修改"));
     // The skill picker of the pickers folder on the suit tab's skill column.
-    TDropDownForm200::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"),
-                           &m_dm->SuitesSkillQuery1);
+    SkillPicker::bind(suitTab->sidePanel()->DBGridEh6, QStringLiteral("技能名称"),
+                      &m_dm->SuitesSkillQuery1);
     suitTab->setSkillPickerBound(true);
     quickOpenTab = new QuickOpenTab(PageControl1);
     PageControl1->addTab(quickOpenTab, QStringLiteral("快速打开"));
@@ -277,7 +278,7 @@ void TForm1::buildTabs()
             [this](int index) { runGuarded([&] { PageControl1Change(index); }); });
 }
 
-void TForm1::buildPopupMenu()
+void MainWindow::buildPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -287,12 +288,12 @@ void TForm1::buildPopupMenu()
     N8->setObjectName(QStringLiteral("N8"));
     N13 = PopupMenu1->addAction(QStringLiteral("关键字替换"));
     N13->setObjectName(QStringLiteral("N13"));
-    Form10 = new TForm10(this);
-    Form7 = new TForm7(&m_dm->UniStdItems, &m_dm->UniMonster, this);
+    Form10 = new BatchFillDialog(this);
+    Form7 = new KeywordReplaceDialog(&m_dm->UniStdItems, &m_dm->UniMonster, this);
     connect(f1, &QAction::triggered, this, guarded([this] { f1Click(); }));
     connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
     connect(N13, &QAction::triggered, this, guarded([this] { N13Click(); }));
-    connect(this, &TForm1::tableFiltersReset, this,
+    connect(this, &MainWindow::tableFiltersReset, this,
             [this] { itemTab->RzSizePanel1->resetCategories(); });
     for (int i = 0; i < 3; ++i) {
         TableTab *tab = tableTab(i);
@@ -301,7 +302,7 @@ void TForm1::buildPopupMenu()
     }
 }
 
-TableTab *TForm1::tableTab(int index) const
+TableTab *MainWindow::tableTab(int index) const
 {
     switch (index) {
     case 0: return itemTab;
@@ -311,22 +312,22 @@ TableTab *TForm1::tableTab(int index) const
     }
 }
 
-QList<Dataset *> TForm1::tableViews() const
+QList<Dataset *> MainWindow::tableViews() const
 {
     return {tableTab(0)->view(), tableTab(1)->view(), tableTab(2)->view()};
 }
 
-TableTab *TForm1::activeTableTab() const
+TableTab *MainWindow::activeTableTab() const
 {
     return tableTab(PageControl1->currentIndex());
 }
 
-QSize TForm1::designedSize() const
+QSize MainWindow::designedSize() const
 {
     return {1311, 731 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height()};
 }
 
-void TForm1::placeOnScreen()
+void MainWindow::placeOnScreen()
 {
     QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!scr)
@@ -356,7 +357,7 @@ void TForm1::placeOnScreen()
     move(x, y);  // the position of the frame's corner
 }
 
-void TForm1::showEvent(QShowEvent *ev)
+void MainWindow::showEvent(QShowEvent *ev)
 {
     QMainWindow::showEvent(ev);
     if (!m_shown) {
@@ -372,7 +373,7 @@ void TForm1::showEvent(QShowEvent *ev)
     }
 }
 
-void TForm1::FormShow()
+void MainWindow::FormShow()
 {
     StartupGuard() = true;
     // The guard must not outlive start-up even when opening the database fails:
@@ -393,7 +394,7 @@ void TForm1::FormShow()
     OpenGameDB();
 }
 
-void TForm1::OpenGameDB()
+void MainWindow::OpenGameDB()
 {
     const QString root = JvDirectoryEdit1->text();
     if (root.isEmpty()) {
@@ -415,7 +416,7 @@ void TForm1::OpenGameDB()
     suitTab->loadAfterOpen();
 }
 
-void TForm1::openDatabaseFile(const QString &file, bool readOnly)
+void MainWindow::openDatabaseFile(const QString &file, bool readOnly)
 {
     m_dm->openGameDatabase(file, readOnly);
     layoutTableGrids();
@@ -429,7 +430,7 @@ void TForm1::openDatabaseFile(const QString &file, bool readOnly)
     }
 }
 
-void TForm1::sayNoDatabase(bool none, const QString &root)
+void MainWindow::sayNoDatabase(bool none, const QString &root)
 {
     // A first start shows the default root, which rarely exists here: without a
     // word the operator faces empty grids and does not know where to begin.
@@ -460,17 +461,17 @@ void TForm1::sayNoDatabase(bool none, const QString &root)
                                QStringLiteral("\n") + where);
 }
 
-void TForm1::resetTableFilters()
+void MainWindow::resetTableFilters()
 {
     for (int i = 0; i < 3; ++i)
         tableTab(i)->resetSearch();
-    Setup().FieldSeach.clear();
+    Setup().ItemCategoryExpression.clear();
     if (m_dm->UniStdItems.isActive())
         m_dm->UniStdItems.clearFilter();
     emit tableFiltersReset();
 }
 
-void TForm1::OpenDialog()
+void MainWindow::OpenDialog()
 {
     const QString chosen = FileDialogs::getOpenFileName(
         this, QStringLiteral("选择指定数据库"), Setup().Path, QStringLiteral("VantorSQLite(*.db)"));
@@ -485,7 +486,7 @@ void TForm1::OpenDialog()
     layoutTableGrids();
 }
 
-void TForm1::JvDirectoryEdit1Change()
+void MainWindow::JvDirectoryEdit1Change()
 {
     if (Setup().Mode != 1)
         return;
@@ -502,12 +503,12 @@ void TForm1::JvDirectoryEdit1Change()
     OpenGameDB();
 }
 
-void TForm1::JvDirectoryEdit1BeforeDialog()
+void MainWindow::JvDirectoryEdit1BeforeDialog()
 {
     JvDirectoryEdit1->setToolTip(JvDirectoryEdit1->text());
 }
 
-void TForm1::PageControl1Change(int index)
+void MainWindow::PageControl1Change(int index)
 {
     // drop-rate tab: re-query the monster list when entered
     if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab);
@@ -517,13 +518,13 @@ void TForm1::PageControl1Change(int index)
         suitTab->tabEntered();
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     auto *drops = qobject_cast<DropRateTab *>(dropRateTab);
     return (!drops || drops->closeQuery()) && suitTab->closeQuery();
 }
 
-void TForm1::closeEvent(QCloseEvent *ev)
+void MainWindow::closeEvent(QCloseEvent *ev)
 {
     bool mayClose = true;
     runGuarded([&] { mayClose = FormCloseQuery(); });
@@ -538,13 +539,13 @@ void TForm1::closeEvent(QCloseEvent *ev)
     }
 }
 
-void TForm1::f1Click()
+void MainWindow::f1Click()
 {
     if (TableTab *tab = activeTableTab())
         tab->CopyDatas();
 }
 
-void TForm1::N8Click()
+void MainWindow::N8Click()
 {
     TableTab *tab = activeTableTab();
     if (tab && !waitForEveryRow(this, {tab->view()}))
@@ -553,13 +554,13 @@ void TForm1::N8Click()
         Form10->open();
 }
 
-void TForm1::N13Click()
+void MainWindow::N13Click()
 {
     if (Form7->prepareFor(PageControl1->currentIndex()))
         Form7->open();
 }
 
-DocumentUndo *TForm1::currentDocument() const
+DocumentUndo *MainWindow::currentDocument() const
 {
     if (TableTab *tab = activeTableTab())
         return tab->undoStack();
@@ -568,7 +569,7 @@ DocumentUndo *TForm1::currentDocument() const
     return nullptr;
 }
 
-bool TForm1::editPending() const
+bool MainWindow::editPending() const
 {
     if (PageControl1->currentWidget() == suitTab)
         return suitTab->hasPendingEdit();
@@ -576,7 +577,7 @@ bool TForm1::editPending() const
     return doc && doc->view() && hasPendingEdit(*doc->view());
 }
 
-void TForm1::updateEditMenu()
+void MainWindow::updateEditMenu()
 {
     const DocumentUndo *doc = currentDocument();
     // An edit still being typed is posted by the undo and then undone first.
@@ -591,7 +592,7 @@ void TForm1::updateEditMenu()
     RedoAction->setText(redo ? QStringLiteral("重做 ") + doc->redoText() : QStringLiteral("重做"));
 }
 
-void TForm1::UndoActionClick()
+void MainWindow::UndoActionClick()
 {
     if (TableTab *tab = activeTableTab())
         tab->undoClick();
@@ -599,7 +600,7 @@ void TForm1::UndoActionClick()
         suitTab->undoClick();
 }
 
-void TForm1::RedoActionClick()
+void MainWindow::RedoActionClick()
 {
     if (TableTab *tab = activeTableTab())
         tab->redoClick();
@@ -607,17 +608,17 @@ void TForm1::RedoActionClick()
         suitTab->redoClick();
 }
 
-void TForm1::Button25Click()
+void MainWindow::Button25Click()
 {
     Shell::instance().startCalculator();
 }
 
-void TForm1::N31Click()
+void MainWindow::N31Click()
 {
     Form6->open();
 }
 
-void TForm1::ApplicationEvents1Exception(const QString &text)
+void MainWindow::ApplicationEvents1Exception(const QString &text)
 {
     m_statusText->showError(text);
 }

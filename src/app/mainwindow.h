@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the main window. It composes the top bar, the menu and the seven
+// MainWindow: the main window. It composes the top bar, the menu and the seven
 // tabs, opens the game database (OpenGameDB, OpenDialog), reacts to the
 // server-root field and shows every unhandled error in its status bar.
 #include <QMainWindow>
@@ -15,11 +15,11 @@ class MonsterTab;
 class SkillTab;
 class SuitTab;
 class TableTab;
-class TForm10;
-class TForm7;
-class TForm6;
+class BatchFillDialog;
+class KeywordReplaceDialog;
+class AboutDialog;
 class QuickOpenTab;
-class TDataModule1;
+class GameData;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -28,11 +28,11 @@ class QPushButton;
 class QTabWidget;
 class StatusLine;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(TDataModule1 *dm, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(GameData *dm, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     void FormShow();
     void OpenGameDB();
@@ -52,20 +52,20 @@ public:
     void ApplicationEvents1Exception(const QString &text);
     StatusLine *statusLine() const { return m_statusText; }
 
-    TDataModule1 *dataModule() const { return m_dm; }
+    GameData *dataModule() const { return m_dm; }
     QTabWidget *pageControl() const { return PageControl1; }
     TableTab *tableTab(int index) const;  // 0..2, nullptr otherwise
     TableTab *activeTableTab() const;
     // The views of the three table tabs.
     QList<Dataset *> tableViews() const;
     QMenu *popupMenu() const { return PopupMenu1; }
-    TForm10 *form10() const { return Form10; }
-    TForm7 *form7() const { return Form7; }
+    BatchFillDialog *batchFillDialog() const { return Form10; }
+    KeywordReplaceDialog *keywordReplaceDialog() const { return Form7; }
     SuitTab *suitPage() const { return suitTab; }
-    TForm6 *form6() const { return Form6; }
+    AboutDialog *aboutDialog() const { return Form6; }
 
-    // PopupMenu1 of the three table grids: row copy, batch fill (TForm10) and
-    // keyword replace (TForm7); the dialogs open window-modal.
+    // PopupMenu1 of the three table grids: row copy, batch fill (BatchFillDialog) and
+    // keyword replace (KeywordReplaceDialog); the dialogs open window-modal.
     void f1Click();
     void N8Click();
     void N13Click();
@@ -113,7 +113,7 @@ private:
     // which waited for it.
     void tableViewRead(int index);
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     bool m_shown = false;
     bool m_captionsOnRead[3] = {false, false, false};
 
@@ -141,9 +141,9 @@ private:
     QAction *f1 = nullptr;
     QAction *N8 = nullptr;
     QAction *N13 = nullptr;
-    TForm10 *Form10 = nullptr;
-    TForm7 *Form7 = nullptr;
-    TForm6 *Form6 = nullptr;
+    BatchFillDialog *Form10 = nullptr;
+    KeywordReplaceDialog *Form7 = nullptr;
+    AboutDialog *Form6 = nullptr;
     StatusLine *m_statusText = nullptr;
     ErrorHook::SuccessHandler m_previousSuccess;
     QStringList m_emptyTexts;  // the grids' own, as sayNoDatabase() found them

@@ -1,9 +1,9 @@
 #include "droprateeditorpane.h"
 
-#include "datamodule.h"
 #include "dataset.h"
 #include "dropfile.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "memotext.h"
 #include "messages.h"
@@ -32,8 +32,7 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 }  // namespace
 
-DropRateEditorPane::DropRateEditorPane(TDataModule1 *dm, QWidget *parent)
-    : QWidget(parent), m_dm(dm)
+DropRateEditorPane::DropRateEditorPane(GameData *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -16,12 +16,12 @@ class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTreeWidget;
-class TDataModule1;
+class GameData;
 
 class DropRateEditorPane : public QWidget {
     Q_OBJECT
 public:
-    DropRateEditorPane(TDataModule1 *dm, QWidget *parent = nullptr);
+    DropRateEditorPane(GameData *dm, QWidget *parent = nullptr);
 
     const DropRateEditor &editorState() const { return m_editor; }
 
@@ -66,7 +66,7 @@ private:
     // Another server root: the file in the editor belongs to the old one.
     void rootMaybeChanged();
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     DropRateEditor m_editor;
     bool m_loading = false;  // the program itself fills the editor
     bool m_treeBuilding = false;  // only then may tree nodes expand or collapse

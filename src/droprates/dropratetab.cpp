@@ -1,8 +1,8 @@
 #include "dropratetab.h"
 
-#include "datamodule.h"
 #include "dataset.h"
 #include "droprateeditorpane.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "maintenancepane.h"
 #include "monsterlistpane.h"
@@ -14,7 +14,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-DropRateTab::DropRateTab(TDataModule1 *dm, QWidget *parent) : QWidget(parent)
+DropRateTab::DropRateTab(GameData *dm, QWidget *parent) : QWidget(parent)
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
@@ -76,9 +76,9 @@ const DropRateEditor &DropRateTab::editorState() const
     return m_editor->editorState();
 }
 
-TForm4 *DropRateTab::form4() const
+BatchAddDialog *DropRateTab::batchAddDialog() const
 {
-    return m_maintenance->form4();
+    return m_maintenance->batchAddDialog();
 }
 
 RateAdjustment DropRateTab::currentAdjustment() const

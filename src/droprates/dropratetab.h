@@ -13,13 +13,13 @@ class DropMaintenancePane;
 class DropRateEditorPane;
 class MonsterListPane;
 class RateAdjustPane;
-class TDataModule1;
-class TForm4;
+class GameData;
+class BatchAddDialog;
 
 class DropRateTab : public QWidget {
     Q_OBJECT
 public:
-    DropRateTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    DropRateTab(GameData *dm, QWidget *parent = nullptr);
     ~DropRateTab() override;
 
     MonsterListPane *listPane() const { return m_list; }
@@ -28,7 +28,7 @@ public:
     DropMaintenancePane *maintenancePane() const { return m_maintenance; }
 
     const DropRateEditor &editorState() const;
-    TForm4 *form4() const;
+    BatchAddDialog *batchAddDialog() const;
     // The operation, operand, range and switches as the controls hold them now.
     RateAdjustment currentAdjustment() const;
     // Closing the window: text the editor could not save is not dropped

@@ -1,8 +1,8 @@
 #include "maintenancepane.h"
 
+#include "batchadddialog.h"
 #include "datagrid.h"
-#include "datamodule.h"
-#include "form4.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "maintenance.h"
 #include "messages.h"
@@ -22,7 +22,7 @@
 using DropRatePanes::makeButton;
 using DropRatePanes::serverRoot;
 
-DropMaintenancePane::DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list, QWidget *parent)
+DropMaintenancePane::DropMaintenancePane(GameData *dm, MonsterListPane *list, QWidget *parent)
     : QWidget(parent), m_dm(dm), m_list(list)
 {
     auto *v = new QVBoxLayout(this);
@@ -53,7 +53,7 @@ DropMaintenancePane::DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list
     q->addWidget(Button21);
     v->addWidget(GroupBox11);
 
-    Form4 = new TForm4(dm, this);
+    Form4 = new BatchAddDialog(dm, this);
 
     connect(Button8, &QPushButton::clicked, this, guarded([this] { Button8Click(); }));
     connect(Button7, &QPushButton::clicked, this, guarded([this] { Button7Click(); }));

@@ -1,6 +1,6 @@
 #pragma once
 // The maintenance column of the drop-rate tab: GroupBox8 "其他" ("一键创建空爆率",
-// "一键删除无怪物主爆率", "批量增加爆率" with its dialog TForm4) and GroupBox11
+// "一键删除无怪物主爆率", "批量增加爆率" with its dialog BatchAddDialog) and GroupBox11
 // "快速打开" (the QMapEvent file and the drop-rate folder).
 #include <QWidget>
 #include <functional>
@@ -8,15 +8,15 @@
 class MonsterListPane;
 class QGroupBox;
 class QPushButton;
-class TDataModule1;
-class TForm4;
+class GameData;
+class BatchAddDialog;
 
 class DropMaintenancePane : public QWidget {
     Q_OBJECT
 public:
-    DropMaintenancePane(TDataModule1 *dm, MonsterListPane *list, QWidget *parent = nullptr);
+    DropMaintenancePane(GameData *dm, MonsterListPane *list, QWidget *parent = nullptr);
 
-    TForm4 *form4() const { return Form4; }
+    BatchAddDialog *batchAddDialog() const { return Form4; }
 
     // Handlers (each runs guarded when its control fires).
     void Button8Click();
@@ -36,7 +36,7 @@ signals:
     void filesDeleted();
 
 private:
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     MonsterListPane *m_list;
     std::function<bool()> m_beforeRun;
     QGroupBox *GroupBox8 = nullptr;
@@ -46,5 +46,5 @@ private:
     QGroupBox *GroupBox11 = nullptr;
     QPushButton *Button20 = nullptr;
     QPushButton *Button21 = nullptr;
-    TForm4 *Form4 = nullptr;
+    BatchAddDialog *Form4 = nullptr;
 };

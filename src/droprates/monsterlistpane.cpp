@@ -1,10 +1,10 @@
 #include "monsterlistpane.h"
 
 #include "datagrid.h"
-#include "datamodule.h"
 #include "dataset.h"
 #include "dropfile.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "maintenance.h"
 #include "messages.h"
@@ -19,7 +19,7 @@
 
 using DropRatePanes::serverRoot;
 
-MonsterListPane::MonsterListPane(TDataModule1 *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
+MonsterListPane::MonsterListPane(GameData *dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

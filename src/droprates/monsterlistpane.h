@@ -10,12 +10,12 @@ class DataGrid;
 class QAction;
 class QMenu;
 class QModelIndex;
-class TDataModule1;
+class GameData;
 
 class MonsterListPane : public QWidget {
     Q_OBJECT
 public:
-    MonsterListPane(TDataModule1 *dm, QWidget *parent = nullptr);
+    MonsterListPane(GameData *dm, QWidget *parent = nullptr);
 
     DataGrid *grid() const { return DBGridEh4; }
     QStringList checkedNames() const;
@@ -40,7 +40,7 @@ signals:
     void dropFileCreated(const QString &name);
 
 private:
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     DataGrid *DBGridEh4 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QAction *q1 = nullptr;

@@ -1,8 +1,8 @@
 #include "exportdialog.h"
 
-#include "datamodule.h"
 #include "directoryedit.h"
 #include "errors.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "messages.h"
 #include "settingsstore.h"
@@ -33,7 +33,8 @@ int tagOf(const QObject *o)
 }
 }  // namespace
 
-QRadioButton *TForm2::radio(const QString &name, const QString &text, int tag, QWidget *parent)
+QRadioButton *ExportDialog::radio(const QString &name, const QString &text, int tag,
+                                  QWidget *parent)
 {
     auto *r = new QRadioButton(text, parent);
     r->setObjectName(name);
@@ -41,7 +42,7 @@ QRadioButton *TForm2::radio(const QString &name, const QString &text, int tag, Q
     return r;
 }
 
-TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+ExportDialog::ExportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("导出数据"));
@@ -55,7 +56,7 @@ TForm2::TForm2(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 }
 
 // The table and the data type.
-void TForm2::createTableChoice()
+void ExportDialog::createTableChoice()
 {
     GroupBox1 = group(QStringLiteral("GroupBox1"), QStringLiteral("导出数据库"), this);
     RadioButton10 =
@@ -78,7 +79,7 @@ void TForm2::createTableChoice()
 }
 
 // The head and tail texts of the name list.
-void TForm2::createNameListTexts()
+void ExportDialog::createNameListTexts()
 {
     GroupBox3 = group(QStringLiteral("GroupBox3"), QStringLiteral("附加数据"), this);
     RadioButton1 = radio(QStringLiteral("RadioButton1"), QStringLiteral("不附加"), 0, GroupBox3);
@@ -110,7 +111,7 @@ void TForm2::createNameListTexts()
 }
 
 // The export mode and type, and the empty reserve frame.
-void TForm2::createModeAndType()
+void ExportDialog::createModeAndType()
 {
     GroupBox4 = group(QStringLiteral("GroupBox4"), QStringLiteral("导出方式"), this);
     RadioButton5 = radio(QStringLiteral("RadioButton5"), QStringLiteral("当前数据"), 0, GroupBox4);
@@ -130,7 +131,7 @@ void TForm2::createModeAndType()
 }
 
 // The folder, the options and the start button.
-void TForm2::createFolderAndOptions()
+void ExportDialog::createFolderAndOptions()
 {
     GroupBox6 = group(QStringLiteral("GroupBox6"),
                       QStringLiteral("导出目录（为空时导出到程序目录）"), this);
@@ -148,7 +149,7 @@ void TForm2::createFolderAndOptions()
 }
 
 // The groups in three rows, the name list texts and the folder between them.
-void TForm2::arrangeGroups()
+void ExportDialog::arrangeGroups()
 {
     auto *top = new QHBoxLayout;
     top->addWidget(GroupBox1, 3);
@@ -172,7 +173,7 @@ void TForm2::arrangeGroups()
 }
 
 // Every handler runs through the error guard.
-void TForm2::connectHandlers()
+void ExportDialog::connectHandlers()
 {
     for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         connect(r, &QRadioButton::clicked, this, guarded([this, r] { AddModeClick(tagOf(r)); }));
@@ -187,13 +188,13 @@ void TForm2::connectHandlers()
     connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
 }
 
-void TForm2::showEvent(QShowEvent *ev)
+void ExportDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm2::chooseTableForPage(int pageIndex)
+void ExportDialog::chooseTableForPage(int pageIndex)
 {
     switch (pageIndex) {
     case 0: RadioButton10->setChecked(true); break;
@@ -203,7 +204,7 @@ void TForm2::chooseTableForPage(int pageIndex)
     }
 }
 
-void TForm2::setAddModeEnabled(int mode, bool withButtons)
+void ExportDialog::setAddModeEnabled(int mode, bool withButtons)
 {
     const bool head = mode == 1 || mode == 3;
     const bool tail = mode == 2 || mode == 3;
@@ -215,7 +216,7 @@ void TForm2::setAddModeEnabled(int mode, bool withButtons)
     }
 }
 
-void TForm2::FormShow()
+void ExportDialog::FormShow()
 {
     // Loading the controls must not store anything back.
     m_loading = true;
@@ -238,7 +239,7 @@ void TForm2::FormShow()
     CheckBox2->setChecked(s.OutOpenFile);
 }
 
-void TForm2::AddModeClick(int tag)
+void ExportDialog::AddModeClick(int tag)
 {
     if (m_loading)
         return;
@@ -247,7 +248,7 @@ void TForm2::AddModeClick(int tag)
     setAddModeEnabled(tag, false);
 }
 
-void TForm2::Edit1Change()
+void ExportDialog::Edit1Change()
 {
     if (m_loading)
         return;
@@ -256,7 +257,7 @@ void TForm2::Edit1Change()
                                   Edit1->text());
 }
 
-void TForm2::Edit2Change()
+void ExportDialog::Edit2Change()
 {
     if (m_loading)
         return;
@@ -266,16 +267,16 @@ void TForm2::Edit2Change()
 }
 
 // "清空" empties its edit; the edit's change handler stores the empty text.
-void TForm2::Button1Click()
+void ExportDialog::Button1Click()
 {
     Edit1->clear();
 }
-void TForm2::Button2Click()
+void ExportDialog::Button2Click()
 {
     Edit2->clear();
 }
 
-void TForm2::OutModeClick(int tag)
+void ExportDialog::OutModeClick(int tag)
 {
     if (m_loading)
         return;
@@ -283,7 +284,7 @@ void TForm2::OutModeClick(int tag)
     SettingsStore::RegWriteInteger(SettingsStore::keyPath(), QStringLiteral("OutMode"), tag);
 }
 
-void TForm2::OutTypeClick(int tag)
+void ExportDialog::OutTypeClick(int tag)
 {
     if (m_loading)
         return;
@@ -291,7 +292,7 @@ void TForm2::OutTypeClick(int tag)
     SettingsStore::RegWriteInteger(SettingsStore::keyPath(), QStringLiteral("OutType"), tag);
 }
 
-bool TForm2::currentOptions(ExportOptions &o) const
+bool ExportDialog::currentOptions(ExportOptions &o) const
 {
     if (RadioButton10->isChecked())
         o.table = GameTable::Item;
@@ -315,7 +316,7 @@ bool TForm2::currentOptions(ExportOptions &o) const
     return true;
 }
 
-void TForm2::Button3Click()
+void ExportDialog::Button3Click()
 {
     ExportOptions o;
     if (!currentOptions(o))

@@ -1,5 +1,5 @@
 #pragma once
-// TForm2 "导出数据": writes one game table as text (tableexport.h). Its seven
+// ExportDialog "导出数据": writes one game table as text (tableexport.h). Its seven
 // settings are stored the moment they change and loaded, without writing back,
 // every time it is shown.
 #include "tableexport.h"
@@ -12,12 +12,12 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TDataModule1;
+class GameData;
 
-class TForm2 : public QDialog {
+class ExportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(TDataModule1 *dm, QWidget *parent = nullptr);
+    explicit ExportDialog(GameData *dm, QWidget *parent = nullptr);
 
     // The main window picks the table of its active page (0 items, 1 monsters,
     // 2 skills); any other page leaves the choice as it is.
@@ -49,7 +49,7 @@ private:
     void setAddModeEnabled(int mode, bool withButtons);
     QRadioButton *radio(const QString &name, const QString &text, int tag, QWidget *parent);
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     bool m_loading = false;
 
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox8;

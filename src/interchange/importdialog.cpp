@@ -1,9 +1,9 @@
 #include "importdialog.h"
 
 #include "changepreviewdialog.h"
-#include "datamodule.h"
 #include "errors.h"
 #include "exactmemo.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "messages.h"
 #include "setup.h"
@@ -61,7 +61,7 @@ bool hasVisibleCharacter(const QTextDocument *doc)
 
 }  // namespace
 
-TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+ImportDialog::ImportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("导入"));
@@ -135,7 +135,7 @@ TForm3::TForm3(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 }
 
-void TForm3::chooseTableForPage(int pageIndex)
+void ImportDialog::chooseTableForPage(int pageIndex)
 {
     switch (pageIndex) {
     case 0: RadioButton1->setChecked(true); break;
@@ -145,35 +145,35 @@ void TForm3::chooseTableForPage(int pageIndex)
     }
 }
 
-void TForm3::showEvent(QShowEvent *ev)
+void ImportDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm3::FormShow()
+void ImportDialog::FormShow()
 {
     m_closeGuard = true;
     updateStartButton();
 }
 
-void TForm3::updateStartButton()
+void ImportDialog::updateStartButton()
 {
     Button1->setEnabled(!m_running && hasVisibleCharacter(Memo1->document()));
 }
 
-void TForm3::Memo1Change()
+void ImportDialog::Memo1Change()
 {
     updateStartButton();
 }
 
-void TForm3::RadioButtonClick(int tag)
+void ImportDialog::RadioButtonClick(int tag)
 {
     m_dataType = tag;
     updateStartButton();
 }
 
-bool TForm3::eventFilter(QObject *watched, QEvent *ev)
+bool ImportDialog::eventFilter(QObject *watched, QEvent *ev)
 {
     if (watched == Memo1 && ev->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(ev);
@@ -185,7 +185,7 @@ bool TForm3::eventFilter(QObject *watched, QEvent *ev)
     return QDialog::eventFilter(watched, ev);
 }
 
-void TForm3::closeEvent(QCloseEvent *ev)
+void ImportDialog::closeEvent(QCloseEvent *ev)
 {
     if (FormCloseQuery())
         QDialog::closeEvent(ev);
@@ -193,13 +193,13 @@ void TForm3::closeEvent(QCloseEvent *ev)
         ev->ignore();
 }
 
-void TForm3::reject()
+void ImportDialog::reject()
 {
     if (FormCloseQuery())
         QDialog::reject();
 }
 
-void TForm3::onProgress(int position, int maximum)
+void ImportDialog::onProgress(int position, int maximum)
 {
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs &&
         position + 1 < maximum)
@@ -213,7 +213,7 @@ void TForm3::onProgress(int position, int maximum)
     m_sinceEvents.start();
 }
 
-void TForm3::Button1Click()
+void ImportDialog::Button1Click()
 {
     if (m_running)
         return;
@@ -232,7 +232,7 @@ void TForm3::Button1Click()
     options.clearFirst = CheckBox1->isChecked();
     options.progressInterval = kRowsBetweenChecks;
     options.serverRoot = Setup().Path;
-    options.categoryFilter = Setup().FieldSeach;
+    options.categoryFilter = Setup().ItemCategoryExpression;
 
     m_running = true;
     m_closeGuard = false;
@@ -241,7 +241,7 @@ void TForm3::Button1Click()
     m_sinceEvents.invalidate();
     // Whatever way the import ends, the window can be closed again afterwards.
     struct Finish {
-        TForm3 *f;
+        ImportDialog *f;
         ~Finish()
         {
             f->m_running = false;

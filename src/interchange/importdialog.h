@@ -1,5 +1,5 @@
 #pragma once
-// TForm3 "导入": pasted table text into one game table (tableimport.h). Not
+// ImportDialog "导入": pasted table text into one game table (tableimport.h). Not
 // modal. While an import runs the window keeps painting and shows its progress,
 // but it cannot be closed and takes no input (see importdialog.cpp).
 #include "tableimport.h"
@@ -13,12 +13,12 @@ class QGroupBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class TDataModule1;
+class GameData;
 
-class TForm3 : public QDialog {
+class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(TDataModule1 *dm, QWidget *parent = nullptr);
+    explicit ImportDialog(GameData *dm, QWidget *parent = nullptr);
 
     // The main window picks the table of its active page (0..2) before showing.
     void chooseTableForPage(int pageIndex);
@@ -51,7 +51,7 @@ private:
     void updateStartButton();
     void onProgress(int position, int maximum);
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     int m_dataType = 0;
     bool m_closeGuard = true;
     bool m_running = false;

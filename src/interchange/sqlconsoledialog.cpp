@@ -1,6 +1,6 @@
 #include "sqlconsoledialog.h"
 
-#include "datamodule.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "memotext.h"
 #include "messages.h"
@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+SqlConsoleDialog::SqlConsoleDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form11"));
     setWindowTitle(QStringLiteral("执行SQL查询语句（增删改）"));
@@ -31,7 +31,7 @@ TForm11::TForm11(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     runGuarded([this] { FormCreate(); });
 }
 
-void TForm11::buildPresetGrid()
+void SqlConsoleDialog::buildPresetGrid()
 {
     NextGrid1 = new QTableWidget(0, 3, this);
     NextGrid1->setObjectName(QStringLiteral("NextGrid1"));
@@ -55,7 +55,7 @@ void TForm11::buildPresetGrid()
 }
 
 // The statement memo, and the two hidden memos the presets are read from.
-void TForm11::buildMemos()
+void SqlConsoleDialog::buildMemos()
 {
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -74,7 +74,7 @@ void TForm11::buildMemos()
     Memo3->setPlainText(statements.join(u'\n'));
 }
 
-void TForm11::buildLayout()
+void SqlConsoleDialog::buildLayout()
 {
     Label1 = new QLabel(QStringLiteral("执行SQL查询语句前会自动备份DB"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -99,7 +99,7 @@ void TForm11::buildLayout()
     main->addLayout(right, 1);
 }
 
-void TForm11::FormCreate()
+void SqlConsoleDialog::FormCreate()
 {
     const QStringList captions = Memo2->toPlainText().split(u'\n');
     const QStringList statements = Memo3->toPlainText().split(u'\n');
@@ -119,13 +119,13 @@ void TForm11::FormCreate()
     }
 }
 
-void TForm11::NextGrid1CellDblClick(int row)
+void SqlConsoleDialog::NextGrid1CellDblClick(int row)
 {
     if (QTableWidgetItem *sql = NextGrid1->item(row, 2))
         Memo1->setPlainText(sql->text());
 }
 
-void TForm11::Button1Click()
+void SqlConsoleDialog::Button1Click()
 {
     const SqlRunResult r = RunSqlText(m_dm->UniConnection1, Setup().Path, MemoText(Memo1),
                                       {&m_dm->UniStdItems, &m_dm->UniMonster, &m_dm->UniMagic});
@@ -133,7 +133,7 @@ void TForm11::Button1Click()
         Messages::instance().information(text);
 }
 
-void TForm11::Button2Click()
+void SqlConsoleDialog::Button2Click()
 {
     Memo1->clear();
 }

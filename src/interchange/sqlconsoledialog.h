@@ -1,5 +1,5 @@
 #pragma once
-// TForm11 "执行SQL查询语句（增删改）": the preset list and a statement editor;
+// SqlConsoleDialog "执行SQL查询语句（增删改）": the preset list and a statement editor;
 // "执行" backs the database up and runs the text (sqlconsole.h).
 #include <QDialog>
 
@@ -7,12 +7,12 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
-class TDataModule1;
+class GameData;
 
-class TForm11 : public QDialog {
+class SqlConsoleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm11(TDataModule1 *dm, QWidget *parent = nullptr);
+    explicit SqlConsoleDialog(GameData *dm, QWidget *parent = nullptr);
 
     void FormCreate();
     // row: 0-based row of the preset list.
@@ -25,7 +25,7 @@ private:
     void buildMemos();
     void buildLayout();
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     QTableWidget *NextGrid1;
     QPlainTextEdit *Memo1;
     QPlainTextEdit *Memo2;  // preset captions, one a line (hidden)

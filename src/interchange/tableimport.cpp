@@ -1,10 +1,10 @@
 #include "tableimport.h"
 
 #include "backup.h"
-#include "datamodule.h"
 #include "dataset.h"
 #include "errors.h"
 #include "fieldtype.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
@@ -395,7 +395,7 @@ void addClosingMessages(GameTable table, ImportResult &result)
 // the operator sees. Written is that plan, through the same change an undo
 // takes back: row for row what was shown, in one transaction that first checks
 // the rows are still as they were read.
-ImportResult importPlanned(TDataModule1 &dm, GameTable table, const QString &text,
+ImportResult importPlanned(GameData &dm, GameTable table, const QString &text,
                            const ImportOptions &options, const ImportProgress &progress,
                            const ConfirmChange &confirm)
 {
@@ -542,7 +542,7 @@ private:
 
 }  // namespace
 
-ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
+ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress,
                          const ConfirmChange &confirm)
 {

@@ -12,7 +12,7 @@
 #include <functional>
 
 class GameDatabase;
-class TDataModule1;
+class GameData;
 class Dataset;
 
 enum class ImportDataType { SQLiteText = 0, DbcText = 1 };
@@ -84,6 +84,6 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
 // No: nothing at all is done (no backup either), the result says cancelled.
 // Yes: the backup, then exactly that change is written (refused as a whole,
 // with nothing written, when the table changed meanwhile).
-ImportResult ImportTable(TDataModule1 &dm, GameTable table, const QString &text,
+ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress = {},
                          const ConfirmChange &confirm = {});

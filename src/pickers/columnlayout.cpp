@@ -1,10 +1,10 @@
 #include "columnlayout.h"
 
-#include "FieldAnicount.h"
-#include "FieldRace.h"
 #include "datagrid.h"
 #include "dataset.h"
 #include "gametables.h"
+#include "humanoidopener.h"
+#include "triggereditor.h"
 
 namespace {
 constexpr int kClassColumns = 3;
@@ -51,9 +51,9 @@ void ApplyColumnLayout(const TableGrids &grids, const ClassFlags &hideClass)
             g.grid->setColumnWidth(i, isName ? kNameWidth : kWidth);
             if (g.grid == grids.items &&
                 name.compare(QLatin1String("Anicount"), Qt::CaseInsensitive) == 0)
-                TDropDownForm3::bind(g.grid, name);
+                TriggerEditor::bind(g.grid, name);
         }
     }
     if (columnCount(grids.monsters) > kRaceColumn)
-        TDropDownForm100::bind(grids.monsters, grids.monsters->dataset()->column(kRaceColumn).name);
+        HumanoidOpener::bind(grids.monsters, grids.monsters->dataset()->column(kRaceColumn).name);
 }

@@ -43,19 +43,19 @@ QIcon korvelIcon()
     return QIcon(QStringLiteral(":/korvel/korvel.png"));
 }
 
-QString TForm6::programLine()
+QString AboutDialog::programLine()
 {
     const QString version = GetExeVersion(QCoreApplication::applicationFilePath());
     return QStringLiteral("Korvel编辑器V") + version + QStringLiteral("  Vantor引擎SQL专用");
 }
 
-QString TForm6::librariesLine()
+QString AboutDialog::librariesLine()
 {
     return QStringLiteral("Qt %1 · SQLite %2")
         .arg(QString::fromLatin1(qVersion()), GameDatabase::engineVersion());
 }
 
-TForm6::TForm6(QWidget *parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("关于"));
@@ -106,6 +106,6 @@ UpdateLogPage::UpdateLogPage(QWidget *parent) : QWidget(parent)
                        "在源代码目录运行 <code>git log</code> 即可按时间倒序查看全部修改说明。</p>"
                        "<p>安装、构建与运行说明见源代码目录中的 <code>README.md</code>。</p>"
                        "<p>本页为本地页面，不连接网络。</p>")
-            .arg(TForm6::programLine().toHtmlEscaped()));
+            .arg(AboutDialog::programLine().toHtmlEscaped()));
     layout->addWidget(page);
 }

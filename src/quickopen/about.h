@@ -1,5 +1,5 @@
 #pragma once
-// TForm6, the about box "关于": the program's name and version, the versions
+// AboutDialog, the about box "关于": the program's name and version, the versions
 // of Qt and SQLite it runs with and the licences of what it ships. Everything
 // is local; nothing is fetched. UpdateLogPage: the tab "更新日志", a plain
 // page that says where the change history is kept.
@@ -8,10 +8,10 @@
 
 class QLabel;
 
-class TForm6 : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget *parent = nullptr);
+    explicit AboutDialog(QWidget *parent = nullptr);
 
     // The program's name and version as the main window's caption has them.
     static QString programLine();

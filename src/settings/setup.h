@@ -14,8 +14,8 @@ struct TSetup {
     int OutType = 0;
     bool OutClose = false;
     bool OutOpenFile = false;
-    QString FieldSeach;
-    QString TZFieldSeach;
+    QString ItemCategoryExpression;
+    QString SuitCategoryExpression;
     bool ItemClass = false;
     bool MonClass = false;
     bool SkillClass = false;

@@ -8,15 +8,15 @@
 #include "dialogs.h"
 #include "documentundo.h"
 #include "errors.h"
-#include "form8.h"
-#include "form9.h"
 #include "guard.h"
 #include "messages.h"
 #include "recordview.h"
 #include "setup.h"
 #include "shell.h"
 #include "suitfile.h"
+#include "suitkeywordreplacedialog.h"
 #include "suitsidepanel.h"
+#include "suitskilladddialog.h"
 #include "suittable.h"
 
 #include <QAction>
@@ -51,7 +51,7 @@ void SuitTab::uncheckCategories()
         a->setChecked(false);
     for (QCheckBox *b : SZFL)
         b->setChecked(false);
-    Setup().TZFieldSeach.clear();
+    Setup().SuitCategoryExpression.clear();
 }
 
 bool SuitTab::loadAndFill(bool failureBox)
@@ -416,7 +416,7 @@ void SuitTab::TZExecute(QAction *action)
     // The state goes first so the box and the action agree even if the filter fails.
     action->setChecked(checked);
     m_categories.toggle(action->text(), *m_suits);
-    Setup().TZFieldSeach = m_categories.filterText();
+    Setup().SuitCategoryExpression = m_categories.filterText();
 }
 
 void SuitTab::Button19Click()

@@ -3,14 +3,12 @@
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "dataset.h"
 #include "dialogs.h"
 #include "documentundo.h"
 #include "elidedlabel.h"
 #include "errors.h"
-#include "form8.h"
-#include "form9.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "messages.h"
 #include "recordview.h"
@@ -18,7 +16,9 @@
 #include "setup.h"
 #include "suitdelegates.h"
 #include "suitfile.h"
+#include "suitkeywordreplacedialog.h"
 #include "suitsidepanel.h"
+#include "suitskilladddialog.h"
 #include "suittable.h"
 
 #include <QAbstractItemDelegate>
@@ -54,7 +54,7 @@ bool inside(const QWidget *w, const QWidget *container)
 }
 }  // namespace
 
-SuitTab::SuitTab(TDataModule1 *dm, QWidget *parent)
+SuitTab::SuitTab(GameData *dm, QWidget *parent)
     : QWidget(parent), m_dm(dm), m_suits(new Dataset(QStringLiteral("UniMemTable1"), this)),
       m_skills(new Dataset(QStringLiteral("UniMemTable2"), this))
 {
@@ -159,9 +159,9 @@ void SuitTab::buildUi()
     q2 = PopupMenu4->addAction(QStringLiteral("清空技能"));
     q2->setObjectName(QStringLiteral("q2"));
 
-    Form8 = new TForm8(
+    Form8 = new SuitSkillAddDialog(
         &m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
-    Form9 = new TForm9(DBGridEh5, this);
+    Form9 = new SuitKeywordReplaceDialog(DBGridEh5, this);
 }
 
 QWidget *SuitTab::buildTop()

@@ -30,15 +30,15 @@ class QModelIndex;
 class QPushButton;
 class RecordView;
 class SuitSidePanel;
-class TDataModule1;
-class TForm8;
-class TForm9;
+class GameData;
+class SuitSkillAddDialog;
+class SuitKeywordReplaceDialog;
 class TRzDBNavigatorEx;
 
 class SuitTab : public QWidget {
     Q_OBJECT
 public:
-    SuitTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    SuitTab(GameData *dm, QWidget *parent = nullptr);
     ~SuitTab() override;
 
     // ---- steps of the main window -------------------------------------------
@@ -120,8 +120,8 @@ public:
     SkillDictionary &dictionary() { return m_dict; }
     SuitCategoryFilter &categories() { return m_categories; }
     SuitSidePanel *sidePanel() const { return RzSizePanel2; }
-    TForm8 *form8() const { return Form8; }
-    TForm9 *form9() const { return Form9; }
+    SuitSkillAddDialog *skillAddDialog() const { return Form8; }
+    SuitKeywordReplaceDialog *suitKeywordReplaceDialog() const { return Form9; }
     QMenu *skillPopup() const { return m_skillPopupAttached; }
 
     DataGrid *DBGridEh5 = nullptr;
@@ -175,7 +175,7 @@ private:
     QString serverRoot() const;
     void focusChanged(QWidget *old, QWidget *now);
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     Dataset *m_suits;
     Dataset *m_skills;
     SuitIni m_store;
@@ -199,6 +199,6 @@ private:
     // unread, a file that is no suit list); a save asks first.
     QString m_risk;
     QMenu *m_skillPopupAttached = nullptr;
-    TForm8 *Form8 = nullptr;
-    TForm9 *Form9 = nullptr;
+    SuitSkillAddDialog *Form8 = nullptr;
+    SuitKeywordReplaceDialog *Form9 = nullptr;
 };

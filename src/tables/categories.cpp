@@ -90,13 +90,13 @@ void ItemCategoryFilter::Execute(const QString &name, Dataset &items)
     }
     if (!removed)
         m_selected.append({c->name, c->condition});
-    FieldSeach(items);
+    applyCategoryFilter(items);
 }
 
 void ItemCategoryFilter::clearAll(Dataset &items)
 {
     m_selected.clear();
-    FieldSeach(items);
+    applyCategoryFilter(items);
 }
 
 void ItemCategoryFilter::reset()
@@ -115,7 +115,7 @@ QString ItemCategoryFilter::expression() const
     return expr;
 }
 
-void ItemCategoryFilter::FieldSeach(Dataset &items)
+void ItemCategoryFilter::applyCategoryFilter(Dataset &items)
 {
     const QString expr = expression();
     if (expr.isEmpty())

@@ -26,17 +26,17 @@ class ItemCategoryFilter {
 public:
     bool isChecked(const QString &name) const;
     QStringList checkedNames() const;
-    // Execute: ticks an unticked category, unticks a ticked one, then FieldSeach.
+    // Execute: ticks an unticked category, unticks a ticked one, then applyCategoryFilter.
     // The category is ticked or unticked even when setting the filter fails.
     void Execute(const QString &name, Dataset &items);
-    // "显示全部": unticks every category, then FieldSeach (which clears the filter).
+    // "显示全部": unticks every category, then applyCategoryFilter (which clears the filter).
     void clearAll(Dataset &items);
     // Unticks every category without touching a view (the caller clears the filter).
     void reset();
     // The category expression of the ticked categories.
     QString expression() const;
     // Sets the category expression as the item view's filter (off when empty).
-    void FieldSeach(Dataset &items);
+    void applyCategoryFilter(Dataset &items);
 
 private:
     QList<QPair<QString, QString>> m_selected;  // name → condition, in the order ticked

@@ -27,7 +27,7 @@ QStringList memoLines(QPlainTextEdit *memo)
 
 }  // namespace
 
-TForm7::TForm7(Dataset *items, Dataset *monsters, QWidget *parent)
+KeywordReplaceDialog::KeywordReplaceDialog(Dataset *items, Dataset *monsters, QWidget *parent)
     : QDialog(parent), m_items(items), m_monsters(monsters)
 {
     setObjectName(QStringLiteral("Form7"));
@@ -80,7 +80,7 @@ TForm7::TForm7(Dataset *items, Dataset *monsters, QWidget *parent)
     FormShow();
 }
 
-bool TForm7::prepareFor(int page)
+bool KeywordReplaceDialog::prepareFor(int page)
 {
     if (page == 0)
         RadioButton1->setChecked(true);
@@ -92,29 +92,29 @@ bool TForm7::prepareFor(int page)
     return true;
 }
 
-void TForm7::showEvent(QShowEvent *ev)
+void KeywordReplaceDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm7::FormShow()
+void KeywordReplaceDialog::FormShow()
 {
     // The option only concerns monsters; its tick stays while it is disabled.
     CheckBox1->setEnabled(RadioButton2->isChecked());
 }
 
-void TForm7::RadioButton1Click()
+void KeywordReplaceDialog::RadioButton1Click()
 {
     FormShow();
 }
 
-void TForm7::RadioButton2Click()
+void KeywordReplaceDialog::RadioButton2Click()
 {
     FormShow();
 }
 
-void TForm7::Button1Click()
+void KeywordReplaceDialog::Button1Click()
 {
     const QStringList keywords = removeBlankLines(memoLines(Memo1));
     const QStringList replacements = removeBlankLines(memoLines(Memo2));
@@ -134,7 +134,8 @@ void TForm7::Button1Click()
     };
     KeywordReplaceResult result;
     if (RadioButton1->isChecked())
-        result = RepItem(*m_items, pairs, Setup().Path, !Setup().FieldSeach.isEmpty(), preview);
+        result = RepItem(*m_items, pairs, Setup().Path, !Setup().ItemCategoryExpression.isEmpty(),
+                         preview);
     else
         result = RepMon(*m_monsters, pairs, Setup().Path, CheckBox1->isChecked(), preview);
     if (result.cancelled)

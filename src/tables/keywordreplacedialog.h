@@ -1,5 +1,5 @@
 #pragma once
-// TForm7, "关键字替换": keywords and their replacements, line for line, in the
+// KeywordReplaceDialog, "关键字替换": keywords and their replacements, line for line, in the
 // names of the item or the monster table; for monsters the drop-rate files can
 // follow the new names.
 #include <QDialog>
@@ -11,10 +11,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class TForm7 : public QDialog {
+class KeywordReplaceDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm7(Dataset *items, Dataset *monsters, QWidget *parent = nullptr);
+    KeywordReplaceDialog(Dataset *items, Dataset *monsters, QWidget *parent = nullptr);
 
     // N13Click's choice: page 0 (items) ticks "物品", page 1 (monsters) "怪物";
     // false for any other page (the dialog is then not shown).

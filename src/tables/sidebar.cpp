@@ -108,7 +108,7 @@ template <typename Change> void SideBar::changeCategories(Change change)
 {
     struct Publish {
         const ItemCategoryFilter &categories;
-        ~Publish() { Setup().FieldSeach = categories.expression(); }
+        ~Publish() { Setup().ItemCategoryExpression = categories.expression(); }
     } publish {m_categories};
     change();
 }
@@ -119,9 +119,9 @@ void SideBar::ShowAll()
     changeCategories([&] { m_categories.clearAll(*m_items); });
 }
 
-void SideBar::FieldSeach()
+void SideBar::applyCategoryFilter()
 {
-    changeCategories([&] { m_categories.FieldSeach(*m_items); });
+    changeCategories([&] { m_categories.applyCategoryFilter(*m_items); });
 }
 
 void SideBar::resetCategories()

@@ -3,8 +3,8 @@
 // current item above the category pages "装备类" and "触发类". Each check box
 // is bound to one action of ActionList1 (caption: the category, hint: its
 // condition); executing an action ticks or unticks its category and
-// re-applies the category filter (FieldSeach), which the side bar also keeps
-// in the settings record (Setup().FieldSeach) for the windows that set the
+// re-applies the category filter (applyCategoryFilter), which the side bar also keeps
+// in the settings record (Setup().ItemCategoryExpression) for the windows that set the
 // category filter aside.
 #include "categories.h"
 
@@ -42,7 +42,7 @@ public:
     // "显示全部": unticks every category and clears the item filter.
     void ShowAll();
     // Applies the ticked categories to the item view again.
-    void FieldSeach();
+    void applyCategoryFilter();
     // Unticks every box and forgets the categories; the caller has cleared the
     // filter already (a new database or server root).
     void resetCategories();

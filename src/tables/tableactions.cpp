@@ -144,7 +144,7 @@ void TableTab::DBGridEhMouseWheel()
 
 bool TableTab::categoryFilterOn() const
 {
-    return m_table == GameTable::Item && !Setup().FieldSeach.isEmpty();
+    return m_table == GameTable::Item && !Setup().ItemCategoryExpression.isEmpty();
 }
 
 void TableTab::Sort()

@@ -2,7 +2,7 @@
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
-#include "datamodule.h"
+#include "gamedata.h"
 #include "documentundo.h"
 #include "duplicates.h"
 #include "guard.h"
@@ -47,7 +47,7 @@ const TabNames &namesOf(GameTable t)
 }
 }  // namespace
 
-TableTab::TableTab(GameTable table, TDataModule1 *dm, QWidget *parent)
+TableTab::TableTab(GameTable table, GameData *dm, QWidget *parent)
     : QWidget(parent), m_table(table), m_dm(dm), m_view(&dm->tableView(table)),
       m_worker(&dm->captionWorker(table))
 {
@@ -211,7 +211,7 @@ void TableTab::classClick()
         Captions::hideClassColumns(*m_view, classFlag());
 }
 
-ItemTab::ItemTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Item, dm, parent)
+ItemTab::ItemTab(GameData *dm, QWidget *parent) : TableTab(GameTable::Item, dm, parent)
 {
     CheckBox20 = new QCheckBox(QStringLiteral("显示侧边栏"), this);
     CheckBox20->setObjectName(QStringLiteral("CheckBox20"));
@@ -258,9 +258,9 @@ void ItemTab::Button4Click()
 {
     RzSizePanel1->ShowAll();
 }
-void ItemTab::FieldSeach()
+void ItemTab::applyCategoryFilter()
 {
-    RzSizePanel1->FieldSeach();
+    RzSizePanel1->applyCategoryFilter();
 }
 
 void ItemTab::CheckBox20Click()
@@ -275,7 +275,7 @@ void ItemTab::CheckBox20Click()
     RzSizePanel1->resetColumnWidths();
 }
 
-MonsterTab::MonsterTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Monster, dm, parent)
+MonsterTab::MonsterTab(GameData *dm, QWidget *parent) : TableTab(GameTable::Monster, dm, parent)
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);
@@ -306,7 +306,7 @@ void MonsterTab::DBGridEh2SearchPanelSearchEditChange(const QString &text)
     SearchEditChange(text);
 }
 
-SkillTab::SkillTab(TDataModule1 *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
+SkillTab::SkillTab(GameData *dm, QWidget *parent) : TableTab(GameTable::Skill, dm, parent)
 {
     m_topRow->addWidget(m_sort);
     m_topRow->addStretch(1);

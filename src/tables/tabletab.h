@@ -23,7 +23,7 @@ class QPushButton;
 class QSplitter;
 class QVBoxLayout;
 class SideBar;
-class TDataModule1;
+class GameData;
 class TRzDBNavigatorEx;
 
 class TableTab : public QWidget {
@@ -87,7 +87,7 @@ signals:
     void monsterTableChanged();
 
 protected:
-    TableTab(GameTable table, TDataModule1 *dm, QWidget *parent);
+    TableTab(GameTable table, GameData *dm, QWidget *parent);
     bool eventFilter(QObject *obj, QEvent *ev) override;
     void languageClick();
     void classClick();
@@ -97,7 +97,7 @@ protected:
     QString classKey() const;
 
     GameTable m_table;
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     Dataset *m_view = nullptr;
     CaptionWorker *m_worker = nullptr;
     DataGrid *m_grid = nullptr;
@@ -130,7 +130,7 @@ bool &StartupGuard();
 class ItemTab : public TableTab {
     Q_OBJECT
 public:
-    ItemTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    ItemTab(GameData *dm, QWidget *parent = nullptr);
     void CheckBox21Click() { languageClick(); }
     void ItemClassClick() { classClick(); }
     void DBGridEh1_Token() { captionUpdate(); }
@@ -142,7 +142,7 @@ public:
     void Button4Click();
     void CheckBox20Click();
     // Rebuilds the category expression and applies it to the item view.
-    void FieldSeach();
+    void applyCategoryFilter();
     QCheckBox *CheckBox20 = nullptr;  // "显示侧边栏"
     QPushButton *Button4 = nullptr;  // "显示全部"
     SideBar *RzSizePanel1 = nullptr;  // record view and category boxes, hidden at start
@@ -151,7 +151,7 @@ public:
 class MonsterTab : public TableTab {
     Q_OBJECT
 public:
-    MonsterTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    MonsterTab(GameData *dm, QWidget *parent = nullptr);
     void CheckBox22Click() { languageClick(); }
     void MonClassClick() { classClick(); }
     void DBGridEh2_Token() { captionUpdate(); }
@@ -164,7 +164,7 @@ public:
 class SkillTab : public TableTab {
     Q_OBJECT
 public:
-    SkillTab(TDataModule1 *dm, QWidget *parent = nullptr);
+    SkillTab(GameData *dm, QWidget *parent = nullptr);
     void CheckBox23Click() { languageClick(); }
     void SkillClassClick() { classClick(); }
     void DBGridEh3_Token() { captionUpdate(); }

@@ -1,7 +1,7 @@
 #pragma once
 // One start of the program: the data module, the real main window offscreen,
 // the error hook to its status bar.
-#include "datamodule.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "mainwindow.h"
 #include "setup.h"
@@ -14,14 +14,14 @@
 #include <memory>
 
 struct Session {
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<MainWindow> form;
 
     Session()
     {
         ResetSetup();
-        dm = std::make_unique<TDataModule1>();
-        form = std::make_unique<TForm1>(dm.get());
+        dm = std::make_unique<GameData>();
+        form = std::make_unique<MainWindow>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->show();
     }

@@ -4,8 +4,8 @@
 #include "bigtable.h"
 #include "changepreviewdialog.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "messages.h"
 #include "settingsstore.h"
 

@@ -2,10 +2,10 @@
 // the real main window offscreen.
 #include "appsession.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "datasetmodel.h"
 #include "dialogs.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -78,7 +78,7 @@ void TestMainWindow::startupOpensTheServerRootDatabase()
     ServerTree tree;
     storePath(tree.root());
     Session s;
-    TDataModule1 *dm = s.dm.get();
+    GameData *dm = s.dm.get();
     QCOMPARE(Setup().Mode, 1);
     QCOMPARE(Setup().Path, tree.root());
     QVERIFY(dm->UniConnection1.isOpen());

@@ -84,12 +84,12 @@ private slots:
 
 private:
     // Fails the test with what sticks out when the window leaves the screen.
-    void checkFits(const TForm1 *form, const QString &where);
-    void checkControlsShown(const TForm1 *form, const QWidget *page);
+    void checkFits(const MainWindow *form, const QString &where);
+    void checkControlsShown(const MainWindow *form, const QWidget *page);
     std::unique_ptr<ScopedScriptedMessages> m_messages;
 };
 
-void TestWindowFit::checkFits(const TForm1 *form, const QString &where)
+void TestWindowFit::checkFits(const MainWindow *form, const QString &where)
 {
     const QRect avail = form->screen()->availableGeometry();
     QVERIFY2(avail.contains(form->frameGeometry()),
@@ -100,11 +100,12 @@ void TestWindowFit::checkFits(const TForm1 *form, const QString &where)
 // Every control of the page the operator sees is there in full: not cut by the
 // window's edge or by a box too small for it, and a button is wide enough for
 // its caption. (Controls inside a grid scroll with its rows: they are data.)
-void TestWindowFit::checkControlsShown(const TForm1 *form, const QWidget *page)
+void TestWindowFit::checkControlsShown(const MainWindow *form, const QWidget *page)
 {
     QList<QWidget *> controls;
     for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(const_cast<TForm1 *>(form)) || w->window() != form || insideItemView(w))
+        if (!w->isVisibleTo(const_cast<MainWindow *>(form)) || w->window() != form ||
+            insideItemView(w))
             continue;
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
@@ -140,7 +141,7 @@ void TestWindowFit::everyTabFitsTheScreen()
     tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), SuitTest::fileBytes(suits));
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
     Session s;
-    TForm1 *form = s.form.get();
+    MainWindow *form = s.form.get();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     settle();
 

@@ -1,8 +1,8 @@
 #include "backup.h"
 #include "brokencopy.h"
 #include "clock.h"
-#include "datamodule.h"
 #include "dbtestutil.h"
+#include "gamedata.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -179,7 +179,7 @@ void TestBackup::dataModuleConnectionAndRootFile()
     QCOMPARE(BackupDB(nullptr, fx.tree.root(), BackupSql).isEmpty(),
              false);  // no connection: the root's file
     {
-        TDataModule1 dm;
+        GameData dm;
         dm.openDatabase(fx.file);
         dm.UniConnection1.exec(QStringLiteral("delete from item"));
         const QString copy = BackupDB(&dm.UniConnection1, fx.tree.root(), BackupSql);

@@ -1,5 +1,5 @@
-#include "datamodule.h"
 #include "dbtestutil.h"
+#include "gamedata.h"
 #include "guard.h"
 
 #include <QFileInfo>
@@ -18,7 +18,7 @@ private slots:
 
 void TestDataModule::viewsHaveTheirSources()
 {
-    TDataModule1 dm;
+    GameData dm;
     QCOMPARE(dm.UniStdItems.tableName(), QStringLiteral("item"));
     QCOMPARE(dm.UniMonster.tableName(), QStringLiteral("monster"));
     QCOMPARE(dm.UniMagic.tableName(), QStringLiteral("skill"));
@@ -35,7 +35,7 @@ void TestDataModule::viewsHaveTheirSources()
 void TestDataModule::opensAndClosesTheMainViewsInOrder()
 {
     ItemDb fx;
-    TDataModule1 dm;
+    GameData dm;
     QStringList order;
     for (Dataset *ds : dm.mainViews())
         connect(ds, &Dataset::activeChanged, this,
@@ -64,7 +64,7 @@ void TestDataModule::opensAndClosesTheMainViewsInOrder()
 void TestDataModule::openingAMissingFileClosesEverything()
 {
     ItemDb fx;
-    TDataModule1 dm;
+    GameData dm;
     dm.openDatabase(fx.file);
     dm.openMainViews();
     const QString missing = fx.tree.path(QStringLiteral("Mud2/DB/nothere.db"));
@@ -80,7 +80,7 @@ void TestDataModule::openingAMissingFileClosesEverything()
 void TestDataModule::gameDatabaseReadsTheOtherViewsOnFirstUse()
 {
     ItemDb fx;
-    TDataModule1 dm;
+    GameData dm;
     QStringList opened;
     for (Dataset *ds : dm.mainViews())
         connect(ds, &Dataset::activeChanged, this, [&opened, ds](bool on) {
@@ -183,7 +183,7 @@ void TestDataModule::viewOnDemandFailures()
 
 void TestDataModule::workerRunsTheUpdateOnTheUiThreadOnce()
 {
-    TDataModule1 dm;
+    GameData dm;
     CaptionWorker &w = dm.BMDThread1;
     int runs = 0;
     bool onUiThread = true;

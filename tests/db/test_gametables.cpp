@@ -1,8 +1,8 @@
 // The catalogue of the game tables against the reference schema: every fact a
 // feature reads from it must hold for the tables the game server really has.
-#include "datamodule.h"
 #include "dbtestutil.h"
 #include "fieldtype.h"
+#include "gamedata.h"
 #include "gametables.h"
 
 class TestGameTables : public QObject {
@@ -48,7 +48,7 @@ void TestGameTables::factsHoldForTheReferenceSchema()
     QVERIFY(f.dbcParts > 1 && f.dbcParts <= columns.size());
 
     // The data module's main view of the table carries the catalogue's names.
-    TDataModule1 dm;
+    GameData dm;
     Dataset &view = dm.tableView(f.table);
     QCOMPARE(view.objectName(), f.viewName);
     QCOMPARE(view.tableName(), f.name);

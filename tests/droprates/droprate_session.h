@@ -2,13 +2,13 @@
 // The shared fixture of the drop-rate tab tests: a server tree with a few
 // monsters and drop files in three encodings, the data module over its
 // database, and the real DropRateTab shown offscreen.
+#include "batchadddialog.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "datasetmodel.h"
 #include "dropfile.h"
 #include "dropratetab.h"
 #include "fixture.h"
-#include "form4.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "messages.h"
 #include "serverpaths.h"
@@ -60,7 +60,7 @@ struct Session {
     ServerTree tree = ServerTree::empty();
     ScopedScriptedMessages messages;
     ScopedRecordingShell shell;
-    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<GameData> dm;
     std::unique_ptr<DropRateTab> tab;
 
     explicit Session(int extraMonsters = 0)
@@ -74,7 +74,7 @@ struct Session {
         Setup().Path = tree.root();
         // These sessions drive the runs without their preview (it has journeys of its own).
         SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
-        dm = std::make_unique<TDataModule1>();
+        dm = std::make_unique<GameData>();
         dm->UniConnection1.open(tree.database());
         int id = 200000;
         QStringList names {"鹿", "骷髅\\王", "Boss", "NoFile", "MainDoor"};

@@ -2,13 +2,13 @@
 // preview first; the operator picks a file to see its lines side by side, then
 // writes (the bytes on disk are the run's) or cancels (nothing written, no
 // journal); "撤销本次调整" puts the files back, and the undo can be undone.
+#include "batchadddialog.h"
 #include "datagrid.h"
-#include "datamodule.h"
 #include "droppreviewdialog.h"
 #include "dropratetab.h"
 #include "dropundodialog.h"
 #include "fixture.h"
-#include "form4.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "mainwindow.h"
@@ -53,8 +53,8 @@ struct Session {
     ServerTree tree = ServerTree::empty();
     ScopedScriptedMessages messages;
     ScopedRecordingShell shell;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<MainWindow> form;
     DropRateTab *tab = nullptr;
 
     Session()
@@ -75,9 +75,8 @@ struct Session {
         SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
                                       tree.root());
         ResetSetup();
-        dm = std::make_unique<TDataModule1>();
-        setDataModule1(dm.get());
-        form = std::make_unique<TForm1>(dm.get());
+        dm = std::make_unique<GameData>();
+        form = std::make_unique<MainWindow>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->resize(1366, 768);
         form->show();
@@ -89,7 +88,6 @@ struct Session {
     {
         ErrorHook::install({});
         form.reset();
-        setDataModule1(nullptr);
         dm.reset();
         // The kept runs of this tree go with it.
         for (const KeptRun &run : ListKeptRuns(ServerPaths::reportFolder(), tree.root())) {
@@ -255,7 +253,7 @@ void TestDropPreviewJourney::fileChangedBeforeWriteIsLeftAlone()
 void TestDropPreviewJourney::batchAddPreview()
 {
     Session s;
-    TForm4 *f = s.tab->form4();
+    BatchAddDialog *f = s.tab->batchAddDialog();
     f->show();
     auto *names = f->findChild<QPlainTextEdit *>("Memo2");
     auto *content = f->findChild<QPlainTextEdit *>("Memo1");
@@ -357,7 +355,7 @@ void TestDropPreviewJourney::thePreviewChoiceIsRemembered()
         Session::click(choice);
         QCOMPARE(SettingsStore::RegReadBool(SettingsStore::keyPath(), "DropPreview", true), false);
         // The batch add's box follows, and the run goes without a preview.
-        QVERIFY(!s.tab->form4()->findChild<QCheckBox *>("CheckBoxPreview")->isChecked());
+        QVERIFY(!s.tab->batchAddDialog()->findChild<QCheckBox *>("CheckBoxPreview")->isChecked());
         s.doubleWithIncludes();
         s.messages.setNextAnswer(Messages::Ok);
         Session::click(s.find<QPushButton>("Button10"));

@@ -229,7 +229,7 @@ void TestDropRateBulk::deleteOrphansKeepsIncludedAndNeedsTheDatabase()
 void TestDropRateBulk::batchAddDialog()
 {
     Session s;
-    TForm4 *f = s.tab->form4();
+    BatchAddDialog *f = s.tab->batchAddDialog();
     f->show();
     auto *memo1 = f->findChild<QPlainTextEdit *>("Memo1");
     auto *memo2 = f->findChild<QPlainTextEdit *>("Memo2");
@@ -294,9 +294,9 @@ void TestDropRateBulk::batchAddDialogOpensModallyAndEditorFollows()
     s.click("鹿");
     s.grid()->setSearchText("Bo");
     // Something else writes the edited file while the dialog is open.
-    QTimer::singleShot(0, s.tab->form4(), [&] {
+    QTimer::singleShot(0, s.tab->batchAddDialog(), [&] {
         s.tree.writeFile(kMon + "鹿.txt", gbk("1/1 外部\r\n"));
-        s.tab->form4()->reject();
+        s.tab->batchAddDialog()->reject();
     });
     QTest::mouseClick(s.find<QPushButton>("Button6"), Qt::LeftButton);
     QCOMPARE(s.memo()->toPlainText(), QStringLiteral("1/1 外部\n"));
@@ -308,7 +308,7 @@ void TestDropRateBulk::batchAddKeepsNoBreakSpaces()
 {
     Session s;
     s.tree.writeFile(kMon + QStringLiteral("怪\u00A0王.txt"), utf8Bom("1/1 旧\r\n"));
-    TForm4 *f = s.tab->form4();
+    BatchAddDialog *f = s.tab->batchAddDialog();
     f->show();
     f->findChild<QPlainTextEdit *>("Memo2")->setPlainText(QStringLiteral("骷髅\\王\n怪\u00A0王"));
     f->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QStringLiteral("1/5\u00A0金币"));
@@ -341,7 +341,7 @@ void TestDropRateBulk::addedNamesLeaveNoEmptyLine()
     QFETCH(QString, before);
     QFETCH(QString, after);
     Session s;
-    TForm4 *f = s.tab->form4();
+    BatchAddDialog *f = s.tab->batchAddDialog();
     f->show();
     auto *memo2 = f->findChild<QPlainTextEdit *>("Memo2");
     auto *grid = f->findChild<DataGrid *>("DBGridEh4");

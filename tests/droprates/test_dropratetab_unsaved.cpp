@@ -3,11 +3,11 @@
 // by clicking another monster or an include, starting a run or closing the
 // window; the operator is asked, and saves, discards or goes on editing.
 #include "datagrid.h"
-#include "datamodule.h"
 #include "datasetmodel.h"
 #include "droprateeditorpane.h"
 #include "dropratetab.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "mainwindow.h"
@@ -47,8 +47,8 @@ struct Session {
     ServerTree tree = ServerTree::empty();
     ScopedScriptedMessages messages;
     ScopedRecordingShell shell;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<MainWindow> form;
     DropRateTab *tab = nullptr;
 
     Session()
@@ -67,8 +67,8 @@ struct Session {
                                       tree.root());
         SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
         ResetSetup();
-        dm = std::make_unique<TDataModule1>();
-        form = std::make_unique<TForm1>(dm.get());
+        dm = std::make_unique<GameData>();
+        form = std::make_unique<MainWindow>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->resize(1366, 768);
         form->show();

@@ -2,9 +2,9 @@
 // A game database for the interchange tests: a sample server tree (or one with
 // an empty database), the data module opened on it, clean settings and the
 // server root set, so backups land in the tree's own backup area.
-#include "datamodule.h"
 #include "fieldtype.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "sampletree.h"
 #include "setup.h"
@@ -26,7 +26,7 @@ public:
         if (emptyTables)
             SampleTree::createDatabase(tree.database());
         Setup().Path = tree.root();
-        dm = std::make_unique<TDataModule1>();
+        dm = std::make_unique<GameData>();
         dm->openDatabase(tree.database());
         dm->openMainViews();
     }
@@ -92,5 +92,5 @@ public:
 
     std::unique_ptr<TestSettings> settings;
     ServerTree tree;
-    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<GameData> dm;
 };

@@ -1,5 +1,5 @@
 // The three dialogs, built offscreen and driven through their controls:
-// TForm2 (export), TForm3 (import), TForm11 (SQL console).
+// ExportDialog (export), ImportDialog (import), SqlConsoleDialog (SQL console).
 #include "changepreviewdialog.h"
 #include "exportdialog.h"
 #include "guard.h"
@@ -119,7 +119,7 @@ void TestDialogs::exportLoadsWithoutStoring()
     set.OutType = 1;
     set.OutClose = true;
     set.OutOpenFile = true;
-    TForm2 f(s->dm.get());
+    ExportDialog f(s->dm.get());
     f.show();
     QVERIFY(child<QRadioButton>(&f, qPrintable(QStringLiteral("RadioButton%1").arg(addMode + 1)))
                 ->isChecked());
@@ -143,7 +143,7 @@ void TestDialogs::exportLoadsWithoutStoring()
 void TestDialogs::exportStoresEachChange()
 {
     Setup().AddMode = 3;
-    TForm2 f(s->dm.get());
+    ExportDialog f(s->dm.get());
     f.show();
     click(child<QRadioButton>(&f, "RadioButton2"));
     QCOMPARE(Setup().AddMode, 1);
@@ -193,7 +193,7 @@ void TestDialogs::exportRunsAndOpens()
     QFETCH(QString, file);
     QFETCH(QString, verb);
     QTemporaryDir dir;
-    TForm2 f(s->dm.get());
+    ExportDialog f(s->dm.get());
     f.chooseTableForPage(page);
     f.chooseTableForPage(4);  // not a table page: the choice stays
     f.show();
@@ -218,7 +218,7 @@ void TestDialogs::exportWriteFailureKeepsDialogOpen()
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TForm2 f(s->dm.get());
+    ExportDialog f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
     child<QLineEdit>(&f, "JvDirectoryEdit1")->setText(dir.filePath(QStringLiteral("blocker/out")));
@@ -236,7 +236,7 @@ void TestDialogs::exportWriteFailureKeepsDialogOpen()
 void TestDialogs::exportWithoutTableIsRefused()
 {
     QTemporaryDir dir;
-    TForm2 f(s->dm.get());
+    ExportDialog f(s->dm.get());
     f.show();
     child<QLineEdit>(&f, "JvDirectoryEdit1")->setText(dir.path());
     click(child<QPushButton>(&f, "Button3"));
@@ -247,7 +247,7 @@ void TestDialogs::exportWithoutTableIsRefused()
 
 void TestDialogs::importStartButtonFollowsText()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.show();
     auto *start = child<QPushButton>(&f, "Button1");
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");
@@ -262,8 +262,8 @@ void TestDialogs::importStartButtonFollowsText()
 
 void TestDialogs::importTargetsAndDataType()
 {
-    TForm3 f(s->dm.get());
-    QSignalSpy pages(&f, &TForm3::pageRequested);
+    ImportDialog f(s->dm.get());
+    QSignalSpy pages(&f, &ImportDialog::pageRequested);
     f.chooseTableForPage(2);  // the main window's choice does not switch pages
     QVERIFY(child<QRadioButton>(&f, "RadioButton3")->isChecked());
     QCOMPARE(pages.size(), 0);
@@ -283,7 +283,7 @@ void TestDialogs::importTargetsAndDataType()
 
 void TestDialogs::importCtrlASelectsAll()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.show();
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");
     memo->setPlainText(QStringLiteral("a;b\nc;d"));
@@ -293,7 +293,7 @@ void TestDialogs::importCtrlASelectsAll()
 
 void TestDialogs::importThroughTheDialog()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
     QStringList lines;
@@ -314,7 +314,7 @@ void TestDialogs::importThroughTheDialog()
 
 void TestDialogs::importKeepsNoBreakSpaces()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
     s->db().exec(QStringLiteral("DELETE FROM item"));
@@ -339,7 +339,7 @@ void TestDialogs::importKeepsNoBreakSpaces()
 
 void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.chooseTableForPage(0);
     f.show();
     click(child<QRadioButton>(&f, "RadioButton5"));  // DBC
@@ -372,7 +372,7 @@ void TestDialogs::importDialogShowsDbcRefusalAndRowErrors()
 
 void TestDialogs::importCannotBeClosedOrDisturbedMidway()
 {
-    TForm3 f(s->dm.get());
+    ImportDialog f(s->dm.get());
     f.chooseTableForPage(1);
     f.show();
     QPushButton probe(QStringLiteral("elsewhere"));
@@ -412,7 +412,7 @@ void TestDialogs::importCannotBeClosedOrDisturbedMidway()
 
 void TestDialogs::consolePresetList()
 {
-    TForm11 f(s->dm.get());
+    SqlConsoleDialog f(s->dm.get());
     auto *grid = child<QTableWidget>(&f, "NextGrid1");
     QCOMPARE(grid->rowCount(), 24);
     QCOMPARE(grid->columnCount(), 3);
@@ -436,7 +436,7 @@ void TestDialogs::consolePresetList()
 
 void TestDialogs::consoleDoubleClickAndRun()
 {
-    TForm11 f(s->dm.get());
+    SqlConsoleDialog f(s->dm.get());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     auto *grid = child<QTableWidget>(&f, "NextGrid1");
@@ -461,7 +461,7 @@ void TestDialogs::consoleDoubleClickAndRun()
 
 void TestDialogs::consoleFailureAndClear()
 {
-    TForm11 f(s->dm.get());
+    SqlConsoleDialog f(s->dm.get());
     f.show();
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");
     memo->setPlainText(QStringLiteral("UPDATE nosuchtable SET x = 1"));
@@ -480,7 +480,7 @@ void TestDialogs::consoleFailureAndClear()
 
 void TestDialogs::consoleRollsBackWhatTheTextLeftOpen()
 {
-    TForm11 f(s->dm.get());
+    SqlConsoleDialog f(s->dm.get());
     f.show();
     const QString before =
         s->db().scalar(QStringLiteral("SELECT quote(Price) FROM item WHERE rowid=2")).toString();
@@ -506,7 +506,7 @@ void TestDialogs::consoleRollsBackWhatTheTextLeftOpen()
 
 void TestDialogs::consoleKeepsNoBreakSpaces()
 {
-    TForm11 f(s->dm.get());
+    SqlConsoleDialog f(s->dm.get());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     auto *memo = child<QPlainTextEdit>(&f, "Memo1");

@@ -55,7 +55,7 @@ private:
     ImportResult runImport(GameTable table, const QString &text, ImportOptions o = {})
     {
         o.serverRoot = Setup().Path;
-        o.categoryFilter = Setup().FieldSeach;
+        o.categoryFilter = Setup().ItemCategoryExpression;
         return ImportTable(*s->dm, table, text, o);
     }
 
@@ -373,8 +373,8 @@ void TestImport::failedBackupChangesNothing()
 void TestImport::viewIsRestoredAndReread()
 {
     Dataset &view = s->dm->UniStdItems;
-    Setup().FieldSeach = QStringLiteral("StdMode=77");
-    view.applyFilter(Setup().FieldSeach);
+    Setup().ItemCategoryExpression = QStringLiteral("StdMode=77");
+    view.applyFilter(Setup().ItemCategoryExpression);
     view.setSearchText(QStringLiteral("新"));
     QCOMPARE(view.recordCount(), 0);
     QVERIFY(!runImport(GameTable::Item, QStringLiteral("item;新剑;77\nitem;新甲;78")).refused);

@@ -2,9 +2,9 @@
 // active page, and the import dialog's target buttons switch the page; a paste
 // into the import window goes into the table as it was copied.
 #include "changepreviewdialog.h"
-#include "datamodule.h"
 #include "exportdialog.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "importdialog.h"
 #include "mainwindow.h"
@@ -36,8 +36,8 @@ private:
     std::unique_ptr<TestSettings> settings;
     std::unique_ptr<ServerTree> tree;
     std::unique_ptr<ScopedScriptedMessages> messages;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<MainWindow> form;
 };
 
 void TestWiring::init()
@@ -46,8 +46,8 @@ void TestWiring::init()
     tree = std::make_unique<ServerTree>(ServerTree::smallOptions());
     messages = std::make_unique<ScopedScriptedMessages>();
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree->root());
-    dm = std::make_unique<TDataModule1>();
-    form = std::make_unique<TForm1>(dm.get());
+    dm = std::make_unique<GameData>();
+    form = std::make_unique<MainWindow>(dm.get());
     form->show();
 }
 
@@ -64,10 +64,10 @@ void TestWiring::importFollowsAndSwitchesPages()
 {
     QVERIFY(dm->UniConnection1.isOpen());
     auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    auto *import = form->findChild<TForm3 *>(QStringLiteral("Form3"));
+    auto *import = form->findChild<ImportDialog *>(QStringLiteral("Form3"));
     QVERIFY(pages && import);
-    QVERIFY(form->findChild<TForm2 *>(QStringLiteral("Form2")));
-    QVERIFY(form->findChild<TForm11 *>(QStringLiteral("Form11")));
+    QVERIFY(form->findChild<ExportDialog *>(QStringLiteral("Form2")));
+    QVERIFY(form->findChild<SqlConsoleDialog *>(QStringLiteral("Form11")));
     QVERIFY(!import->isVisible());
 
     pages->setCurrentIndex(1);
@@ -89,8 +89,8 @@ void TestWiring::importFollowsAndSwitchesPages()
 void TestWiring::modalDialogsTakeTheActivePage()
 {
     auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    auto *exportForm = form->findChild<TForm2 *>(QStringLiteral("Form2"));
-    auto *console = form->findChild<TForm11 *>(QStringLiteral("Form11"));
+    auto *exportForm = form->findChild<ExportDialog *>(QStringLiteral("Form2"));
+    auto *console = form->findChild<SqlConsoleDialog *>(QStringLiteral("Form11"));
     pages->setCurrentIndex(2);
     // The modal dialogs are closed from a timer that only records: nothing in it can fail.
     bool exportModal = false, skillChosen = false, consoleModal = false;
@@ -124,7 +124,7 @@ void TestWiring::pastedLineBreaksReachTheTable()
     };
     form->pageControl()->setCurrentIndex(0);
     clickAt(form->findChild<QPushButton *>(QStringLiteral("Button1")));
-    auto *import = form->findChild<TForm3 *>(QStringLiteral("Form3"));
+    auto *import = form->findChild<ImportDialog *>(QStringLiteral("Form3"));
     QVERIFY(import->isVisible());
     QApplication::setActiveWindow(import);
     QVERIFY(QTest::qWaitForWindowActive(import));

@@ -2,8 +2,6 @@
 // each open of the database, the trigger editor on the item grid, the humanoid
 // opener on the monster grid and the skill picker on a grid of its own.
 #include "../app/appsession.h"
-#include "FieldAnicount.h"
-#include "SuitesSkillDrop.h"
 #include "datagrid.h"
 #include "datasetmodel.h"
 #include "dialogs.h"
@@ -12,6 +10,8 @@
 #include "messages.h"
 #include "pickerstree.h"
 #include "shell.h"
+#include "skillpicker.h"
+#include "triggereditor.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -167,7 +167,7 @@ void TestPickers::triggerEditorOpensUnderItsCell()
     const QRect button = g->editButtonRect(0, ani);
     QTest::mouseClick(g->editButtonViewport(ani), Qt::LeftButton, {}, button.center());
     QTRY_COMPARE(shown.count(), 1);
-    auto *form = qobject_cast<TDropDownForm3 *>(binding->openForm());
+    auto *form = qobject_cast<TriggerEditor *>(binding->openForm());
     QVERIFY(form);
     QVERIFY(form->isVisible());
     QCOMPARE(s.dm->UniStdItems.recNo(), 0);
@@ -229,7 +229,7 @@ void TestPickers::triggerEditorNumberChange()
     DataGrid *g = s.tab(0)->grid();
     QSignalSpy closed(DropDownColumn::bindingOf(g, QStringLiteral("AniCount")),
                       &DropDownColumn::formClosed);
-    auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    auto *form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     form->RzSpinEdit1->setValue(9);
     QCOMPARE(form->memoLines().first(), QStringLiteral("[@StdModeFunc265]"));
@@ -268,7 +268,7 @@ void TestPickers::rowBeingEditedIsNotPosted()
     Dataset &items = s.dm->UniStdItems;
     items.setValue(QStringLiteral("Price"), 999);
     QCOMPARE(items.state(), Dataset::State::Edit);
-    auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    auto *form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     form->RzSpinEdit1->setValue(8);
     click(form, "Button3");
@@ -300,14 +300,14 @@ void TestPickers::cancelAndUnchangedWriteNothing()
                       &DropDownColumn::formClosed);
 
     // "修改" on the section as loaded closes without a result.
-    auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    auto *form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     click(form, "Button3");
     QTRY_COMPARE(closed.count(), 1);
     QCOMPARE(closed.last().first().toInt(), int(QDialog::Rejected));
 
     // Prepared, then cancelled.
-    form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     form->RzSpinEdit1->setValue(20);
     click(form, "Button3");
@@ -317,7 +317,7 @@ void TestPickers::cancelAndUnchangedWriteNothing()
     QCOMPARE(closed.last().first().toInt(), int(QDialog::Rejected));
 
     // Escape is a cancel too.
-    form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     form->RzSpinEdit1->setValue(21);
     QTest::keyClick(form, Qt::Key_Escape);
@@ -366,7 +366,7 @@ void TestPickers::missingScript()
     PickersTree t;
     Session s;
     DataGrid *g = s.tab(0)->grid();
-    auto *form = qobject_cast<TDropDownForm3 *>(dropDown(g, 0, "AniCount"));
+    auto *form = qobject_cast<TriggerEditor *>(dropDown(g, 0, "AniCount"));
     QVERIFY(form);
     const QString file = QDir::toNativeSeparators(t.tree.path(PickersTree::scriptPath()));
     QCOMPARE(form->memoLines(), QStringList {"[@StdModeFunc263]"});
@@ -467,18 +467,18 @@ void TestPickers::skillPickerReturnsSkillId()
     grid.resize(400, 200);
     grid.show();
     DropDownColumn *binding =
-        TDropDownForm200::bind(&grid, QStringLiteral("技能名称"), &s.dm->SuitesSkillQuery1);
+        SkillPicker::bind(&grid, QStringLiteral("技能名称"), &s.dm->SuitesSkillQuery1);
     QVERIFY(grid.hasEditButton(0));
     QSignalSpy closed(binding, &DropDownColumn::formClosed);
 
-    auto open = [&]() -> TDropDownForm200 * {
+    auto open = [&]() -> SkillPicker * {
         QSignalSpy shown(binding, &DropDownColumn::formShown);
         grid.requestDropDown(0, 0);
         if (!QTest::qWaitFor([&] { return shown.count() > 0; }, 5000))
             return nullptr;
-        return qobject_cast<TDropDownForm200 *>(binding->openForm());
+        return qobject_cast<SkillPicker *>(binding->openForm());
     };
-    TDropDownForm200 *picker = open();
+    SkillPicker *picker = open();
     QVERIFY(picker);
     DataGrid *list = picker->DBGridEh1;
     Dataset *skills = list->dataset();

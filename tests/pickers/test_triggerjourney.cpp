@@ -3,7 +3,7 @@
 // on its "…" button, clicks and keys in the memo, clicks on "修改" and "保存";
 // then the script's bytes on disk and the item's row in the database.
 #include "../app/appsession.h"
-#include "FieldAnicount.h"
+#include "triggereditor.h"
 #include "datagrid.h"
 #include "datasetmodel.h"
 #include "dropdownform.h"
@@ -98,7 +98,7 @@ void TestTriggerJourney::editKeepsWhatTheEditorDidNotShow()
     QVERIFY(!button.isEmpty());
     QTest::mouseClick(g->editButtonViewport(ani), Qt::LeftButton, {}, button.center());
     QTRY_COMPARE(shown.count(), 1);
-    auto *form = qobject_cast<TDropDownForm3 *>(binding->openForm());
+    auto *form = qobject_cast<TriggerEditor *>(binding->openForm());
     QVERIFY(form);
     QCOMPARE(form->memoLines(),
              (QStringList {"[@StdModeFunc263]", "#IF", "CHECKLEVEL 10", "#ACT", "GIVE 金创药 1",

@@ -398,7 +398,7 @@ void TestQuickOpenWindow::calculatorAboutBoxAndUpdateLog()
     QVERIFY(about);
     QCOMPARE(about->text(), QStringLiteral("关于本工具"));
     about->trigger();
-    auto *form6 = s.find<TForm6>("Form6");
+    auto *form6 = s.find<AboutDialog>("Form6");
     QVERIFY(form6 && form6->isVisible());
     QCOMPARE(form6->windowTitle(), QStringLiteral("关于"));
     QCOMPARE(s.find<QLabel>("LabelProgram")->text(), s.form->windowTitle());

@@ -3,8 +3,8 @@
 // the real main window offscreen with the suit tab entered, scripted boxes, a
 // recording shell and a fixed clock.
 #include "datagrid.h"
-#include "datamodule.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -40,8 +40,8 @@ struct Session {
     ServerTree tree {sessionOptions()};
     ScopedScriptedMessages messages;
     ScopedRecordingShell shell;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<MainWindow> form;
     SuitTab *tab = nullptr;
 
     // suitLines: the suit list to start with (the sample tree's own when empty).
@@ -54,8 +54,8 @@ struct Session {
                                       tree.root());
         ResetSetup();
         Suite() = TSuite();
-        dm = std::make_unique<TDataModule1>();
-        form = std::make_unique<TForm1>(dm.get());
+        dm = std::make_unique<GameData>();
+        form = std::make_unique<MainWindow>(dm.get());
         ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
         form->resize(1500, 900);
         form->show();

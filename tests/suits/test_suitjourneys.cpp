@@ -4,12 +4,12 @@
 #include "suitjourney.h"
 
 #include "RzDBNavEx.h"
-#include "SuitesSkillDrop.h"
 #include "dialogs.h"
 #include "documentundo.h"
 #include "dropdownform.h"
-#include "form8.h"
-#include "form9.h"
+#include "skillpicker.h"
+#include "suitkeywordreplacedialog.h"
+#include "suitskilladddialog.h"
 
 #include <QPlainTextEdit>
 
@@ -109,7 +109,7 @@ const Way kWays[] = {
          j.clickCell(j.tab->DBGridEh5, 2, SuitCol::FirstSlot + 1, Qt::RightButton);
          if (!j.choose(j.tab->PopupMenu3, "套装关键字替换"))
              return;
-         TForm9 *f = j.tab->form9();
+         SuitKeywordReplaceDialog *f = j.tab->suitKeywordReplaceDialog();
          if (!QTest::qWaitFor([f] { return f->isVisible(); }))
              return;
          j.click(f->Memo1);
@@ -140,7 +140,7 @@ const Way kWays[] = {
      [](Journey &j) {
          j.clickCell(j.tab->DBGridEh5, 1, SuitCol::FirstSlot);
          j.click(j.panel()->Button16);
-         TForm8 *f = j.tab->form8();
+         SuitSkillAddDialog *f = j.tab->skillAddDialog();
          if (!QTest::qWaitFor([f] { return f->isVisible(); }))
              return;
          Dataset &q = j.dm->SuitesSkillQuery1;
@@ -197,7 +197,7 @@ const Way kWays[] = {
          if (!QTest::qWaitFor(
                  [column] { return column->openForm() && column->openForm()->isVisible(); }))
              return;
-         auto *picker = qobject_cast<TDropDownForm200 *>(column->openForm());
+         auto *picker = qobject_cast<SkillPicker *>(column->openForm());
          if (!picker)
              return;
          Dataset &q = j.dm->SuitesSkillQuery1;
@@ -300,7 +300,7 @@ void TestSuitJourneys::pickedSkillIsSaved()
     j.click(grid->editButtonViewport(SkillCol::Skill), button.center());
     DropDownColumn *column = DropDownColumn::bindingOf(grid, "技能名称");
     QTRY_VERIFY(column->openForm() && column->openForm()->isVisible());
-    auto *picker = qobject_cast<TDropDownForm200 *>(column->openForm());
+    auto *picker = qobject_cast<SkillPicker *>(column->openForm());
     QVERIFY(picker);
     Dataset &q = j.dm->SuitesSkillQuery1;
     QWidget *viewport = nullptr;

@@ -3,12 +3,12 @@
 #include "suitsession.h"
 
 #include "RzDBNavEx.h"
-#include "SuitesSkillDrop.h"
 #include "dialogs.h"
 #include "dropdownform.h"
-#include "form8.h"
-#include "form9.h"
 #include "recordview.h"
+#include "skillpicker.h"
+#include "suitkeywordreplacedialog.h"
+#include "suitskilladddialog.h"
 #include "textfile.h"
 
 #include <QAction>
@@ -166,7 +166,7 @@ void TestSuitTab::skillsAddRefuseAndJoin()
     Session s(fourSuits(thirty.join(u'|')));
     s.clickRow(0);
     QCOMPARE(s.skills().recordCount(), 30);
-    TForm8 *f = s.tab->form8();
+    SuitSkillAddDialog *f = s.tab->skillAddDialog();
     s.click("Button16");
     QTRY_VERIFY(f->isVisible());
     f->Edit1->setText("x");
@@ -248,7 +248,7 @@ void TestSuitTab::skillPickerOnTheSkillColumn()
 
     // A double-click in the picker puts the chosen SkillID into the row.
     picker->dropDown(0, SkillCol::Skill);
-    auto *form = qobject_cast<TDropDownForm200 *>(picker->openForm());
+    auto *form = qobject_cast<SkillPicker *>(picker->openForm());
     QVERIFY(form);
     Dataset &q = s.dm->SuitesSkillQuery1;
     q.moveTo(1);
@@ -363,7 +363,7 @@ void TestSuitTab::customEntryReloads()
 void TestSuitTab::keywordReplaceDialog()
 {
     Session s(fourSuits());
-    TForm9 *f = s.tab->form9();
+    SuitKeywordReplaceDialog *f = s.tab->suitKeywordReplaceDialog();
     s.tab->MenuItem5Click();
     QTRY_VERIFY(f->isVisible());
     f->Memo1->setPlainText("镯\n\n剑");

@@ -2,8 +2,8 @@
 // One start of the program over a server tree of the test's own making: the
 // data module, the real main window offscreen, the error hook to its status bar.
 #include "datagrid.h"
-#include "datamodule.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "guard.h"
 #include "mainwindow.h"

@@ -152,7 +152,7 @@ void TestPreviewJourney::previewThenWriteOrCancel()
                 entry = a;
         QVERIFY(entry);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        TForm7 *form = s.form->form7();
+        KeywordReplaceDialog *form = s.form->keywordReplaceDialog();
         QTRY_VERIFY(form->isVisible());
         typeInto(form->Memo1, QStringLiteral("剑"));
         typeInto(form->Memo2, QStringLiteral("刀"));
@@ -160,7 +160,7 @@ void TestPreviewJourney::previewThenWriteOrCancel()
         form->reject();
     } else {
         click(s.find<QPushButton>(QStringLiteral("Button1")));  // "导入数据"
-        auto *form = s.find<TForm3>(QStringLiteral("Form3"));
+        auto *form = s.find<ImportDialog>(QStringLiteral("Form3"));
         QVERIFY(form && form->isVisible());
         typeInto(form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")),
                  QStringLiteral("item;新剑;1"));

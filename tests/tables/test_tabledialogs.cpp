@@ -1,7 +1,7 @@
 // The item side bar (record view and category boxes), the batch fill dialog
-// TForm10 and the keyword replace dialog TForm7, in the real main window.
-#include "DateChange.h"
+// BatchFillDialog and the keyword replace dialog KeywordReplaceDialog, in the real main window.
 #include "RzDBNavEx.h"
+#include "batchfilldialog.h"
 #include "changepreviewdialog.h"
 #include "datasetmodel.h"
 #include "keywordreplacedialog.h"
@@ -178,10 +178,10 @@ void TestTableDialogs::categoryBoxes()
     panel->PageControl2->setCurrentIndex(0);
     click(panel->findChild<QCheckBox *>("CheckBox17"));  // 气血石
     QCOMPARE(shownNames(v), QStringList({"food", "junk", "stone"}));
-    QCOMPARE(Setup().FieldSeach, v.filter());
+    QCOMPARE(Setup().ItemCategoryExpression, v.filter());
 
     click(s.tab(0)->findChild<QPushButton *>("Button4"));  // 显示全部
-    QVERIFY(Setup().FieldSeach.isEmpty());
+    QVERIFY(Setup().ItemCategoryExpression.isEmpty());
     QVERIFY(!v.filtered());
     QCOMPARE(v.recordCount(), 5);
     for (const ItemCategory &c : itemCategories())
@@ -202,7 +202,7 @@ void TestTableDialogs::newDatabaseUnticksTheBoxes()
     QVERIFY(panel->categories().checkedNames().isEmpty());
     // The next tick starts from nothing.
     click(panel->findChild<QCheckBox *>("CheckBox1"));
-    QCOMPARE(Setup().FieldSeach, QStringLiteral("Stdmode=5 or Stdmode=6"));
+    QCOMPARE(Setup().ItemCategoryExpression, QStringLiteral("Stdmode=5 or Stdmode=6"));
 }
 
 void TestTableDialogs::batchFill_data()
@@ -235,7 +235,7 @@ void TestTableDialogs::batchFill()
     QGuiApplication::clipboard()->setMimeData(mime);
 
     s.form->N8Click();
-    TForm10 *form = s.form->form10();
+    BatchFillDialog *form = s.form->batchFillDialog();
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QStringLiteral("您当前正在批量修改：StdMode字段"));
     QCOMPARE(form->size(), QSize(236, 171));
@@ -277,7 +277,7 @@ void TestTableDialogs::batchFillRefusals()
     s.form->N8Click();
     QCOMPARE(m_messages->texts(), QStringList({"该功能仅可修改数值", "该功能仅可修改数值",
                                                "该功能仅可修改单列数据(需框选单列1个以上数据)"}));
-    QVERIFY(!s.form->form10()->isVisible());
+    QVERIFY(!s.form->batchFillDialog()->isVisible());
     // Other pages have no grid: nothing happens.
     s.page(4);
     s.form->N8Click();
@@ -292,7 +292,7 @@ void TestTableDialogs::batchFillCancelAndOverflow()
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     const int shape = s.dm->UniStdItems.columnIndex("Shape");
-    TForm10 *form = s.form->form10();
+    BatchFillDialog *form = s.form->batchFillDialog();
     QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
 
     selectCells(grid, {{0, shape}, {1, shape}, {2, shape}});
@@ -328,7 +328,7 @@ void TestTableDialogs::batchFillOfOneEmptyCell()
     const int shape = s.dm->UniStdItems.columnIndex("Shape");
     selectCells(s.tab(0)->grid(), {{0, shape}});
     s.form->N8Click();
-    TForm10 *form = s.form->form10();
+    BatchFillDialog *form = s.form->batchFillDialog();
     QVERIFY(form->isVisible());
     QVERIFY(Setup().SelectList.isEmpty());
     form->RzSpinEdit1->setValue(12);
@@ -339,7 +339,7 @@ void TestTableDialogs::batchFillOfOneEmptyCell()
 
 void TestTableDialogs::spinBoxesTakeDigitsOnly()
 {
-    TForm10 form;
+    BatchFillDialog form;
     TRzSpinEdit *box = form.RzSpinEdit1;
     QCOMPARE(box->minimum(), -9999999999999.0);
     QCOMPARE(box->maximum(), 9999999999999.0);
@@ -362,7 +362,7 @@ void TestTableDialogs::keywordReplaceOpensOnTablePagesOnly()
 {
     TableTree t;
     Session s;
-    TForm7 *form = s.form->form7();
+    KeywordReplaceDialog *form = s.form->keywordReplaceDialog();
     QCOMPARE(form->windowTitle(), QStringLiteral("关键字替换"));
     s.page(2);
     s.form->N13Click();
@@ -394,7 +394,7 @@ void TestTableDialogs::keywordReplaceRuns()
     s.page(1);
     s.tab(1)->grid()->setSearchText(QStringLiteral("猪"));
     s.form->N13Click();
-    TForm7 *form = s.form->form7();
+    KeywordReplaceDialog *form = s.form->keywordReplaceDialog();
     form->Memo1->setPlainText(QStringLiteral("鹿\n\n 狼\n"));
     form->Memo2->setPlainText(QStringLiteral("梅花鹿\n  \n灰狼"));
     form->CheckBox1->setChecked(true);
@@ -420,7 +420,7 @@ void TestTableDialogs::keywordReplaceRefusals()
     t.exec("insert into item(ClassID, Name) values(0, 'a')");
     Session s;
     s.form->N13Click();
-    TForm7 *form = s.form->form7();
+    KeywordReplaceDialog *form = s.form->keywordReplaceDialog();
     form->Memo1->setPlainText(QStringLiteral("a"));
     form->Memo2->setPlainText(QStringLiteral("\n \n"));
     click(form->Button1);

@@ -3,7 +3,7 @@
 // stack, over a game database of known rows: five items whose numbers are out
 // of order (a renumbering moves three of them in a ring and one into a gap,
 // and leaves one as it is), two monsters.
-#include "datamodule.h"
+#include "gamedata.h"
 #include "documentundo.h"
 #include "fixture.h"
 #include "gamedatabase.h"
@@ -16,7 +16,7 @@
 struct UndoFixture {
     TestSettings settings;
     ServerTree tree = ServerTree::empty();
-    TDataModule1 dm;
+    GameData dm;
     std::unique_ptr<DocumentUndo> items;
     std::unique_ptr<DocumentUndo> monsters;
 

@@ -1,5 +1,5 @@
 #pragma once
-// TDataModule1: the one connection and the named table views, alive for the run.
+// GameData: the one connection and the named table views, alive for the run.
 #include <QObject>
 #include <QThread>
 #include <atomic>
@@ -36,11 +36,11 @@ private:
     std::atomic_bool m_stop {false};
 };
 
-class TDataModule1 : public QObject {
+class GameData : public QObject {
     Q_OBJECT
 public:
-    explicit TDataModule1(QObject *parent = nullptr);
-    ~TDataModule1() override;
+    explicit GameData(QObject *parent = nullptr);
+    ~GameData() override;
 
     GameDatabase UniConnection1;
     Dataset UniStdItems {"UniStdItems"};  // select * from item

@@ -1,4 +1,4 @@
-#include "form8.h"
+#include "suitskilladddialog.h"
 
 #include "datagrid.h"
 #include "dataset.h"
@@ -15,8 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TForm8::TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join,
-               QWidget *parent)
+SuitSkillAddDialog::SuitSkillAddDialog(Dataset *skillQuery, Dataset *suitSkills,
+                                       std::function<void()> join, QWidget *parent)
     : QDialog(parent), m_query(skillQuery), m_skills(suitSkills), m_join(std::move(join))
 {
     setObjectName(QStringLiteral("Form8"));
@@ -62,13 +62,13 @@ TForm8::TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> j
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
 }
 
-void TForm8::showEvent(QShowEvent *ev)
+void SuitSkillAddDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm8::FormShow()
+void SuitSkillAddDialog::FormShow()
 {
     m_query->close();
     m_query->open();
@@ -92,7 +92,7 @@ void TForm8::FormShow()
             m_present.insert(m_skills->valueAt(r, SkillCol::Skill).toInt());
 }
 
-void TForm8::DBGridEh1CellClick()
+void SuitSkillAddDialog::DBGridEh1CellClick()
 {
     if (!m_query->isActive() || m_query->recNo() < 0)
         return;
@@ -100,7 +100,7 @@ void TForm8::DBGridEh1CellClick()
     m_id = m_query->value(QStringLiteral("SkillID")).toInt();
 }
 
-void TForm8::Button1Click()
+void SuitSkillAddDialog::Button1Click()
 {
     if (m_skills->isActive() && m_skills->recordCount() >= SkillCol::MaxSkills) {
         Messages::instance().information(QStringLiteral("一个套装最多可添加30个技能！"));

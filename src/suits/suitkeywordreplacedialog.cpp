@@ -1,4 +1,4 @@
-#include "form9.h"
+#include "suitkeywordreplacedialog.h"
 
 #include "datagrid.h"
 #include "dataset.h"
@@ -11,7 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-TForm9::TForm9(DataGrid *suitGrid, QWidget *parent) : QDialog(parent), m_grid(suitGrid)
+SuitKeywordReplaceDialog::SuitKeywordReplaceDialog(DataGrid *suitGrid, QWidget *parent)
+    : QDialog(parent), m_grid(suitGrid)
 {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("套装关键字替换"));
@@ -33,7 +34,7 @@ TForm9::TForm9(DataGrid *suitGrid, QWidget *parent) : QDialog(parent), m_grid(su
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 }
 
-void TForm9::Button1Click()
+void SuitKeywordReplaceDialog::Button1Click()
 {
     Dataset *table = m_grid->dataset();
     const QStringList keys = Memo1->toPlainText().split(u'\n');

@@ -1,9 +1,9 @@
-#include "form4.h"
+#include "batchadddialog.h"
 
 #include "datagrid.h"
-#include "datamodule.h"
 #include "dropfile.h"
 #include "droppreviewdialog.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "memotext.h"
 #include "messages.h"
@@ -45,7 +45,7 @@ QPlainTextEdit *makeMemo(const char *name, QWidget *parent)
 }
 }  // namespace
 
-TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+BatchAddDialog::BatchAddDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("爆率添加"));
@@ -142,7 +142,7 @@ TForm4::TForm4(TDataModule1 *dm, QWidget *parent) : QDialog(parent), m_dm(dm)
             guarded([this] { MonsterList::applyColumns(DBGridEh4); }));
 }
 
-BatchAddMode TForm4::mode() const
+BatchAddMode BatchAddDialog::mode() const
 {
     if (RadioButton2->isChecked())
         return BatchAddMode::Overwrite;
@@ -151,13 +151,13 @@ BatchAddMode TForm4::mode() const
     return BatchAddMode::Append;
 }
 
-void TForm4::showEvent(QShowEvent *ev)
+void BatchAddDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-void TForm4::FormShow()
+void BatchAddDialog::FormShow()
 {
     RadioButton1->setChecked(true);
     Memo1->clear();
@@ -166,7 +166,7 @@ void TForm4::FormShow()
     MonsterList::applyColumns(DBGridEh4);
 }
 
-void TForm4::Button1Click()
+void BatchAddDialog::Button1Click()
 {
     if (MemoText(Memo2).trimmed().isEmpty()) {
         Messages::instance().information(QStringLiteral("怪物名字为空"));
@@ -202,7 +202,7 @@ void TForm4::Button1Click()
                                                       ServerPaths::reportFolder()));
 }
 
-void TForm4::showPreview(RunPreview &&preview)
+void BatchAddDialog::showPreview(RunPreview &&preview)
 {
     auto *dialog = new DropPreviewDialog(std::move(preview), this);
     connect(dialog, &QDialog::finished, this, [dialog](int code) {
@@ -216,7 +216,7 @@ void TForm4::showPreview(RunPreview &&preview)
     dialog->open();
 }
 
-void TForm4::addName(const QString &name)
+void BatchAddDialog::addName(const QString &name)
 {
     for (const QString &line : MemoLines(MemoText(Memo2))) {
         if (DropFile::sameTextAscii(line, name))
@@ -234,35 +234,35 @@ void TForm4::addName(const QString &name)
     Memo2->appendPlainText(name);
 }
 
-void TForm4::Button2Click()
+void BatchAddDialog::Button2Click()
 {
     for (const QString &name : MonsterList::checkedNames(DBGridEh4))
         addName(name);
 }
 
-void TForm4::Button3Click()
+void BatchAddDialog::Button3Click()
 {
     MonsterList::checkAll(DBGridEh4);
 }
 
-void TForm4::Button4Click()
+void BatchAddDialog::Button4Click()
 {
     MonsterList::invertChecks(DBGridEh4);
 }
 
-void TForm4::Button5Click()
+void BatchAddDialog::Button5Click()
 {
     MonsterList::clearChecks(DBGridEh4);
 }
 
-void TForm4::DBGridEh4DblClick()
+void BatchAddDialog::DBGridEh4DblClick()
 {
     const QString name = MonsterList::nameAt(DBGridEh4, m_dm->UniMonster1.recNo());
     if (!name.isEmpty())
         addName(name);
 }
 
-bool TForm4::eventFilter(QObject *obj, QEvent *ev)
+bool BatchAddDialog::eventFilter(QObject *obj, QEvent *ev)
 {
     // Memo1KeyDown, Memo2KeyDown: Ctrl+A selects the whole text.
     if ((obj == Memo1 || obj == Memo2) && ev->type() == QEvent::KeyPress) {

@@ -1,5 +1,5 @@
 #pragma once
-// TForm8 "技能添加": adds skills to the current suit. The grid lists the game's
+// SuitSkillAddDialog "技能添加": adds skills to the current suit. The grid lists the game's
 // skills (SuitesSkillQuery1); a click takes a skill, "添加" appends it with the
 // three values to the suit skill table (at most 30, no skill twice) and joins
 // the skills into the suit. The dialog stays open for further additions.
@@ -13,12 +13,12 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-class TForm8 : public QDialog {
+class SuitSkillAddDialog : public QDialog {
     Q_OBJECT
 public:
     // join writes the suit skill table back into the current suit's 技能.
-    TForm8(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join,
-           QWidget *parent = nullptr);
+    SuitSkillAddDialog(Dataset *skillQuery, Dataset *suitSkills, std::function<void()> join,
+                       QWidget *parent = nullptr);
 
     DataGrid *DBGridEh1 = nullptr;
     QLineEdit *Edit1 = nullptr;

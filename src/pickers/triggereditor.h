@@ -1,5 +1,5 @@
 #pragma once
-// TDropDownForm3: the trigger editor of the item grid's AniCount column. It
+// TriggerEditor: the trigger editor of the item grid's AniCount column. It
 // shows the item's section of the trigger script, lets the user edit it and
 // change the item's trigger number, writes the script on "保存" and hands the
 // number back to AniCount.
@@ -13,11 +13,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 
-class TDropDownForm3 : public TCustomDropDownFormEh {
+class TriggerEditor : public TCustomDropDownFormEh {
     Q_OBJECT
 public:
     // serverRoot: where the trigger script lives.
-    explicit TDropDownForm3(const QString &serverRoot, QWidget *parent = nullptr);
+    explicit TriggerEditor(const QString &serverRoot, QWidget *parent = nullptr);
 
     // Binds the editor to a column of the item grid (edit button, assign-back field).
     static DropDownColumn *bind(DataGrid *grid, const QString &field);

@@ -1,5 +1,5 @@
 #pragma once
-// TDropDownForm100: the humanoid configuration opener of the monster grid's
+// HumanoidOpener: the humanoid configuration opener of the monster grid's
 // Race column. For a monster of Race 60 or 61 it opens the monster's equipment
 // file in the text editor, creating it from the template when the user asks;
 // it hands nothing back, so the Race cell never changes.
@@ -7,10 +7,10 @@
 
 class DataGrid;
 
-class TDropDownForm100 : public TCustomDropDownFormEh {
+class HumanoidOpener : public TCustomDropDownFormEh {
     Q_OBJECT
 public:
-    explicit TDropDownForm100(const QString &serverRoot, QWidget *parent = nullptr);
+    explicit HumanoidOpener(const QString &serverRoot, QWidget *parent = nullptr);
 
     // Binds the opener to a column of the monster grid.
     static DropDownColumn *bind(DataGrid *grid, const QString &field);

@@ -1,4 +1,4 @@
-#include "SuitesSkillDrop.h"
+#include "skillpicker.h"
 
 #include "datagrid.h"
 #include "dataset.h"
@@ -13,7 +13,7 @@ namespace {
 constexpr int kNameWidth = 194;
 }
 
-TDropDownForm200::TDropDownForm200(Dataset *skills, QWidget *parent)
+SkillPicker::SkillPicker(Dataset *skills, QWidget *parent)
     : TCustomDropDownFormEh(parent), m_skills(skills)
 {
     setObjectName(QStringLiteral("DropDownForm200"));
@@ -33,15 +33,15 @@ TDropDownForm200::TDropDownForm200(Dataset *skills, QWidget *parent)
             [this] { runGuarded([this] { DBGridEh1DblClick(); }); });
 }
 
-DropDownColumn *TDropDownForm200::bind(DataGrid *grid, const QString &field, Dataset *skills,
-                                       const QString &assignBack)
+DropDownColumn *SkillPicker::bind(DataGrid *grid, const QString &field, Dataset *skills,
+                                  const QString &assignBack)
 {
     return DropDownColumn::bind(
         grid, field, QStringLiteral("TDropDownForm200"), assignBack.isEmpty() ? field : assignBack,
-        [skills](QWidget *parent) { return new TDropDownForm200(skills, parent); });
+        [skills](QWidget *parent) { return new SkillPicker(skills, parent); });
 }
 
-void TDropDownForm200::CustomDropDownFormEhShow(const DropDownContext &)
+void SkillPicker::CustomDropDownFormEhShow(const DropDownContext &)
 {
     // The list shows the skills as they are now, not as they were last time.
     m_skills->open();
@@ -59,19 +59,19 @@ void TDropDownForm200::CustomDropDownFormEhShow(const DropDownContext &)
     DBGridEh1->searchEdit()->setFocus();
 }
 
-void TDropDownForm200::CustomDropDownFormEhReturnParams(QVariantList &params)
+void SkillPicker::CustomDropDownFormEhReturnParams(QVariantList &params)
 {
     if (m_skills->isActive() && m_skills->recNo() >= 0)
         params[0] = m_skills->value(QStringLiteral("SkillID"));
 }
 
-void TDropDownForm200::DBGridEh1DblClick()
+void SkillPicker::DBGridEh1DblClick()
 {
     if (m_skills->recNo() >= 0)
         closeForm(QDialog::Accepted);
 }
 
-void TDropDownForm200::keyPressEvent(QKeyEvent *event)
+void SkillPicker::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_skills->isActive() &&
         m_skills->recNo() >= 0) {

@@ -1,4 +1,4 @@
-#include "DateChange.h"
+#include "batchfilldialog.h"
 
 #include "batchfill.h"
 #include "datagrid.h"
@@ -42,7 +42,7 @@ void TRzSpinEdit::keyPressEvent(QKeyEvent *ev)
     QDoubleSpinBox::keyPressEvent(ev);
 }
 
-TForm10::TForm10(QWidget *parent) : QDialog(parent)
+BatchFillDialog::BatchFillDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -76,19 +76,19 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     FormCreate();
 }
 
-void TForm10::FormCreate()
+void BatchFillDialog::FormCreate()
 {
     m_values.clear();
 }
 
-void TForm10::setTarget(Dataset *view, int column, const QList<int> &rows)
+void BatchFillDialog::setTarget(Dataset *view, int column, const QList<int> &rows)
 {
     m_view = view;
     m_column = column;
     m_rows = rows;
 }
 
-void TForm10::FormShow()
+void BatchFillDialog::FormShow()
 {
     const QString &text = Setup().SelectList;
     m_values = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
@@ -101,12 +101,12 @@ void TForm10::FormShow()
     setWindowTitle(QStringLiteral("您当前正在批量修改：") + field + QStringLiteral("字段"));
 }
 
-void TForm10::FormClose()
+void BatchFillDialog::FormClose()
 {
     m_values.clear();
 }
 
-void TForm10::Button1Click()
+void BatchFillDialog::Button1Click()
 {
     // One value for each target row; the selection text only shows what was there.
     m_values =
@@ -116,19 +116,19 @@ void TForm10::Button1Click()
     accept();
 }
 
-void TForm10::Button2Click()
+void BatchFillDialog::Button2Click()
 {
     Setup().SelectList.clear();
     reject();
 }
 
-void TForm10::showEvent(QShowEvent *ev)
+void BatchFillDialog::showEvent(QShowEvent *ev)
 {
     QDialog::showEvent(ev);
     runGuarded([this] { FormShow(); });
 }
 
-bool PrepareBatchFill(DataGrid *grid, TForm10 *form)
+bool PrepareBatchFill(DataGrid *grid, BatchFillDialog *form)
 {
     Dataset *view = grid ? grid->dataset() : nullptr;
     if (!view || !view->isActive())

@@ -1,5 +1,5 @@
 #pragma once
-// TForm4 "爆率添加": writes one block of drop lines into the drop-rate files of
+// BatchAddDialog "爆率添加": writes one block of drop lines into the drop-rate files of
 // many monsters at once, appending, overwriting or only creating.
 #include <QDialog>
 
@@ -11,12 +11,12 @@ struct RunPreview;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class TDataModule1;
+class GameData;
 
-class TForm4 : public QDialog {
+class BatchAddDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm4(TDataModule1 *dm, QWidget *parent = nullptr);
+    BatchAddDialog(GameData *dm, QWidget *parent = nullptr);
 
     BatchAddMode mode() const;
 
@@ -38,7 +38,7 @@ private:
     // The preview of the add and, on "写入", that add.
     void showPreview(RunPreview &&preview);
 
-    TDataModule1 *m_dm;
+    GameData *m_dm;
     QPlainTextEdit *Memo1 = nullptr;
     QPlainTextEdit *Memo2 = nullptr;
     QRadioButton *RadioButton1 = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// TForm9 "套装关键字替换": keywords one a line in Memo1, their replacements one
+// SuitKeywordReplaceDialog "套装关键字替换": keywords one a line in Memo1, their replacements one
 // a line in Memo2; "开始替换" replaces them in the names, slots and notes of the
 // suits the grid shows.
 #include <QDialog>
@@ -8,10 +8,10 @@ class DataGrid;
 class QPlainTextEdit;
 class QPushButton;
 
-class TForm9 : public QDialog {
+class SuitKeywordReplaceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm9(DataGrid *suitGrid, QWidget *parent = nullptr);
+    explicit SuitKeywordReplaceDialog(DataGrid *suitGrid, QWidget *parent = nullptr);
 
     QPlainTextEdit *Memo1 = nullptr;  // "被替换关键字"
     QPlainTextEdit *Memo2 = nullptr;  // "替换为"

@@ -1,4 +1,4 @@
-#include "FieldRace.h"
+#include "humanoidopener.h"
 
 #include "dataset.h"
 #include "errors.h"
@@ -9,21 +9,21 @@
 
 #include <QFileInfo>
 
-TDropDownForm100::TDropDownForm100(const QString &serverRoot, QWidget *parent)
+HumanoidOpener::HumanoidOpener(const QString &serverRoot, QWidget *parent)
     : TCustomDropDownFormEh(parent), m_root(serverRoot)
 {
     setObjectName(QStringLiteral("DropDownForm100"));
     resize(200, 60);
 }
 
-DropDownColumn *TDropDownForm100::bind(DataGrid *grid, const QString &field)
+DropDownColumn *HumanoidOpener::bind(DataGrid *grid, const QString &field)
 {
     return DropDownColumn::bind(
         grid, field, QStringLiteral("TDropDownForm100"), QStringLiteral("Race"),
-        [](QWidget *parent) { return new TDropDownForm100(Setup().Path, parent); });
+        [](QWidget *parent) { return new HumanoidOpener(Setup().Path, parent); });
 }
 
-void TDropDownForm100::CustomDropDownFormEhShow(const DropDownContext &context)
+void HumanoidOpener::CustomDropDownFormEhShow(const DropDownContext &context)
 {
     // It never stays open and never hands anything back, whatever happens below.
     closeForm(QDialog::Rejected);

@@ -1,4 +1,4 @@
-#include "FieldAnicount.h"
+#include "triggereditor.h"
 
 #include "dataset.h"
 #include "errors.h"
@@ -34,7 +34,7 @@ QPushButton *makeButton(const QString &name, const QString &text, QWidget *paren
 }
 }  // namespace
 
-TDropDownForm3::TDropDownForm3(const QString &serverRoot, QWidget *parent)
+TriggerEditor::TriggerEditor(const QString &serverRoot, QWidget *parent)
     : TCustomDropDownFormEh(parent), m_root(serverRoot)
 {
     setObjectName(QStringLiteral("DropDownForm3"));
@@ -100,14 +100,14 @@ TDropDownForm3::TDropDownForm3(const QString &serverRoot, QWidget *parent)
     connect(Button4, &QPushButton::clicked, this, [this] { runGuarded([&] { Button4Click(); }); });
 }
 
-DropDownColumn *TDropDownForm3::bind(DataGrid *grid, const QString &field)
+DropDownColumn *TriggerEditor::bind(DataGrid *grid, const QString &field)
 {
     return DropDownColumn::bind(
         grid, field, QStringLiteral("TDropDownForm3"), QStringLiteral("Anicount"),
-        [](QWidget *parent) { return new TDropDownForm3(Setup().Path, parent); });
+        [](QWidget *parent) { return new TriggerEditor(Setup().Path, parent); });
 }
 
-void TDropDownForm3::CustomDropDownFormEhShow(const DropDownContext &context)
+void TriggerEditor::CustomDropDownFormEhShow(const DropDownContext &context)
 {
     Dataset &ds = *context.dataset;
     GroupBox1->setTitle(QStringLiteral("当前选择的物品：") +
@@ -132,17 +132,17 @@ void TDropDownForm3::CustomDropDownFormEhShow(const DropDownContext &context)
                                  .arg(QDir::toNativeSeparators(m_edit.scriptFile())));
 }
 
-void TDropDownForm3::CustomDropDownFormEhReturnParams(QVariantList &params)
+void TriggerEditor::CustomDropDownFormEhReturnParams(QVariantList &params)
 {
     params[0] = RzSpinEdit1->value();
 }
 
-QStringList TDropDownForm3::memoLines() const
+QStringList TriggerEditor::memoLines() const
 {
     return Memo1->toPlainText().split(u'\n');
 }
 
-void TDropDownForm3::setMemoLines(const QStringList &lines)
+void TriggerEditor::setMemoLines(const QStringList &lines)
 {
     if (lines == memoLines() && !Memo1->toPlainText().isEmpty())
         return;
@@ -152,12 +152,12 @@ void TDropDownForm3::setMemoLines(const QStringList &lines)
     m_filling = wasFilling;
 }
 
-void TDropDownForm3::setNote(const QString &text)
+void TriggerEditor::setNote(const QString &text)
 {
     Label2->setText(text);
 }
 
-void TDropDownForm3::RzSpinEdit1Change(int value)
+void TriggerEditor::RzSpinEdit1Change(int value)
 {
     if (m_filling)
         return;
@@ -176,7 +176,7 @@ void TDropDownForm3::RzSpinEdit1Change(int value)
     Button1->setEnabled(false);
 }
 
-void TDropDownForm3::Memo1Change()
+void TriggerEditor::Memo1Change()
 {
     if (m_filling)
         return;
@@ -185,17 +185,17 @@ void TDropDownForm3::Memo1Change()
     Button1->setEnabled(false);
 }
 
-void TDropDownForm3::MemoTrim()
+void TriggerEditor::MemoTrim()
 {
     setMemoLines(TriggerScript::memoTrim(memoLines(), m_edit.currentNumber()));
 }
 
-bool TDropDownForm3::CheckFun()
+bool TriggerEditor::CheckFun()
 {
     return m_edit.CheckFun(RzSpinEdit1->value());
 }
 
-void TDropDownForm3::Button3Click()
+void TriggerEditor::Button3Click()
 {
     QStringList trimmedMemo;
     const TriggerEdit::Outcome outcome =
@@ -214,7 +214,7 @@ void TDropDownForm3::Button3Click()
     Button1->setEnabled(true);
 }
 
-void TDropDownForm3::Button1Click()
+void TriggerEditor::Button1Click()
 {
     try {
         m_edit.save(m_root);
@@ -226,12 +226,12 @@ void TDropDownForm3::Button1Click()
     closeForm(QDialog::Accepted);
 }
 
-void TDropDownForm3::Button2Click()
+void TriggerEditor::Button2Click()
 {
     closeForm(QDialog::Rejected);
 }
 
-void TDropDownForm3::Button4Click()
+void TriggerEditor::Button4Click()
 {
     const QString file = ServerPaths::qFunction(m_root);
     if (QFileInfo(file).isFile()) {

@@ -1,5 +1,5 @@
 #pragma once
-// TForm10, the batch fill dialog ("批量增减数据"): a base value and a step fill
+// BatchFillDialog, the batch fill dialog ("批量增减数据"): a base value and a step fill
 // the selected cells of one numeric column with base, base+step, …
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -23,10 +23,10 @@ protected:
     void keyPressEvent(QKeyEvent *ev) override;
 };
 
-class TForm10 : public QDialog {
+class BatchFillDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm10(QWidget *parent = nullptr);
+    explicit BatchFillDialog(QWidget *parent = nullptr);
 
     // What the next fill writes: the view, its column and its shown rows, top to
     // bottom; "确定" writes one value for each of these rows.
@@ -61,4 +61,4 @@ private:
 // column, one column only; the refusals are shown), stores the selection text in
 // Setup().SelectList and points the dialog at the cells. The user's clipboard is
 // not used at all. Returns true when the dialog should be shown.
-bool PrepareBatchFill(DataGrid *grid, TForm10 *form);
+bool PrepareBatchFill(DataGrid *grid, BatchFillDialog *form);

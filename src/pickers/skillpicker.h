@@ -1,5 +1,5 @@
 #pragma once
-// TDropDownForm200: the skill picker. A searchable list of the game's skills
+// SkillPicker: the skill picker. A searchable list of the game's skills
 // (a dataset of "select SkillID,SkillName from skill", re-read on every opening);
 // a double-click (or Enter) closes it with OK and hands the chosen SkillID back.
 // Any grid column can use it: bind(grid, field, skills).
@@ -8,10 +8,10 @@
 class DataGrid;
 class Dataset;
 
-class TDropDownForm200 : public TCustomDropDownFormEh {
+class SkillPicker : public TCustomDropDownFormEh {
     Q_OBJECT
 public:
-    TDropDownForm200(Dataset *skills, QWidget *parent = nullptr);
+    SkillPicker(Dataset *skills, QWidget *parent = nullptr);
 
     // Binds the picker to a column; the SkillID goes into assignBack (the
     // column's own field when empty).

@@ -1,4 +1,4 @@
-#include "datamodule.h"
+#include "gamedata.h"
 
 #include "guard.h"
 
@@ -51,9 +51,9 @@ void CaptionWorker::run()
         emit runUpdate();
 }
 
-// ---- TDataModule1 --------------------------------------------------------------
+// ---- GameData --------------------------------------------------------------
 
-TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
+GameData::GameData(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule1"));
     UniConnection1.setObjectName(QStringLiteral("UniConnection1"));
@@ -69,12 +69,12 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent)
                                QStringLiteral("select SkillID,SkillName from skill"));
 }
 
-TDataModule1::~TDataModule1()
+GameData::~GameData()
 {
     // The workers stop in their own destructors; the views close before the connection.
 }
 
-Dataset &TDataModule1::tableView(GameTable table)
+Dataset &GameData::tableView(GameTable table)
 {
     switch (table) {
     case GameTable::Item: return UniStdItems;
@@ -84,7 +84,7 @@ Dataset &TDataModule1::tableView(GameTable table)
     return UniMagic;
 }
 
-CaptionWorker &TDataModule1::captionWorker(GameTable table)
+CaptionWorker &GameData::captionWorker(GameTable table)
 {
     switch (table) {
     case GameTable::Item: return BMDThread1;
@@ -94,24 +94,24 @@ CaptionWorker &TDataModule1::captionWorker(GameTable table)
     return BMDThread3;
 }
 
-QList<Dataset *> TDataModule1::mainViews()
+QList<Dataset *> GameData::mainViews()
 {
     return {&UniStdItems, &UniMonster, &UniMonster1, &UniMagic};
 }
 
-void TDataModule1::closeMainViews()
+void GameData::closeMainViews()
 {
     for (Dataset *ds : mainViews())
         ds->close();
 }
 
-void TDataModule1::openMainViews()
+void GameData::openMainViews()
 {
     for (Dataset *ds : mainViews())
         ds->open();
 }
 
-void TDataModule1::openDatabase(const QString &file, bool readOnly)
+void GameData::openDatabase(const QString &file, bool readOnly)
 {
     closeMainViews();
     // The auxiliary views read the same connection; none may outlive it.
@@ -124,7 +124,7 @@ void TDataModule1::openDatabase(const QString &file, bool readOnly)
         UniConnection1.open(file);
 }
 
-void TDataModule1::openGameDatabase(const QString &file, bool readOnly)
+void GameData::openGameDatabase(const QString &file, bool readOnly)
 {
     openDatabase(file, readOnly);
     // Reading the monster and skill tables (the monster one twice) took most of
