@@ -49,7 +49,15 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
+    buildSearchPanel(outer);
+    buildViews(outer);
+    buildSummaryAndEmptyText(outer);
+    connectViews();
+    updateEmptyText();
+}
 
+void DataGrid::buildSearchPanel(QVBoxLayout *outer)
+{
     m_searchPanel = new QWidget(this);
     auto *sp = new QHBoxLayout(m_searchPanel);
     sp->setContentsMargins(2, 2, 2, 0);
@@ -62,7 +70,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     sp->addWidget(m_search);
     sp->addStretch(1);
     outer->addWidget(m_searchPanel);
+}
 
+void DataGrid::buildViews(QVBoxLayout *outer)
+{
     auto *views = new QHBoxLayout;
     views->setContentsMargins(0, 0, 0, 0);
     views->setSpacing(0);
@@ -94,7 +105,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     views->addWidget(m_main, 1);
     m_main->horizontalScrollBar()->installEventFilter(this);
     outer->addLayout(views, 1);
+}
 
+void DataGrid::buildSummaryAndEmptyText(QVBoxLayout *outer)
+{
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->hide();
@@ -107,7 +121,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_empty->setMargin(8);
     m_empty->setStyleSheet(QStringLiteral("color: #808080;"));
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
+void DataGrid::connectViews()
+{
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_main->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
@@ -152,7 +169,6 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             emit contextMenuRequested(v->viewport()->mapToGlobal(p));
         });
     }
-    updateEmptyText();
 }
 
 DataGrid::~DataGrid() = default;

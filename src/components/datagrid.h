@@ -16,6 +16,7 @@ class DatasetModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QVBoxLayout;
 class TwoLevelHeader;
 class QItemSelectionModel;
 
@@ -100,6 +101,10 @@ protected:
     void showEvent(QShowEvent *ev) override;
 
 private:
+    void buildSearchPanel(QVBoxLayout *outer);
+    void buildViews(QVBoxLayout *outer);
+    void buildSummaryAndEmptyText(QVBoxLayout *outer);
+    void connectViews();
     void applyFrozen();
     void updateEmptyText();
     void updateSummary();
