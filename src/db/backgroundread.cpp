@@ -88,7 +88,8 @@ void BackgroundRead::readAll(GameDatabase &db)
     for (int c = 0; same && c < n; ++c)
         same = st.columnName(c + 1) == m_plan.columns[c];
     if (!same)
-        throw AppError(QStringLiteral("表“%1”的字段在读取时变了，请重新打开数据库").arg(m_plan.table));
+        throw AppError(
+            QStringLiteral("表“%1”的字段在读取时变了，请重新打开数据库").arg(m_plan.table));
 
     qint64 after = m_plan.after;
     for (;;) {

@@ -372,8 +372,12 @@ void ColumnStore::insertNull(int p)
             std::rotate(m_ints.begin() + qsizetype(at) * m_width, m_ints.end() - m_width,
                         m_ints.end());
         break;
-    case Kind::Real: std::rotate(m_real.begin() + qsizetype(at), m_real.end() - 1, m_real.end()); break;
-    case Kind::Text: std::rotate(m_text.begin() + qsizetype(at), m_text.end() - 1, m_text.end()); break;
+    case Kind::Real:
+        std::rotate(m_real.begin() + qsizetype(at), m_real.end() - 1, m_real.end());
+        break;
+    case Kind::Text:
+        std::rotate(m_text.begin() + qsizetype(at), m_text.end() - 1, m_text.end());
+        break;
     }
     std::rotate(m_null.begin() + qsizetype(at), m_null.end() - 1, m_null.end());
     if (m_odd.empty())

@@ -110,9 +110,10 @@ Dataset::Loaded Dataset::load(int limit)
     if (withRowId && limit <= 0)
         expected = m_db->scalar(QStringLiteral("select count(*) from ") + quoteIdentifier(m_table))
                        .toLongLong();
-    SqlStatement st(m_db->handle(), limit > 0 ? m_selectSql + QStringLiteral(" order by rowid limit ") +
-                                                    QString::number(limit)
-                                              : m_selectSql);
+    SqlStatement st(m_db->handle(), limit > 0
+                                        ? m_selectSql + QStringLiteral(" order by rowid limit ") +
+                                              QString::number(limit)
+                                        : m_selectSql);
     const int first = withRowId ? 1 : 0;
     const int n = st.columnCount() - first;
     bool hasRow = st.step();
@@ -244,12 +245,12 @@ void Dataset::openWith(bool inBackground)
         // The table's last rowid before its first rows: the reader stops there,
         // so a row added meanwhile (by this view, too) is never read twice.
         if (inBackground)
-            lastRowId = m_db->scalar(QStringLiteral("select max(rowid) from ") +
-                                     quoteIdentifier(m_table))
-                            .toLongLong();
+            lastRowId =
+                m_db->scalar(QStringLiteral("select max(rowid) from ") + quoteIdentifier(m_table))
+                    .toLongLong();
         Loaded l = load(inBackground ? kFirstRows : 0);
-        inBackground = inBackground && int(l.rowIds.size()) == kFirstRows &&
-                       l.rowIds.back() < lastRowId;
+        inBackground =
+            inBackground && int(l.rowIds.size()) == kFirstRows && l.rowIds.back() < lastRowId;
         for (const DatasetColumn &before : waited)
             for (DatasetColumn &col : l.columns)
                 if (col.name == before.name) {

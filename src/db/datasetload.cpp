@@ -57,7 +57,8 @@ void Dataset::startReading(qint64 upTo)
     // Called on the reader's thread: only a call posted to this one. The
     // reader ends before this view goes (stopReading, the destructor).
     m_reader = std::make_unique<BackgroundRead>(std::move(plan), [this] {
-        QMetaObject::invokeMethod(this, [this] { takeBackgroundRows(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { takeBackgroundRows(); }, Qt::QueuedConnection);
     });
     emit loadingChanged(true);
 }

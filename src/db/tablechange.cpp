@@ -24,7 +24,8 @@ TableChange::TableChange(Dataset &view, const QString &text) : m_view(&view), m_
             m_names << view.column(c).name;
             m_types.push_back(view.column(c).type);
         }
-    } else if (GameDatabase *db = view.database(); db && db->isOpen() && !view.tableName().isEmpty()) {
+    } else if (GameDatabase *db = view.database();
+               db && db->isOpen() && !view.tableName().isEmpty()) {
         for (const GameDatabase::ColumnInfo &col : db->tableColumns(view.tableName())) {
             m_names << col.name;
             m_types.push_back(fieldTypeFromDeclared(col.declaredType));
@@ -124,8 +125,8 @@ void TableChange::absorb(TableChange &other)
                                      c.after[j].get(int(i))});
         other.m_cells.reset();
     }
-    for (auto [from, to] : {std::pair {&other.m_inserted, &m_inserted},
-                            std::pair {&other.m_deleted, &m_deleted}}) {
+    for (auto [from, to] :
+         {std::pair {&other.m_inserted, &m_inserted}, std::pair {&other.m_deleted, &m_deleted}}) {
         if (!*from)
             continue;
         if (!*to)

@@ -135,7 +135,8 @@ void TableChange::apply(bool undo)
     Dataset &view = *m_view;
     if (!view.openPending() && view.isActive() &&
         (view.state() == Dataset::State::Edit || view.state() == Dataset::State::Insert))
-        throw AppError(refusal(undo, QStringLiteral("“%1”有尚未保存的修改").arg(view.objectName())));
+        throw AppError(
+            refusal(undo, QStringLiteral("“%1”有尚未保存的修改").arg(view.objectName())));
     static const std::vector<FieldType> noColumns;
     static const Rows none(noColumns);
     const Rows &remove = undo ? (m_inserted ? *m_inserted : none) : (m_deleted ? *m_deleted : none);
@@ -217,8 +218,9 @@ QString TableChange::rowLabel(GameDatabase *db, qint64 rowId, const QString &cla
     }
     if (id.isEmpty())
         return QStringLiteral("%1中 rowid 为 %2 的记录").arg(tableLabel()).arg(rowId);
-    return shown.isEmpty() ? QStringLiteral("%1中 ClassID %2 的记录").arg(tableLabel(), id)
-                           : QStringLiteral("%1中 ClassID %2（%3）的记录").arg(tableLabel(), id, shown);
+    return shown.isEmpty()
+               ? QStringLiteral("%1中 ClassID %2 的记录").arg(tableLabel(), id)
+               : QStringLiteral("%1中 ClassID %2（%3）的记录").arg(tableLabel(), id, shown);
 }
 
 // ---- the database ------------------------------------------------------------------
@@ -287,10 +289,12 @@ void TableChange::addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bo
         const bool there = taken->step();
         taken->reset();
         if (there)
-            throw Refused {QStringLiteral("%1中记录原来的位置（rowid %2）已被其他程序写入的记录占用，无法%3“%4”")
-                               .arg(tableLabel())
-                               .arg(rowId)
-                               .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"), m_text)};
+            throw Refused {
+                QStringLiteral(
+                    "%1中记录原来的位置（rowid %2）已被其他程序写入的记录占用，无法%3“%4”")
+                    .arg(tableLabel())
+                    .arg(rowId)
+                    .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"), m_text)};
         st->bindInt64(1, rowId);
         for (size_t c = 0; c < rows.cells.size(); ++c)
             st->bind(int(c) + 2, rows.cells[c].get(i));
@@ -322,11 +326,13 @@ void TableChange::updateCells(GameDatabase &db, const Sql &sql, bool undo)
                     sets << QStringLiteral("%1=?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
             for (size_t j = 0; j < k; ++j)
                 if (shape[j])
-                    checks << QStringLiteral("%1 IS ?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
+                    checks
+                        << QStringLiteral("%1 IS ?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
             // OR ABORT: a constraint declared to replace or ignore on conflict
             // must not act on a collision; the engine's refusal is the answer.
-            st = db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=?1 AND %3")
-                                .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
+            st = db.prepare(
+                QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=?1 AND %3")
+                    .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
         }
         return *st;
     };
@@ -340,7 +346,8 @@ void TableChange::updateCells(GameDatabase &db, const Sql &sql, bool undo)
         const auto j = std::find(cells.columns.begin(), cells.columns.end(), id);
         if (!there && j != cells.columns.end())
             classId = expected[size_t(j - cells.columns.begin())].display(int(i));
-        throw Refused {changedBehind(undo, rowLabel(&db, cells.rowIds[i], classId, QString()), !there)};
+        throw Refused {
+            changedBehind(undo, rowLabel(&db, cells.rowIds[i], classId, QString()), !there)};
     };
 
     // The rows of one shape (the columns they change) share a statement.

@@ -110,8 +110,8 @@ void AdjustEntries(const JournalRun &run, const QList<int> &units,
                 a->context.shown = context->shown;
                 a->slot.context = &a->context;
             }
-            a->group = std::make_unique<Group>(&run.root, *guards[size_t(thread)],
-                                               run.adjustment, result, &a->slot);
+            a->group = std::make_unique<Group>(&run.root, *guards[size_t(thread)], run.adjustment,
+                                               result, &a->slot);
             a->group->prepare(file, folder + file);
             if (journal)
                 a->group->stageAhead(runThread);

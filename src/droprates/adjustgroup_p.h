@@ -83,8 +83,7 @@ public:
     void finish(bool checked = false);
 
     // Every file the group took up: the main file, then the included ones.
-    template <typename F>
-    void forEachFile(F &&visit) const
+    template <typename F> void forEachFile(F &&visit) const
     {
         visit(m_main);
         for (const GroupFile &f : m_includes)

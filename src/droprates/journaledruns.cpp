@@ -92,8 +92,8 @@ RunPreview PreviewAdjustment(const QString &root, const QStringList &monsterName
     RunContext context;
     context.dry = &preview;
     AdjustResult result;
-    RateRun::AdjustEntries(preview.run, everyEntry(preview.run.files), {}, nullptr, result, progress,
-                  &context, cancel);
+    RateRun::AdjustEntries(preview.run, everyEntry(preview.run.files), {}, nullptr, result,
+                           progress, &context, cancel);
     preview.cancelled = cancel && cancel->load();
     preview.report = std::move(result.errors);
     preview.count();
@@ -109,7 +109,8 @@ AdjustResult WriteAdjustment(const RunPreview &preview, const QString &journalFo
     context.shown = &preview;
     const auto journal = RunJournal::start(journalFolder, run);
     AdjustResult result;
-    RateRun::AdjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress, &context);
+    RateRun::AdjustEntries(run, everyEntry(run.files), {}, journal.get(), result, progress,
+                           &context);
     journal->finish();
     return result;
 }
@@ -123,7 +124,8 @@ AdjustResult FinishAdjustment(const UnfinishedRun &found, const AdjustProgress &
     result.filesWritten = found.writes;
     result.filesFailed = found.failedWrites;
     result.filesHeldBack = found.heldBack;
-    RateRun::AdjustEntries(found.run, found.remaining, found.doneIncludes, journal.get(), result, progress);
+    RateRun::AdjustEntries(found.run, found.remaining, found.doneIncludes, journal.get(), result,
+                           progress);
     journal->finish();
     return result;
 }

@@ -28,13 +28,10 @@ int DropRunThreads(int total)
 }
 
 RunAhead::RunAhead(int total, int threads, Prepare prepare, const std::atomic<bool> *cancel)
-    : m_prepare(std::move(prepare)),
-      m_cancel(cancel),
-      m_total(total),
+    : m_prepare(std::move(prepare)), m_cancel(cancel), m_total(total),
       // Enough to keep every worker busy while the run's thread writes, few
       // enough that the files held in memory stay a handful.
-      m_window(4 * threads),
-      m_ready(size_t(std::max(total, 0)), 0)
+      m_window(4 * threads), m_ready(size_t(std::max(total, 0)), 0)
 {
     if (threads <= 1 || total <= 1)
         return;

@@ -269,8 +269,7 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
     const qsizetype dataAt = out.size();
     thread_local Deflater deflater;
     e.method = 8;
-    if (data.isEmpty() || !deflater.deflateInto(data, out) ||
-        out.size() - dataAt >= data.size()) {
+    if (data.isEmpty() || !deflater.deflateInto(data, out) || out.size() - dataAt >= data.size()) {
         // Stored as it is where deflating gains nothing (or fails).
         out.resize(dataAt);
         out += data;

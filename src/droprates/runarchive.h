@@ -4,12 +4,11 @@
 // run's journal, written here (deflated with zlib) and read by libarchive.
 //
 // ZIP rather than a compressed tar: each entry is deflated on its own, and an
-// entry is handed to the system whole, in one write, when keep() returns. A file is therefore replaced only after its old bytes are on
-// disk (a full disk shows at keep(), before the file is touched), and an
-// archive that a kill cut short still reads up to its last whole entry.
-// Entry names are "old/<path>" (the bytes) or "absent/<path>" (the file did
-// not exist), the path relative to the drop-rate folder, percent-encoded so
-// the names are plain ASCII under any locale.
+// entry is handed to the system whole, in one write, when keep() returns. A file is therefore
+// replaced only after its old bytes are on disk (a full disk shows at keep(), before the file is
+// touched), and an archive that a kill cut short still reads up to its last whole entry. Entry
+// names are "old/<path>" (the bytes) or "absent/<path>" (the file did not exist), the path relative
+// to the drop-rate folder, percent-encoded so the names are plain ASCII under any locale.
 #include <QByteArray>
 #include <QHash>
 #include <QString>

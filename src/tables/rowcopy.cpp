@@ -60,7 +60,8 @@ RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal
     if (result == RowCopyResult::Inserted && view.keepsChanges()) {
         // The copy as the table stored it: defaults and affinity decided its values.
         auto change = std::make_unique<TableChange>(view, QStringLiteral("复制记录"));
-        auto stored = db->prepare(QStringLiteral("select rowid, * from %1 where rowid=?").arg(table));
+        auto stored =
+            db->prepare(QStringLiteral("select rowid, * from %1 where rowid=?").arg(table));
         stored->bindInt64(1, db->lastInsertRowId());
         change->addInsertedRows(*stored);
         view.recordChange(std::move(change));

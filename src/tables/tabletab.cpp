@@ -2,9 +2,9 @@
 
 #include "RzDBNavEx.h"
 #include "datagrid.h"
-#include "gamedata.h"
 #include "documentundo.h"
 #include "duplicates.h"
+#include "gamedata.h"
 #include "guard.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -109,7 +109,8 @@ TableTab::TableTab(GameTable table, GameData *dm, QWidget *parent)
     buildNavigator(navigatorSlot);
 
     m_undo = new DocumentUndo(*m_view, this);
-    DocumentUndo::addShortcuts(this, [this] { undoClick(); }, [this] { redoClick(); });
+    DocumentUndo::addShortcuts(
+        this, [this] { undoClick(); }, [this] { redoClick(); });
     // The commands know rows by rowid in this connection's file.
     connect(&dm->UniConnection1, &GameDatabase::aboutToClose, m_undo, &DocumentUndo::clear);
 }

@@ -434,8 +434,8 @@ void TestRunThreads::killedRunLeavesAndFinishesTheSame()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KILLRUN_THREADS", QString::number(threads));
         run.setProcessEnvironment(env);
-        run.start(KILLRUN_PATH, QStringList {"adjust", tree.root(), folder, step,
-                                             QString::number(at)} + names);
+        run.start(KILLRUN_PATH,
+                  QStringList {"adjust", tree.root(), folder, step, QString::number(at)} + names);
         Left left;
         if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::CrashExit)
             return left;

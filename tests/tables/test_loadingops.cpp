@@ -49,7 +49,8 @@ void TestLoadingOps::operationSeesEveryRow()
     QFETCH(Operation, operation);
     QFETCH(Operation, check);
     TablesFixture f;
-    fillBigItemTable(f.tree.database(), kRows, 100);  // numbered from 100: renumbering moves every row
+    fillBigItemTable(f.tree.database(), kRows,
+                     100);  // numbered from 100: renumbering moves every row
     f.items.setReadsInBackground(true);
     f.items.openInBackground();
     QVERIFY(f.items.loading());

@@ -101,17 +101,27 @@ void TestUndo::eachCommandUndoesAndRedoes_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("rows");  // the rows the command holds
-    QTest::newRow("cell") << "cell" << "修改记录" << 1;
-    QTest::newRow("insert") << "insert" << "新增记录" << 1;
-    QTest::newRow("copy") << "copy" << "复制记录" << 1;
-    QTest::newRow("delete") << "delete" << "删除记录" << 1;
-    QTest::newRow("batch delete") << "batch delete" << "删除 2 条记录" << 2;
+    QTest::newRow("cell") << "cell"
+                          << "修改记录" << 1;
+    QTest::newRow("insert") << "insert"
+                            << "新增记录" << 1;
+    QTest::newRow("copy") << "copy"
+                          << "复制记录" << 1;
+    QTest::newRow("delete") << "delete"
+                            << "删除记录" << 1;
+    QTest::newRow("batch delete") << "batch delete"
+                                  << "删除 2 条记录" << 2;
     // The fifth row keeps its number and name: the command does not hold it.
-    QTest::newRow("renumber") << "renumber" << "排序" << 4;
-    QTest::newRow("batch fill") << "batch fill" << "批量修改“Price”" << 3;
-    QTest::newRow("keyword replace") << "keyword replace" << "关键字替换" << 2;
-    QTest::newRow("import") << "import" << "导入数据" << 2;
-    QTest::newRow("import clearing") << "import clearing" << "导入数据" << 7;
+    QTest::newRow("renumber") << "renumber"
+                              << "排序" << 4;
+    QTest::newRow("batch fill") << "batch fill"
+                                << "批量修改“Price”" << 3;
+    QTest::newRow("keyword replace") << "keyword replace"
+                                     << "关键字替换" << 2;
+    QTest::newRow("import") << "import"
+                            << "导入数据" << 2;
+    QTest::newRow("import clearing") << "import clearing"
+                                     << "导入数据" << 7;
 }
 
 void TestUndo::eachCommandUndoesAndRedoes()
@@ -167,26 +177,36 @@ void TestUndo::undoRefusedAfterAnOutsideChange_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("outside");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("cell, name changed") << "cell" << "update item set Name='外改' where Name='铁刀'"
-                                        << "物品表中 ClassID 2（外改）的记录已被其他程序修改，无法撤销“修改记录”";
-    QTest::newRow("cell, row deleted") << "cell" << "delete from item where Name='铁刀'"
+    QTest::newRow("cell, name changed")
+        << "cell"
+        << "update item set Name='外改' where Name='铁刀'"
+        << "物品表中 ClassID 2（外改）的记录已被其他程序修改，无法撤销“修改记录”";
+    QTest::newRow("cell, row deleted") << "cell"
+                                       << "delete from item where Name='铁刀'"
                                        << "已被其他程序删除，无法撤销“修改记录”";
-    QTest::newRow("insert, row changed") << "insert" << "update item set StdMode=3 where ClassID=9"
-                                         << "ClassID 9（新）的记录已被其他程序修改，无法撤销“新增记录”";
+    QTest::newRow("insert, row changed")
+        << "insert"
+        << "update item set StdMode=3 where ClassID=9"
+        << "ClassID 9（新）的记录已被其他程序修改，无法撤销“新增记录”";
     QTest::newRow("delete, place taken")
-        << "delete" << "insert into item(rowid, ClassID, Name) values(3, 77, '占')"
+        << "delete"
+        << "insert into item(rowid, ClassID, Name) values(3, 77, '占')"
         << "物品表中记录原来的位置（rowid 3）已被其他程序写入的记录占用，无法撤销“删除记录”";
     QTest::newRow("renumber, number changed")
-        << "renumber" << "update item set ClassID=50 where Name='盾'"
+        << "renumber"
+        << "update item set ClassID=50 where Name='盾'"
         << "物品表中 ClassID 50（盾）的记录已被其他程序修改，无法撤销“排序”";
     QTest::newRow("renumber, number taken by a new row")
-        << "renumber" << "insert into item(ClassID, Name) values(7, '新来')"
+        << "renumber"
+        << "insert into item(ClassID, Name) values(7, '新来')"
         << "无法撤销“排序”：UNIQUE constraint failed: item.ClassID";
     QTest::newRow("keyword replace, name changed")
-        << "keyword replace" << "update item set Name='铁盾' where Name='铁刀'"
+        << "keyword replace"
+        << "update item set Name='铁盾' where Name='铁刀'"
         << "ClassID 2（铁盾）的记录已被其他程序修改，无法撤销“关键字替换”";
     QTest::newRow("import, stored row changed")
-        << "import" << "update item set StdMode=4 where Name='新刀'"
+        << "import"
+        << "update item set StdMode=4 where Name='新刀'"
         << "（新刀）的记录已被其他程序修改，无法撤销“导入数据”";
 }
 

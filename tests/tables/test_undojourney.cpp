@@ -1,9 +1,9 @@
 // Undo as the operator meets it in the main window: a cell typed into the
 // item grid and saved by moving on, Ctrl+Z and Ctrl+Y in the grid, the "编辑"
 // menu naming what it undoes, and the keys left alone on the other tabs.
+#include "datasetmodel.h"
 #include "documentundo.h"
 #include "messages.h"
-#include "datasetmodel.h"
 #include "tablesession.h"
 
 #include <QAbstractItemView>

@@ -3,9 +3,9 @@
 // stack, over a game database of known rows: five items whose numbers are out
 // of order (a renumbering moves three of them in a ring and one into a gap,
 // and leaves one as it is), two monsters.
-#include "gamedata.h"
 #include "documentundo.h"
 #include "fixture.h"
+#include "gamedata.h"
 #include "gamedatabase.h"
 #include "sampletree.h"
 
@@ -58,8 +58,9 @@ struct UndoFixture {
         while (st->step()) {
             QStringList cells;
             for (int c = 0; c < st->columnCount(); ++c)
-                cells << (st->isNull(c) ? QStringLiteral("-")
-                                        : QStringLiteral("%1:%2").arg(st->columnKind(c)).arg(st->text(c)));
+                cells << (st->isNull(c)
+                              ? QStringLiteral("-")
+                              : QStringLiteral("%1:%2").arg(st->columnKind(c)).arg(st->text(c)));
             rows << cells.join(u'|');
         }
         return rows;
