@@ -110,8 +110,9 @@ void AdjustEntries(const JournalRun &run, const QList<int> &units,
                 a->context.shown = context->shown;
                 a->slot.context = &a->context;
             }
-            a->group = std::make_unique<Group>(&run.root, *guards[size_t(thread)], run.adjustment,
-                                               result, &a->slot);
+            a->group =
+                std::make_unique<Group>(GroupStart::MainFile, run.root, *guards[size_t(thread)],
+                                        run.adjustment, result, &a->slot);
             a->group->prepare(file, folder + file);
             if (journal)
                 a->group->stageAhead(runThread);
@@ -156,8 +157,8 @@ void AdjustEntries(const JournalRun &run, const QList<int> &units,
                 group->finish(!dry);
             } else {
                 a.reset();  // what it staged goes
-                group = std::make_unique<Group>(&run.root, *guards.front(), run.adjustment, result,
-                                                &slot);
+                group = std::make_unique<Group>(GroupStart::MainFile, run.root, *guards.front(),
+                                                run.adjustment, result, &slot);
                 group->run(file, folder + file);
             }
             if (!dry && threads > 1)

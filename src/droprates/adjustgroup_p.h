@@ -45,17 +45,20 @@ struct GroupFile {
     bool committed = false;
 };
 
-// A main file with the files it includes (root given and includes switched
-// on), or an included file alone (root null: include lines stay as they
-// are). Nothing is replaced until every file of the group is read, adjusted,
-// checked and written beside its target; with a slot, each replacement and
-// the end of the entry are journaled (the journal's own failure ends the run:
+// What a group starts from: a monster's main file, whose include lines take
+// their files along when the adjustment says so, or an included file alone,
+// whose include lines stay as they are.
+enum class GroupStart { MainFile, IncludedFile };
+
+// A main file with the files it includes, or an included file alone. Nothing is replaced until
+// every file of the group is read, adjusted, checked and written beside its target; with a slot,
+// each replacement and the end of the entry are journaled (the journal's own failure ends the run:
 // it is not a failure of a file).
 class Group {
 public:
-    Group(const QString *root, TreeGuard &guard, const RateAdjustment &adj, AdjustResult &result,
-          JournalSlot *slot)
-        : m_root(root), m_guard(guard), m_adj(adj), m_result(result), m_slot(slot)
+    Group(GroupStart start, const QString &root, TreeGuard &guard, const RateAdjustment &adj,
+          AdjustResult &result, JournalSlot *slot)
+        : m_start(start), m_root(root), m_guard(guard), m_adj(adj), m_result(result), m_slot(slot)
     {
         if (m_slot) {
             for (const QString &rel : std::as_const(m_slot->doneIncludes))
@@ -108,7 +111,8 @@ private:
     void undoIncludes();
     void end();
 
-    const QString *m_root;
+    const GroupStart m_start;
+    const QString m_root;
     TreeGuard &m_guard;
     const RateAdjustment &m_adj;
     AdjustResult &m_result;

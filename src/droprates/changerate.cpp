@@ -188,7 +188,7 @@ void Group::fail(GroupFile &f, const QString &why, bool write)
 
 void Group::rewrite(GroupFile &f, const QString &label, const QString &reportPath, bool main)
 {
-    const bool follows = main && m_root && m_adj.includeCalls;
+    const bool follows = main && m_start == GroupStart::MainFile && m_adj.includeCalls;
     auto report = [&](int lineNo, QStringView line, const QString &what) {
         m_lines.append(label + QStringLiteral(": 第") + QString::number(lineNo) + what +
                        reportedLine(line.toString()) + QStringLiteral("  所在路径：") + reportPath);
@@ -241,14 +241,14 @@ void Group::follow(int lineNo, QStringView line)
                        m_main.path);
     };
     const QString inc = DropFile::includePath(line.toString());
-    const QString resolved = DropFile::resolveInclude(*m_root, inc);
+    const QString resolved = DropFile::resolveInclude(m_root, inc);
     if (!inc.isEmpty() && isSameFile(resolved, m_main.path)) {
         // Followed, it would be adjusted twice: once here and once more by
         // the rewrite of this very file.
         report(QStringLiteral("行 Call引用自身，未调整  "));
         return;
     }
-    if (!DropFile::isInsideDropFolder(*m_root, resolved)) {
+    if (!DropFile::isInsideDropFolder(m_root, resolved)) {
         if (!inc.isEmpty())
             report(QStringLiteral("行 Call路径超出爆率目录  "));
         return;
@@ -278,7 +278,7 @@ void Group::follow(int lineNo, QStringView line)
 GroupFile *Group::includeFile(const QString &resolved, const QString &label)
 {
     if (m_folder.isEmpty())
-        m_folder = ServerPaths::monItemsFolder(*m_root);
+        m_folder = ServerPaths::monItemsFolder(m_root);
     const QString rel = journalName(m_folder, resolved);
     for (GroupFile &f : m_includes) {
         if (f.rel == rel || isSameFile(f.path, resolved))
@@ -307,8 +307,8 @@ void Group::prepare(const QString &label, const QString &path)
         return;
     }
     if (m_slot) {
-        if (m_slot->folder.isEmpty() && m_root)
-            m_slot->folder = ServerPaths::monItemsFolder(*m_root);
+        if (m_slot->folder.isEmpty() && m_start == GroupStart::MainFile)
+            m_slot->folder = ServerPaths::monItemsFolder(m_root);
         m_main.rel = journalName(m_slot->folder, path);
     }
     QString why;
@@ -319,7 +319,7 @@ void Group::prepare(const QString &label, const QString &path)
         m_early = true;
         return;
     }
-    rewrite(m_main, label, path, m_root != nullptr);
+    rewrite(m_main, label, path, m_start == GroupStart::MainFile);
     if (m_failed != 0)
         return;
     // Encoded here, where threads share the work; a failure is reported in
@@ -351,10 +351,10 @@ void ChangeRate(const QString &root, const QString &label, const QString &path,
     if (slot && slot->folder.isEmpty())
         slot->folder = ServerPaths::monItemsFolder(root);
     if (guard) {
-        Group(&root, *guard, adj, result, slot).run(label, path);
+        Group(RateRun::GroupStart::MainFile, root, *guard, adj, result, slot).run(label, path);
     } else {
         TreeGuard own(root);
-        Group(&root, own, adj, result, slot).run(label, path);
+        Group(RateRun::GroupStart::MainFile, root, own, adj, result, slot).run(label, path);
     }
 }
 
@@ -362,7 +362,7 @@ void ChangeCallRate(const QString &root, const QString &label, const QString &pa
                     const RateAdjustment &adj, AdjustResult &result)
 {
     TreeGuard guard(root);
-    Group(nullptr, guard, adj, result, nullptr).run(label, path);
+    Group(RateRun::GroupStart::IncludedFile, root, guard, adj, result, nullptr).run(label, path);
 }
 
 AdjustResult AdjustDropFiles(const QString &root, const QStringList &monsterNames,
