@@ -7,6 +7,9 @@
 #include "gamedatabase.h"
 #include "statementwriter.h"
 
+#include <algorithm>
+#include <memory>
+
 class Dataset::RowView final : public FilterExpression::Row {
 public:
     explicit RowView(const Dataset &ds) : m_store(ds.m_store) { }
@@ -26,4 +29,19 @@ struct Dataset::Search {
     QString needle;
     bool couldBeInteger = false;  // only digits and '-': integer columns may hold it
     std::vector<int> columns;  // the visible ones
+
+    // The search for `text` over the visible columns; none for an empty text.
+    static std::unique_ptr<Search> of(const QString &text, const QVector<DatasetColumn> &all)
+    {
+        if (text.isEmpty())
+            return nullptr;
+        auto search = std::make_unique<Search>();
+        search->needle = text;
+        search->couldBeInteger = std::all_of(text.begin(), text.end(),
+                                             [](QChar ch) { return ch.isDigit() || ch == u'-'; });
+        for (int c = 0; c < all.size(); ++c)
+            if (all[c].visible)
+                search->columns.push_back(c);
+        return search;
+    }
 };

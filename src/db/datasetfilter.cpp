@@ -91,16 +91,7 @@ void Dataset::rebuildShown(bool keepCurrent, bool narrow)
     const int n = physicalCount();
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
 
-    std::unique_ptr<Search> search;
-    if (!m_search.isEmpty()) {
-        search = std::make_unique<Search>();
-        search->needle = m_search;
-        search->couldBeInteger = std::all_of(m_search.begin(), m_search.end(),
-                                             [](QChar ch) { return ch.isDigit() || ch == u'-'; });
-        for (int c = 0; c < columnCount(); ++c)
-            if (m_columns[c].visible)
-                search->columns.push_back(c);
-    }
+    const std::unique_ptr<Search> search = Search::of(m_search, m_columns);
 
     if (!byExpression && !search) {
         m_shown.resize(size_t(n));

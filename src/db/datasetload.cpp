@@ -78,16 +78,7 @@ void Dataset::takeBackgroundRows()
     std::deque<BackgroundRead::Batch> batches = m_reader->take();
 
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
-    std::unique_ptr<Search> search;
-    if (!m_search.isEmpty()) {
-        search = std::make_unique<Search>();
-        search->needle = m_search;
-        search->couldBeInteger = std::all_of(m_search.begin(), m_search.end(),
-                                             [](QChar ch) { return ch.isDigit() || ch == u'-'; });
-        for (int c = 0; c < columnCount(); ++c)
-            if (m_columns[c].visible)
-                search->columns.push_back(c);
-    }
+    const std::unique_ptr<Search> search = Search::of(m_search, m_columns);
     RowView view(*this);
     const int firstShown = int(m_shown.size());
     for (BackgroundRead::Batch &batch : batches) {
