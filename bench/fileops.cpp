@@ -16,26 +16,44 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Every file of the drop-rate folder as generated, put back before each run.
+class DropFolderSnapshot {
+public:
+    explicit DropFolderSnapshot(const QString &root)
+    {
+        QDirIterator it(ServerPaths::monItemsFolder(root), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            m_files.emplace_back(path, readFile(path));
+        }
+    }
+    void restore() const
+    {
+        for (const auto &[path, bytes] : m_files)
+            writeFile(path, bytes);
+    }
+
+private:
+    std::vector<std::pair<QString, QByteArray>> m_files;
+};
+
+}  // namespace
+
 BenchOperation adjustOperation(BenchContext &ctx)
 {
     struct State {
-        std::vector<std::pair<QString, QByteArray>> pristine;  // every file of the folder
+        explicit State(const QString &root) : pristine(root) { }
+        DropFolderSnapshot pristine;
         QStringList names;
         AdjustResult last;
         int baselineFiles = 0;
     };
-    auto st = std::make_shared<State>();
+    auto st = std::make_shared<State>(ctx.root);
     st->names = ctx.monsterNames();
-    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        st->pristine.emplace_back(path, readFile(path));
-    }
-    auto restore = [st] {
-        for (const auto &[path, bytes] : st->pristine)
-            writeFile(path, bytes);
-    };
+    auto restore = [st] { st->pristine.restore(); };
 
     BenchOperation op;
     op.name = QStringLiteral("adjust");
@@ -90,23 +108,15 @@ BenchOperation adjustPreviewOperation(BenchContext &ctx)
     // The preview of "调整全部" against the run it shows: reading every file and
     // working out what the run would write must not take longer than the run.
     struct State {
-        std::vector<std::pair<QString, QByteArray>> pristine;
+        explicit State(const QString &root) : pristine(root) { }
+        DropFolderSnapshot pristine;
         QStringList names;
         RunPreview preview;
         AdjustResult run;
     };
-    auto st = std::make_shared<State>();
+    auto st = std::make_shared<State>(ctx.root);
     st->names = ctx.monsterNames();
-    QDirIterator it(ServerPaths::monItemsFolder(ctx.root), QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        st->pristine.emplace_back(path, readFile(path));
-    }
-    auto restore = [st] {
-        for (const auto &[path, bytes] : st->pristine)
-            writeFile(path, bytes);
-    };
+    auto restore = [st] { st->pristine.restore(); };
     RateAdjustment adj;
     adj.op = RateOp::Multiply;
     adj.operand = 2;
