@@ -205,6 +205,26 @@ GameDatabase::~GameDatabase()
     close();
 }
 
+namespace {
+
+// Copies every page in one step; a lock another program holds is waited for
+// up to busyTimeoutMs, as a statement would wait. The step's result code.
+int stepWholeBackup(sqlite3_backup *backup, int busyTimeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < busyTimeoutMs) {
+            sqlite3_sleep(20);
+            continue;
+        }
+        return rc;
+    }
+}
+
+}  // namespace
+
 void GameDatabase::open(const QString &file)
 {
     // Never SQLITE_OPEN_CREATE: the server owns the file, a wrong path must fail.
@@ -469,16 +489,7 @@ void GameDatabase::copyTo(const QString &targetFile)
     if (!backup)
         discardCopy(dest, targetFile, engineText(dest));
     // The server may hold a lock for a moment; wait as long as a statement would.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        rc = sqlite3_backup_step(backup, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < m_busyTimeoutMs) {
-            sqlite3_sleep(20);
-            continue;
-        }
-        break;
-    }
+    rc = stepWholeBackup(backup, m_busyTimeoutMs);
     const int finishRc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK) {
         const QString text =
@@ -541,16 +552,7 @@ bool GameDatabase::restoreFrom(const QString &sourceFile)
     }
     // All pages in one step: a partial step would commit a mixture of both
     // databases. A lock the server holds is waited for as a statement would.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        rc = sqlite3_backup_step(backup, -1);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < m_busyTimeoutMs) {
-            sqlite3_sleep(20);
-            continue;
-        }
-        break;
-    }
+    rc = stepWholeBackup(backup, m_busyTimeoutMs);
     // finish rolls back whatever an unfinished step wrote into this connection.
     const int finishRc = sqlite3_backup_finish(backup);
     const QString finishText = engineText(m_db);
