@@ -91,6 +91,8 @@ protected:
 
 private:
     void buildTopBar();
+    // The top bar's buttons open dialogs made here once, kept for the next click.
+    void connectTopBar(QPushButton *backups);
     void buildMenu();
     void buildTabs();
     void buildPopupMenu();
