@@ -52,14 +52,33 @@ BatchAddDialog::BatchAddDialog(GameData *dm, QWidget *parent) : QDialog(parent),
     setModal(true);
     resize(960, 600);
 
+    // Made in the order the tab key visits them.
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
+    QGroupBox *listBox = buildMonsterList(split);
+    QGroupBox *namesBox = buildMemoBox(QStringLiteral("怪物名字"), "Memo2",
+                                       QStringLiteral("每行一个怪物名"), split, &Memo2);
+    QGroupBox *contentBox =
+        buildMemoBox(QStringLiteral("爆率内容"), "Memo1",
+                     QStringLiteral("要写入的爆率行，例如：1/100 金币"), split, &Memo1);
+    split->addWidget(listBox);
+    split->addWidget(namesBox);
+    split->addWidget(contentBox);
+    split->setSizes({300, 240, 400});
 
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(split, 1);
+    outer->addLayout(buildModeRow());
+    connectControls();
+}
+
+QGroupBox *BatchAddDialog::buildMonsterList(QSplitter *split)
+{
     auto *listBox = new QGroupBox(QStringLiteral("怪物列表"), split);
     auto *listLayout = new QVBoxLayout(listBox);
     DBGridEh4 = new DataGrid(listBox);
     DBGridEh4->setObjectName(QStringLiteral("DBGridEh4"));
-    MonsterList::setup(DBGridEh4, &dm->UniMonster1);
+    MonsterList::setup(DBGridEh4, &m_dm->UniMonster1);
     listLayout->addWidget(DBGridEh4, 1);
     auto *listButtons = new QHBoxLayout;
     Button3 = makeButton("Button3", QStringLiteral("全选"), listBox);
@@ -72,24 +91,23 @@ BatchAddDialog::BatchAddDialog(GameData *dm, QWidget *parent) : QDialog(parent),
     listButtons->addStretch(1);
     listButtons->addWidget(Button2);
     listLayout->addLayout(listButtons);
+    return listBox;
+}
 
-    auto *namesBox = new QGroupBox(QStringLiteral("怪物名字"), split);
-    auto *namesLayout = new QVBoxLayout(namesBox);
-    Memo2 = makeMemo("Memo2", namesBox);
-    Memo2->setPlaceholderText(QStringLiteral("每行一个怪物名"));
-    namesLayout->addWidget(Memo2);
+QGroupBox *BatchAddDialog::buildMemoBox(const QString &title, const char *name,
+                                        const QString &placeholder, QSplitter *split,
+                                        QPlainTextEdit **memo)
+{
+    auto *box = new QGroupBox(title, split);
+    auto *layout = new QVBoxLayout(box);
+    *memo = makeMemo(name, box);
+    (*memo)->setPlaceholderText(placeholder);
+    layout->addWidget(*memo);
+    return box;
+}
 
-    auto *contentBox = new QGroupBox(QStringLiteral("爆率内容"), split);
-    auto *contentLayout = new QVBoxLayout(contentBox);
-    Memo1 = makeMemo("Memo1", contentBox);
-    Memo1->setPlaceholderText(QStringLiteral("要写入的爆率行，例如：1/100 金币"));
-    contentLayout->addWidget(Memo1);
-
-    split->addWidget(listBox);
-    split->addWidget(namesBox);
-    split->addWidget(contentBox);
-    split->setSizes({300, 240, 400});
-
+QHBoxLayout *BatchAddDialog::buildModeRow()
+{
     RadioButton1 = new QRadioButton(QStringLiteral("追加"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setToolTip(
@@ -120,11 +138,11 @@ BatchAddDialog::BatchAddDialog(GameData *dm, QWidget *parent) : QDialog(parent),
     bottom->addStretch(1);
     bottom->addWidget(CheckBoxPreview);
     bottom->addWidget(Button1);
+    return bottom;
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(split, 1);
-    outer->addLayout(bottom);
-
+void BatchAddDialog::connectControls()
+{
     Memo1->installEventFilter(this);
     Memo2->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
@@ -138,7 +156,7 @@ BatchAddDialog::BatchAddDialog(GameData *dm, QWidget *parent) : QDialog(parent),
     connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
     connect(DBGridEh4, &DataGrid::cellDoubleClicked, this,
             guarded([this] { DBGridEh4DblClick(); }));
-    connect(&dm->UniMonster1, &Dataset::activeChanged, this,
+    connect(&m_dm->UniMonster1, &Dataset::activeChanged, this,
             guarded([this] { MonsterList::applyColumns(DBGridEh4); }));
 }
 

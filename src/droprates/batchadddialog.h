@@ -7,6 +7,9 @@
 
 class DataGrid;
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
+class QSplitter;
 struct RunPreview;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,6 +36,13 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    QGroupBox *buildMonsterList(QSplitter *split);
+    // A titled box of one text field, one name or line a line.
+    QGroupBox *buildMemoBox(const QString &title, const char *name, const QString &placeholder,
+                            QSplitter *split, QPlainTextEdit **memo);
+    // How the lines go into a file, the preview choice and the run button.
+    QHBoxLayout *buildModeRow();
+    void connectControls();
     // Appends a name to Memo2 unless a line already equals it (ASCII case aside).
     void addName(const QString &name);
     // The preview of the add and, on "写入", that add.

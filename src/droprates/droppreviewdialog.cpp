@@ -70,6 +70,28 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     setWindowTitle(adjust ? QStringLiteral("爆率调整预览") : QStringLiteral("爆率添加预览"));
     setWindowModality(Qt::WindowModal);
 
+    // Made in the order the tab key visits them.
+    buildSummary();
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    buildFileList(split);
+    QWidget *linesBox = buildLines(split);
+    split->addWidget(m_fileView);
+    split->addWidget(linesBox);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 5);
+    buildReport();
+    buildButtons();
+    layOut(split);
+    connectControls();
+
+    const QRect screen = (parent ? parent->screen() : this->screen())->availableGeometry();
+    resize(qMin(1200, screen.width() - 40), qMin(680, screen.height() - 60));
+    showFirstChange();
+}
+
+void DropPreviewDialog::buildSummary()
+{
     m_summary = new QLabel(summary(m_preview), this);
     m_summary->setObjectName(QStringLiteral("PreviewSummary"));
     m_summary->setWordWrap(true);
@@ -79,9 +101,10 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     m_show->setObjectName(QStringLiteral("PreviewFilter"));
     m_show->addItems({QStringLiteral("全部文件"), QStringLiteral("将修改"), QStringLiteral("不变"),
                       QStringLiteral("拒绝")});
+}
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
+void DropPreviewDialog::buildFileList(QSplitter *split)
+{
     m_files = new PreviewFilesModel(&m_preview, this);
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_files);
@@ -93,7 +116,10 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     // The counts are short: the names of the files get the room.
     for (int c = PreviewFilesModel::Outcome; c < m_files->columnCount(); ++c)
         m_fileView->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
 
+QWidget *DropPreviewDialog::buildLines(QSplitter *split)
+{
     auto *linesBox = new QWidget(split);
     auto *linesLayout = new QVBoxLayout(linesBox);
     linesLayout->setContentsMargins(0, 0, 0, 0);
@@ -111,18 +137,21 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
         h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     linesLayout->addWidget(m_fileTitle);
     linesLayout->addWidget(m_lineView, 1);
-    split->addWidget(m_fileView);
-    split->addWidget(linesBox);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
+    return linesBox;
+}
 
+void DropPreviewDialog::buildReport()
+{
     m_report = new QPlainTextEdit(this);
     m_report->setObjectName(QStringLiteral("PreviewReport"));
     m_report->setReadOnly(true);
     m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_report->setPlainText(m_preview.report.isEmpty() ? QStringLiteral("（没有报告行）")
                                                       : m_preview.report.join(u'\n'));
+}
 
+void DropPreviewDialog::buildButtons()
+{
     m_write = new QPushButton(QStringLiteral("写入"), this);
     m_write->setObjectName(QStringLiteral("PreviewWrite"));
     m_write->setToolTip(
@@ -130,7 +159,10 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setObjectName(QStringLiteral("PreviewCancel"));
     m_cancel->setDefault(true);
+}
 
+void DropPreviewDialog::layOut(QSplitter *split)
+{
     auto *top = new QHBoxLayout;
     top->addWidget(m_summary, 1);
     top->addWidget(new QLabel(QStringLiteral("显示："), this));
@@ -162,16 +194,20 @@ DropPreviewDialog::DropPreviewDialog(RunPreview preview, QWidget *parent)
     outer->addLayout(top);
     outer->addWidget(rows, 1);
     outer->addLayout(buttons);
+}
 
+void DropPreviewDialog::connectControls()
+{
     connect(m_write, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_show, &QComboBox::currentIndexChanged, this, &DropPreviewDialog::filterChanged);
     connect(m_fileView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { showFile(current); });
+}
 
-    const QRect screen = (parent ? parent->screen() : this->screen())->availableGeometry();
-    resize(qMin(1200, screen.width() - 40), qMin(680, screen.height() - 60));
-    // The first file the run changes is shown at once.
+// The first file the run changes is shown at once.
+void DropPreviewDialog::showFirstChange()
+{
     for (int r = 0; r < m_filter->rowCount(); ++r) {
         const QModelIndex i = m_filter->index(r, 0);
         if (i.data(PreviewFilesModel::OutcomeRole).toInt() == int(PreviewFile::Outcome::Changes)) {

@@ -15,6 +15,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSortFilterProxyModel;
+class QSplitter;
 class QTableView;
 
 class DropPreviewDialog : public QDialog {
@@ -31,6 +32,14 @@ public:
     static QString summary(const RunPreview &preview);
 
 private:
+    void buildSummary();
+    void buildFileList(QSplitter *split);
+    QWidget *buildLines(QSplitter *split);
+    void buildReport();
+    void buildButtons();
+    void layOut(QSplitter *split);
+    void connectControls();
+    void showFirstChange();
     void showFile(const QModelIndex &proxyIndex);
     void filterChanged(int index);
 
