@@ -17,6 +17,7 @@
 
 using RateRun::Group;
 using RateRun::GroupFile;
+using RateRun::GroupStart;
 
 namespace {
 
@@ -75,6 +76,118 @@ bool stillCurrent(const Ahead &a, const RunPreview *dry, const Written &written)
     return !written.touches(*a.group) && a.group->unchangedOnDisk();
 }
 
+// One run over its entries, made ahead on several threads and finished in
+// list order on the run's. Layout: m_ahead holds one slot per entry, by its
+// place in the list; a worker fills only the slot of the entry it took, with
+// the guard of its own thread (m_guards, one per thread, each remembering the
+// folders it looked at), and the run's thread takes slot k only once the
+// workers are done with it. m_written belongs to the run's thread alone.
+class EntryRun {
+public:
+    EntryRun(const JournalRun &run, const QList<int> &units,
+             const QHash<int, QStringList> &doneIncludes, RunJournal *journal,
+             AdjustResult &result, RunContext *context, int threads)
+        : m_run(run), m_units(units), m_doneIncludes(doneIncludes), m_journal(journal),
+          m_result(result), m_context(context), m_dry(context ? context->dry : nullptr),
+          m_folder(ServerPaths::monItemsFolder(run.root)), m_threads(threads),
+          m_ahead(size_t(std::max(int(units.size()), 0))), m_runThread(QThread::currentThread())
+    {
+        for (int t = 0; t < threads; ++t)
+            m_guards.push_back(std::make_unique<TreeGuard>(run.root));
+    }
+
+    // On the thread numbered thread: entry k read and converted, nothing written.
+    void prepare(int k, int thread)
+    {
+        const int unit = m_units.at(k);
+        const QString &file = m_run.files.at(unit);
+        if (DropFile::hasControlCharacter(file))
+            return;
+        std::unique_ptr<Ahead> a;
+        try {
+            a = std::make_unique<Ahead>();
+            a->slot = slotFor(unit);
+            if (m_context) {
+                a->context.dry = m_dry ? &a->preview : nullptr;
+                a->context.shown = m_context->shown;
+                a->slot.context = &a->context;
+            }
+            a->group = std::make_unique<Group>(GroupStart::MainFile, m_run.root,
+                                               *m_guards[size_t(thread)], m_run.adjustment,
+                                               m_result, &a->slot);
+            a->group->prepare(file, m_folder + file);
+            if (m_journal)
+                a->group->stageAhead(m_runThread);
+        } catch (...) {
+            return;  // made in its turn, where what it throws stops the run
+        }
+        m_ahead[size_t(k)] = std::move(a);
+    }
+
+    // On the run's thread, in list order: entry k written (or previewed) and journalled.
+    void finish(int k)
+    {
+        const int unit = m_units.at(k);
+        const QString &file = m_run.files.at(unit);
+        if (DropFile::hasControlCharacter(file)) {
+            // The system would open a file under part of the name.
+            const QString line =
+                DropFile::visibleName(file) + QStringLiteral(": 怪物名字含有控制字符，未调整");
+            m_result.errors.append(line);
+            if (m_journal)
+                m_journal->endUnit(unit, {line});
+            return;
+        }
+        // The entry ends in the journal with its main file's write, or
+        // without one when there is nothing to write.
+        JournalSlot slot = slotFor(unit);
+        slot.journal = m_journal;
+        slot.context = m_context;
+        std::unique_ptr<Ahead> a = std::move(m_ahead[size_t(k)]);
+        std::unique_ptr<Group> group;
+        if (a && stillCurrent(*a, m_dry, m_written)) {
+            if (m_dry) {
+                for (PreviewFile &f : a->preview.files)
+                    m_dry->add(f.rel) = std::move(f);
+            }
+            group = std::move(a->group);
+            group->attach(&slot);
+            group->finish(!m_dry);
+        } else {
+            a.reset();  // what it staged goes
+            group = std::make_unique<Group>(GroupStart::MainFile, m_run.root, *m_guards.front(),
+                                            m_run.adjustment, m_result, &slot);
+            group->run(file, m_folder + file);
+        }
+        if (!m_dry && m_threads > 1)
+            m_written.add(*group);
+    }
+
+private:
+    JournalSlot slotFor(int unit) const
+    {
+        JournalSlot slot;
+        slot.unit = unit;
+        slot.doneIncludes = m_doneIncludes.value(unit);
+        slot.folder = m_folder;
+        return slot;
+    }
+
+    const JournalRun &m_run;
+    const QList<int> &m_units;
+    const QHash<int, QStringList> &m_doneIncludes;
+    RunJournal *m_journal;
+    AdjustResult &m_result;
+    RunContext *m_context;
+    RunPreview *m_dry;
+    const QString m_folder;
+    const int m_threads;
+    std::vector<std::unique_ptr<TreeGuard>> m_guards;
+    std::vector<std::unique_ptr<Ahead>> m_ahead;
+    QThread *const m_runThread;
+    Written m_written;
+};
+
 }  // namespace
 
 namespace RateRun {
@@ -84,86 +197,16 @@ void AdjustEntries(const JournalRun &run, const QList<int> &units,
                    AdjustResult &result, const AdjustProgress &progress, RunContext *context,
                    const std::atomic<bool> *cancel)
 {
-    const QString folder = ServerPaths::monItemsFolder(run.root);
     const int total = int(units.size());
     const int threads = DropRunThreads(total);
-    RunPreview *dry = context ? context->dry : nullptr;
-    // A guard for each thread: it remembers the folders it has looked at.
-    std::vector<std::unique_ptr<TreeGuard>> guards;
-    for (int t = 0; t < threads; ++t)
-        guards.push_back(std::make_unique<TreeGuard>(run.root));
-    std::vector<std::unique_ptr<Ahead>> ahead(size_t(std::max(total, 0)));
-    QThread *runThread = QThread::currentThread();
-    auto prepare = [&](int k, int thread) {
-        const int unit = units.at(k);
-        const QString &file = run.files.at(unit);
-        if (DropFile::hasControlCharacter(file))
-            return;
-        std::unique_ptr<Ahead> a;
-        try {
-            a = std::make_unique<Ahead>();
-            a->slot.unit = unit;
-            a->slot.doneIncludes = doneIncludes.value(unit);
-            a->slot.folder = folder;
-            if (context) {
-                a->context.dry = dry ? &a->preview : nullptr;
-                a->context.shown = context->shown;
-                a->slot.context = &a->context;
-            }
-            a->group =
-                std::make_unique<Group>(GroupStart::MainFile, run.root, *guards[size_t(thread)],
-                                        run.adjustment, result, &a->slot);
-            a->group->prepare(file, folder + file);
-            if (journal)
-                a->group->stageAhead(runThread);
-        } catch (...) {
-            return;  // made in its turn, where what it throws stops the run
-        }
-        ahead[size_t(k)] = std::move(a);
-    };
-    Written written;
-    RunAhead workers(total, threads, prepare, cancel);
+    EntryRun entries(run, units, doneIncludes, journal, result, context, threads);
+    RunAhead workers(
+        total, threads, [&entries](int k, int thread) { entries.prepare(k, thread); }, cancel);
     for (int k = 0; k < total; ++k) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return;
-        const int unit = units.at(k);
-        const QString &file = run.files.at(unit);
         workers.await(k);
-        if (DropFile::hasControlCharacter(file)) {
-            // The system would open a file under part of the name.
-            const QString line =
-                DropFile::visibleName(file) + QStringLiteral(": 怪物名字含有控制字符，未调整");
-            result.errors.append(line);
-            if (journal)
-                journal->endUnit(unit, {line});
-        } else {
-            // The entry ends in the journal with its main file's write, or
-            // without one when there is nothing to write.
-            JournalSlot slot;
-            slot.journal = journal;
-            slot.unit = unit;
-            slot.doneIncludes = doneIncludes.value(unit);
-            slot.folder = folder;
-            slot.context = context;
-            std::unique_ptr<Ahead> a = std::move(ahead[size_t(k)]);
-            std::unique_ptr<Group> group;
-            if (a && stillCurrent(*a, dry, written)) {
-                if (dry) {
-                    for (PreviewFile &f : a->preview.files)
-                        dry->add(f.rel) = std::move(f);
-                }
-                group = std::move(a->group);
-                group->attach(&slot);
-                group->finish(!dry);
-            } else {
-                a.reset();  // what it staged goes
-                group = std::make_unique<Group>(GroupStart::MainFile, run.root, *guards.front(),
-                                                run.adjustment, result, &slot);
-                group->run(file, folder + file);
-            }
-            if (!dry && threads > 1)
-                written.add(*group);
-        }
+        entries.finish(k);
         workers.done(k);
         if (progress)
             progress(k + 1, total);

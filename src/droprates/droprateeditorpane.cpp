@@ -40,6 +40,20 @@ DropRateEditorPane::DropRateEditorPane(GameData *dm, QWidget *parent) : QWidget(
     split->setChildrenCollapsible(false);
     outer->addWidget(split);
 
+    buildTree(split);
+    buildEditor(split);
+    split->addWidget(TreeView1);
+    split->addWidget(GroupBox4);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({190, 570});
+    connectControls();
+
+    showUnbound(QStringLiteral("点击左侧怪物名，在此编辑它的爆率文件；每次修改都会立即保存。"));
+}
+
+void DropRateEditorPane::buildTree(QSplitter *split)
+{
     TreeView1 = new QTreeWidget(split);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
@@ -60,7 +74,10 @@ DropRateEditorPane::DropRateEditorPane(GameData *dm, QWidget *parent) : QWidget(
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     TreeView1->setPalette(pal);
+}
 
+void DropRateEditorPane::buildEditor(QSplitter *split)
+{
     GroupBox4 = new QGroupBox(split);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
     auto *editorLayout = new QVBoxLayout(GroupBox4);
@@ -83,13 +100,10 @@ DropRateEditorPane::DropRateEditorPane(GameData *dm, QWidget *parent) : QWidget(
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setMinimumWidth(50);
     editorLayout->addWidget(m_status);
+}
 
-    split->addWidget(TreeView1);
-    split->addWidget(GroupBox4);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({190, 570});
-
+void DropRateEditorPane::connectControls()
+{
     connect(TreeView1, &QTreeWidget::itemClicked, this, guarded([this] { TreeView1Click(); }));
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
             guarded([this] { TreeView1DblClick(); }));
@@ -102,8 +116,6 @@ DropRateEditorPane::DropRateEditorPane(GameData *dm, QWidget *parent) : QWidget(
     connect(Memo1, &QPlainTextEdit::textChanged, this, guarded([this] { Memo1Change(); }));
     connect(&m_dm->UniMonster1, &Dataset::activeChanged, this,
             guarded([this] { rootMaybeChanged(); }));
-
-    showUnbound(QStringLiteral("点击左侧怪物名，在此编辑它的爆率文件；每次修改都会立即保存。"));
 }
 
 void DropRateEditorPane::rootMaybeChanged()

@@ -15,6 +15,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QTreeWidget;
 class GameData;
 
@@ -53,6 +54,10 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    void buildTree(QSplitter *split);
+    // The text of the picked file and the line under it that says how its save went.
+    void buildEditor(QSplitter *split);
+    void connectControls();
     void showEditorText(const QString &text);
     void showUnbound(const QString &hint);
     void showTree();

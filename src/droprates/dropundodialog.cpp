@@ -26,6 +26,52 @@ QString someNames(const QStringList &names)
     return names.size() > kNamesShown ? text + QStringLiteral("…") : text;
 }
 
+// Says why nothing can be undone, or asks whether to undo: true to go on.
+bool confirmUndo(const KeptRun &run, const UndoPlan &plan)
+{
+    QString text;
+    if (plan.restore.isEmpty()) {
+        text = QStringLiteral("没有可撤销的文件：该次运行写入的文件都已恢复原样或此后被修改。");
+        if (!plan.changedSince.isEmpty())
+            text += QStringLiteral("\n此后被修改的文件：") + someNames(plan.changedSince);
+        Messages::instance().information(text);
+        return false;
+    }
+    text = QStringLiteral("将把 %1 个文件恢复为该次运行（%2 %3）之前的内容。")
+               .arg(plan.restore.size())
+               .arg(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), RunCaption(run.run));
+    if (!plan.changedSince.isEmpty())
+        text += QStringLiteral("\n%1 个文件此后已被修改，保持不变：%2")
+                    .arg(plan.changedSince.size())
+                    .arg(someNames(plan.changedSince));
+    text += QStringLiteral("\n恢复前会先保存这些文件现在的内容，撤销本身也可以再撤销。是否继续？");
+    return Messages::instance().question(QStringLiteral("撤销本次调整"), text,
+                                         Messages::Ok | Messages::Cancel) == Messages::Ok;
+}
+
+// What the undo did; the files it left as they were in a report opened beside.
+void reportUndo(const UndoResult &result)
+{
+    QString done = QStringLiteral("撤销完成！已恢复 %1 个文件").arg(result.restored);
+    const QStringList left = result.changedSince + result.failed;
+    if (!left.isEmpty()) {
+        done +=
+            QStringLiteral("；%1 个文件此后已被修改、%2 个文件无法写回，均保持不变（清单见 %3）")
+                .arg(result.changedSince.size())
+                .arg(result.failed.size())
+                .arg(QString::fromUtf16(kUndoReport));
+    }
+    Messages::instance().information(done);
+    if (!left.isEmpty()) {
+        QStringList lines;
+        for (const QString &rel : result.changedSince)
+            lines.append(rel + QStringLiteral(": 此后已被修改，保持不变"));
+        lines += result.failed;
+        Shell::instance().openInEditor(
+            WriteDropReport(ServerPaths::reportFolder(), QString::fromUtf16(kUndoReport), lines));
+    }
+}
+
 }  // namespace
 
 DropUndoDialog::DropUndoDialog(const QString &root, QWidget *parent) : QDialog(parent), m_root(root)
@@ -91,7 +137,6 @@ void DropUndoDialog::UndoSelectedClick()
     if (row < 0 || row >= m_runs.size())
         return;
     const KeptRun run = m_runs.at(row);
-    const QString title = QStringLiteral("撤销本次调整");
     UndoPlan plan;
     try {
         plan = PlanUndo(run);
@@ -100,23 +145,7 @@ void DropUndoDialog::UndoSelectedClick()
         Messages::instance().information(e.text());
         return;
     }
-    QString text;
-    if (plan.restore.isEmpty()) {
-        text = QStringLiteral("没有可撤销的文件：该次运行写入的文件都已恢复原样或此后被修改。");
-        if (!plan.changedSince.isEmpty())
-            text += QStringLiteral("\n此后被修改的文件：") + someNames(plan.changedSince);
-        Messages::instance().information(text);
-        return;
-    }
-    text = QStringLiteral("将把 %1 个文件恢复为该次运行（%2 %3）之前的内容。")
-               .arg(plan.restore.size())
-               .arg(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), RunCaption(run.run));
-    if (!plan.changedSince.isEmpty())
-        text += QStringLiteral("\n%1 个文件此后已被修改，保持不变：%2")
-                    .arg(plan.changedSince.size())
-                    .arg(someNames(plan.changedSince));
-    text += QStringLiteral("\n恢复前会先保存这些文件现在的内容，撤销本身也可以再撤销。是否继续？");
-    if (Messages::instance().question(title, text, Messages::Ok | Messages::Cancel) != Messages::Ok)
+    if (!confirmUndo(run, plan))
         return;
 
     UndoResult result;
@@ -135,22 +164,5 @@ void DropUndoDialog::UndoSelectedClick()
     }
     emit filesRewritten();
     refresh();
-    QString done = QStringLiteral("撤销完成！已恢复 %1 个文件").arg(result.restored);
-    const QStringList left = result.changedSince + result.failed;
-    if (!left.isEmpty()) {
-        done +=
-            QStringLiteral("；%1 个文件此后已被修改、%2 个文件无法写回，均保持不变（清单见 %3）")
-                .arg(result.changedSince.size())
-                .arg(result.failed.size())
-                .arg(QString::fromUtf16(kUndoReport));
-    }
-    Messages::instance().information(done);
-    if (!left.isEmpty()) {
-        QStringList lines;
-        for (const QString &rel : result.changedSince)
-            lines.append(rel + QStringLiteral(": 此后已被修改，保持不变"));
-        lines += result.failed;
-        Shell::instance().openInEditor(
-            WriteDropReport(ServerPaths::reportFolder(), QString::fromUtf16(kUndoReport), lines));
-    }
+    reportUndo(result);
 }

@@ -29,6 +29,15 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     auto *g = new QGridLayout(this);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(8);
+    // Made in the order the tab key visits them.
+    buildRuleFields();
+    buildRunButtons();
+    layOut(g);
+    connectControls();
+}
+
+void RateAdjustPane::buildRuleFields()
+{
     RzSpinEdit1 = new QDoubleSpinBox(this);
     RzSpinEdit1->setObjectName(QStringLiteral("RzSpinEdit1"));
     RzSpinEdit1->setDecimals(2);
@@ -49,6 +58,10 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
         s->setValue(2);
         s->setAccelerated(true);
     }
+}
+
+void RateAdjustPane::buildRunButtons()
+{
     CheckBox24 = new QCheckBox(QStringLiteral("仅区间调整"), this);
     CheckBox24->setObjectName(QStringLiteral("CheckBox24"));
     CheckBox33 = new QCheckBox(QStringLiteral("包含Call"), this);
@@ -63,7 +76,10 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     ButtonUndoRun = makeButton("ButtonUndoRun", QStringLiteral("撤销本次调整"), this);
     ButtonUndoRun->setToolTip(
         QStringLiteral("列出保存了原内容的爆率调整与添加，选一次恢复其改写的文件"));
+}
 
+void RateAdjustPane::layOut(QGridLayout *g)
+{
     g->addWidget(new QLabel(QStringLiteral("爆率："), this), 0, 0);
     g->addWidget(RzSpinEdit1, 0, 1);
     g->addWidget(ComboBox1, 0, 2, 1, 2);
@@ -79,7 +95,10 @@ RateAdjustPane::RateAdjustPane(MonsterListPane *list, QWidget *parent)
     g->addWidget(ButtonUndoRun, 4, 2, 1, 2);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+}
 
+void RateAdjustPane::connectControls()
+{
     connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(); }));
     connect(Button10, &QPushButton::clicked, this, guarded([this] { Button10Click(); }));
     connect(ButtonUndoRun, &QPushButton::clicked, this, guarded([this] { ButtonUndoRunClick(); }));

@@ -14,6 +14,7 @@ struct RunPreview;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QPushButton;
 class QSpinBox;
 
@@ -43,6 +44,12 @@ signals:
     void filesRewritten();
 
 private:
+    // The rule: the operand, the operation and the range of rates it applies to.
+    void buildRuleFields();
+    // Which rates and files the rule reaches, and the buttons that run, preview or undo runs.
+    void buildRunButtons();
+    void layOut(QGridLayout *g);
+    void connectControls();
     void runAdjustment(bool all);
     // The preview of a run and, on "写入", that run.
     void showPreview(RunPreview &&preview);

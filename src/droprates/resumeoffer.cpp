@@ -53,6 +53,83 @@ QString visible(const QString &path)
     return DropFile::visibleName(QDir::toNativeSeparators(path));
 }
 
+// The entries of an interrupted run by what became of them, as shown.
+struct Leftovers {
+    QStringList done, failed, remaining;
+};
+
+Leftovers leftoversOf(const UnfinishedRun &found, bool adjust)
+{
+    Leftovers left;
+    for (const QString &f : found.doneFiles)
+        left.done.append(visible(f));
+    for (int unit : found.remaining) {
+        const QString &f = found.run.files.at(unit);
+        if (f.trimmed().isEmpty())
+            continue;
+        (found.failedUnits.contains(unit) ? left.failed : left.remaining)
+            .append(adjust ? visible(f) : DropFile::visibleName(f));
+    }
+    return left;
+}
+
+// The whole list, for the report file.
+QStringList reportLines(const UnfinishedRun &found, const Leftovers &left, bool adjust)
+{
+    const QString failedHead = adjust ? QStringLiteral("写入失败的文件（%1个，将重试）：")
+                                      : QStringLiteral("写入失败的怪物名字（%1个，将重试）：");
+    QStringList lines;
+    lines << QStringLiteral("上次“%1”（%2）中断：").arg(runName(found.run), ruleText(found.run))
+          << QStringLiteral("已写入的文件（%1个）：").arg(left.done.size());
+    for (const QString &d : left.done)
+        lines << QStringLiteral("  ") + d;
+    if (!left.failed.isEmpty()) {
+        lines << failedHead.arg(left.failed.size());
+        for (const QString &f : left.failed)
+            lines << QStringLiteral("  ") + f;
+    }
+    lines << (adjust ? QStringLiteral("未调整的文件（%1个）：").arg(left.remaining.size())
+                     : QStringLiteral("未处理的怪物名字（%1个）：").arg(left.remaining.size()));
+    for (const QString &r : left.remaining)
+        lines << QStringLiteral("  ") + r;
+    return lines;
+}
+
+// The question of the box: a few names of each kind, the report for the rest.
+QString questionText(const UnfinishedRun &found, const Leftovers &left, const QString &list,
+                     bool adjust)
+{
+    QString text = QStringLiteral("上次的“%1”（%2）没有完成就中断了。\n")
+                       .arg(runName(found.run), ruleText(found.run));
+    text += QStringLiteral("已写入 %1 个文件：%2\n").arg(left.done.size()).arg(someNames(left.done));
+    // Files a failed write left as they were are done again with the rest.
+    if (!left.failed.isEmpty())
+        text += (adjust ? QStringLiteral("写入失败 %1 个文件（将重试）：%2\n")
+                        : QStringLiteral("写入失败 %1 个怪物名字（将重试）：%2\n"))
+                    .arg(left.failed.size())
+                    .arg(someNames(left.failed));
+    text += adjust ? QStringLiteral("未调整 %1 个文件：%2\n")
+                         .arg(left.remaining.size())
+                         .arg(someNames(left.remaining))
+                   : QStringLiteral("未处理 %1 个怪物名字：%2\n")
+                         .arg(left.remaining.size())
+                         .arg(someNames(left.remaining));
+    for (const QString &note : found.notes)
+        text += note + u'\n';
+    text += QStringLiteral("完整清单：%1\n\n").arg(QDir::toNativeSeparators(list));
+    if (adjust)
+        text += left.failed.isEmpty()
+                    ? QStringLiteral("是否对未调整的文件执行同一调整？\n")
+                    : QStringLiteral("是否对未调整和写入失败的文件执行同一调整？\n");
+    else
+        text += left.failed.isEmpty()
+                    ? QStringLiteral("是否对未处理的怪物名字执行同一添加？\n")
+                    : QStringLiteral("是否对未处理和写入失败的怪物名字执行同一添加？\n");
+    text += adjust ? QStringLiteral("选“否”：已调整的文件保持现状，不再调整，中断记录删除。")
+                   : QStringLiteral("选“否”：已写入的文件保持现状，中断记录删除。");
+    return text;
+}
+
 }  // namespace
 
 namespace ResumeOffer {
@@ -72,69 +149,18 @@ bool ask(const UnfinishedRun &found)
         return false;
     }
 
-    QStringList done, failed, remaining;
-    for (const QString &f : found.doneFiles)
-        done.append(visible(f));
-    for (int unit : found.remaining) {
-        const QString &f = found.run.files.at(unit);
-        if (f.trimmed().isEmpty())
-            continue;
-        (found.failedUnits.contains(unit) ? failed : remaining)
-            .append(adjust ? visible(f) : DropFile::visibleName(f));
-    }
-    const QString failedHead = adjust ? QStringLiteral("写入失败的文件（%1个，将重试）：")
-                                      : QStringLiteral("写入失败的怪物名字（%1个，将重试）：");
-    QStringList lines;
-    lines << QStringLiteral("上次“%1”（%2）中断：").arg(runName(found.run), ruleText(found.run))
-          << QStringLiteral("已写入的文件（%1个）：").arg(done.size());
-    for (const QString &d : std::as_const(done))
-        lines << QStringLiteral("  ") + d;
-    if (!failed.isEmpty()) {
-        lines << failedHead.arg(failed.size());
-        for (const QString &f : std::as_const(failed))
-            lines << QStringLiteral("  ") + f;
-    }
-    lines << (adjust ? QStringLiteral("未调整的文件（%1个）：").arg(remaining.size())
-                     : QStringLiteral("未处理的怪物名字（%1个）：").arg(remaining.size()));
-    for (const QString &r : std::as_const(remaining))
-        lines << QStringLiteral("  ") + r;
+    const Leftovers left = leftoversOf(found, adjust);
     const QString list = WriteDropReport(
         ServerPaths::reportFolder(),
-        QString::fromUtf16(adjust ? kAdjustInterruptedReport : kBatchAddInterruptedReport), lines);
-
-    QString text = QStringLiteral("上次的“%1”（%2）没有完成就中断了。\n")
-                       .arg(runName(found.run), ruleText(found.run));
-    text += QStringLiteral("已写入 %1 个文件：%2\n").arg(done.size()).arg(someNames(done));
-    // Files a failed write left as they were are done again with the rest.
-    if (!failed.isEmpty())
-        text += (adjust ? QStringLiteral("写入失败 %1 个文件（将重试）：%2\n")
-                        : QStringLiteral("写入失败 %1 个怪物名字（将重试）：%2\n"))
-                    .arg(failed.size())
-                    .arg(someNames(failed));
-    text += adjust ? QStringLiteral("未调整 %1 个文件：%2\n")
-                         .arg(remaining.size())
-                         .arg(someNames(remaining))
-                   : QStringLiteral("未处理 %1 个怪物名字：%2\n")
-                         .arg(remaining.size())
-                         .arg(someNames(remaining));
-    for (const QString &note : found.notes)
-        text += note + u'\n';
-    text += QStringLiteral("完整清单：%1\n\n").arg(QDir::toNativeSeparators(list));
-    if (adjust)
-        text += failed.isEmpty() ? QStringLiteral("是否对未调整的文件执行同一调整？\n")
-                                 : QStringLiteral("是否对未调整和写入失败的文件执行同一调整？\n");
-    else
-        text += failed.isEmpty()
-                    ? QStringLiteral("是否对未处理的怪物名字执行同一添加？\n")
-                    : QStringLiteral("是否对未处理和写入失败的怪物名字执行同一添加？\n");
-    text += adjust ? QStringLiteral("选“否”：已调整的文件保持现状，不再调整，中断记录删除。")
-                   : QStringLiteral("选“否”：已写入的文件保持现状，中断记录删除。");
-    if (Messages::instance().question(title, text, Messages::Yes | Messages::No) == Messages::Yes)
+        QString::fromUtf16(adjust ? kAdjustInterruptedReport : kBatchAddInterruptedReport),
+        reportLines(found, left, adjust));
+    if (Messages::instance().question(title, questionText(found, left, list, adjust),
+                                      Messages::Yes | Messages::No) == Messages::Yes)
         return true;
     DiscardJournal(found.journalPath);
     Messages::instance().information(
         QStringLiteral("中断记录已删除。已写入的 %1 个文件保持现状，其余未改动（清单见 %2）")
-            .arg(done.size())
+            .arg(left.done.size())
             .arg(QDir::toNativeSeparators(list)));
     return false;
 }

@@ -296,6 +296,55 @@ void RunArchive::close()
                            .arg(QDir::toNativeSeparators(path()), m_impl->failure()));
 }
 
+namespace {
+
+QString archiveFault(struct archive *zip, const QString &otherwise)
+{
+    const char *why = archive_error_string(zip);
+    return why ? QString::fromUtf8(why) : otherwise;
+}
+
+// The entries of an opened archive into kept, in the order they were written,
+// up to the end or the first fault.
+void readEntries(struct archive *zip, KeptFiles &kept)
+{
+    struct archive_entry *entry = nullptr;
+    for (;;) {
+        const int rc = archive_read_next_header(zip, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc != ARCHIVE_OK) {
+            kept.fault = archiveFault(zip, QStringLiteral("无法读取条目"));
+            break;
+        }
+        const QByteArray name = archive_entry_pathname(entry);
+        const bool exists = name.startsWith(kOld);
+        if (!exists && !name.startsWith(kAbsent)) {
+            kept.fault = QStringLiteral("未知条目：") + QString::fromLatin1(name);
+            break;
+        }
+        const QString rel = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(name.mid((exists ? kOld : kAbsent).size())));
+        QByteArray bytes;
+        char buffer[16384];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(zip, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, qsizetype(n));
+        if (n < 0) {
+            kept.fault = archiveFault(zip, QStringLiteral("条目内容无法读取"));
+            break;
+        }
+        if (kept.files.contains(rel))
+            continue;  // the first content a run saw is the one before it
+        if (exists)
+            kept.files.insert(rel, bytes);
+        else
+            kept.files.insert(rel, std::nullopt);
+    }
+}
+
+}  // namespace
+
 KeptFiles ReadRunArchive(const QString &path)
 {
     KeptFiles kept;
@@ -322,41 +371,7 @@ KeptFiles ReadRunArchive(const QString &path)
         archive_read_free(zip);
         return kept;
     }
-    struct archive_entry *entry = nullptr;
-    for (;;) {
-        const int rc = archive_read_next_header(zip, &entry);
-        if (rc == ARCHIVE_EOF)
-            break;
-        if (rc != ARCHIVE_OK) {
-            const char *why = archive_error_string(zip);
-            kept.fault = why ? QString::fromUtf8(why) : QStringLiteral("无法读取条目");
-            break;
-        }
-        const QByteArray name = archive_entry_pathname(entry);
-        const bool exists = name.startsWith(kOld);
-        if (!exists && !name.startsWith(kAbsent)) {
-            kept.fault = QStringLiteral("未知条目：") + QString::fromLatin1(name);
-            break;
-        }
-        const QString rel = QString::fromUtf8(
-            QByteArray::fromPercentEncoding(name.mid((exists ? kOld : kAbsent).size())));
-        QByteArray bytes;
-        char buffer[16384];
-        la_ssize_t n = 0;
-        while ((n = archive_read_data(zip, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, qsizetype(n));
-        if (n < 0) {
-            const char *why = archive_error_string(zip);
-            kept.fault = why ? QString::fromUtf8(why) : QStringLiteral("条目内容无法读取");
-            break;
-        }
-        if (kept.files.contains(rel))
-            continue;  // the first content a run saw is the one before it
-        if (exists)
-            kept.files.insert(rel, bytes);
-        else
-            kept.files.insert(rel, std::nullopt);
-    }
+    readEntries(zip, kept);
     archive_read_free(zip);
     return kept;
 }

@@ -95,6 +95,64 @@ bool holds(const Content &c, const QByteArray &hash)
     return c.bytes && hashOf(*c.bytes, HashKind::Words) == hash;
 }
 
+// What a kept run wrote, gathered line by line: each file once, in the order
+// of its first write, with the hash of its last (an index by name keeps the
+// gathering linear in a run of many files).
+class WrittenFiles {
+public:
+    explicit WrittenFiles(QList<KeptRun::Written> &written) : m_written(written) {}
+    void wrote(const QString &rel, const QByteArray &hash)
+    {
+        auto it = m_index.find(rel);
+        if (it == m_index.end()) {
+            m_index.insert(rel, int(m_written.size()));
+            m_written.append({rel, hash});
+        } else {
+            m_written[*it].hash = hash;
+        }
+    }
+
+private:
+    QList<KeptRun::Written> &m_written;
+    QHash<QString, int> m_index;  // rel -> position in m_written
+};
+
+// The lines after the header: the archives and the files written. Empty, or
+// why the journal cannot be read.
+QString readRecordLines(const QList<QByteArray> &lines, qsizetype i, const QString &keptFolder,
+                        KeptRun &kept)
+{
+    WrittenFiles written(kept.written);
+    struct Open {
+        QString rel;
+        QByteArray hash;
+    };
+    std::optional<Open> open;
+    for (; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split('\t');
+        if (f[0] == "archive" && f.size() == 2) {
+            QString name;
+            if (!unescaped(f[1], name) || name.contains(u'/') || name.contains(u'\\'))
+                return QStringLiteral("记录内容无法识别");
+            kept.archives.append(keptFolder + name);
+        } else if (f[0] == "begin" && f.size() >= 5) {
+            QString rel;
+            if (!unescaped(f[2], rel) || insidePath(kept.run.root, rel).isEmpty())
+                return QStringLiteral("记录中的文件不在爆率目录内");
+            open = Open {rel, f[3]};
+        } else if ((f[0] == "done" || f[0] == "failed" || f[0] == "undone") && open) {
+            if (f[0] == "done")
+                written.wrote(open->rel, open->hash);
+            open.reset();
+        }
+    }
+    // A write the kill left unconfirmed: the file's content decides, as for
+    // every file the run wrote.
+    if (open)
+        written.wrote(open->rel, open->hash);
+    return QString();
+}
+
 }  // namespace
 
 std::optional<KeptRun> ReadKeptRun(const QString &journalPath, QString *why)
@@ -118,46 +176,12 @@ std::optional<KeptRun> ReadKeptRun(const QString &journalPath, QString *why)
     qsizetype i = 1;
     if (!parseHeader(lines, i, kept.run))
         return refuse(QStringLiteral("记录内容无法识别"));
-    const QString keptFolder = QFileInfo(journalPath).path() + u'/';
     if (const auto name = recordName(QFileInfo(journalPath).fileName()))
         kept.time = name->time;
-    QHash<QString, int> index;  // rel -> position in written
-    struct Open {
-        QString rel;
-        QByteArray hash;
-    };
-    std::optional<Open> open;
-    for (; i < lines.size(); ++i) {
-        const QList<QByteArray> f = lines[i].split('\t');
-        if (f[0] == "archive" && f.size() == 2) {
-            QString name;
-            if (!unescaped(f[1], name) || name.contains(u'/') || name.contains(u'\\'))
-                return refuse(QStringLiteral("记录内容无法识别"));
-            kept.archives.append(keptFolder + name);
-        } else if (f[0] == "begin" && f.size() >= 5) {
-            QString rel;
-            if (!unescaped(f[2], rel) || insidePath(kept.run.root, rel).isEmpty())
-                return refuse(QStringLiteral("记录中的文件不在爆率目录内"));
-            open = Open {rel, f[3]};
-        } else if ((f[0] == "done" || f[0] == "failed" || f[0] == "undone") && open) {
-            if (f[0] == "done") {
-                auto it = index.find(open->rel);
-                if (it == index.end()) {
-                    index.insert(open->rel, int(kept.written.size()));
-                    kept.written.append({open->rel, open->hash});
-                } else {
-                    kept.written[*it].hash = open->hash;
-                }
-            }
-            open.reset();
-        }
-    }
-    // A write the kill left unconfirmed: the file's content decides, as for
-    // every file the run wrote.
-    if (open && !index.contains(open->rel))
-        kept.written.append({open->rel, open->hash});
-    else if (open)
-        kept.written[index.value(open->rel)].hash = open->hash;
+    const QString problem =
+        readRecordLines(lines, i, QFileInfo(journalPath).path() + u'/', kept);
+    if (!problem.isEmpty())
+        return refuse(problem);
     return kept;
 }
 
