@@ -4,7 +4,9 @@
 
 bool hasPendingEdit(const Dataset &view)
 {
-    if (!view.isActive())
+    // A view not read yet holds no edit; asking it would read the whole table
+    // there and then (the edit menu asks whenever the focus moves).
+    if (view.openPending() || !view.isActive())
         return false;
     const auto state = view.state();
     return state == Dataset::State::Edit || state == Dataset::State::Insert;

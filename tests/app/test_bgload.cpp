@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +62,7 @@ private slots:
     void renumberingStartedWhileRowsArriveWaitsForThem();
     void leavingTheTableStopsItsRead_data();
     void leavingTheTableStopsItsRead();
+    void monsterTabOpensWithFirstRowsThenTheRest();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -174,6 +177,44 @@ void TestBackgroundLoadWindow::leavingTheTableStopsItsRead()
     db.open(other.database());
     QTest::qWait(50);
     QCOMPARE(items.recordCount(), db.scalar(QStringLiteral("select count(*) from item")).toInt());
+}
+
+void TestBackgroundLoadWindow::monsterTabOpensWithFirstRowsThenTheRest()
+{
+    constexpr int rows = 60000;
+    TestSettings settings;
+    const ServerTree tree;
+    {
+        GameDatabase db;
+        db.open(tree.database());
+        db.exec(QStringLiteral("delete from monster"));
+        db.exec(QStringLiteral("with recursive k(i) as (select 0 union all select i + 1 from k "
+                               "where i < %1) insert into monster (ClassID, ClassName, Name) "
+                               "select 200000 + i, 'mon_' || i, '怪物' || i from k")
+                    .arg(rows - 1));
+    }
+    SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), tree.root());
+    Session s;
+    s.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    Dataset &monsters = s.dm->UniMonster;
+    QVERIFY(monsters.openPending());
+    // The operator is in the item grid, then chooses the monster tab: the
+    // focus leaving the item page must not read the whole table there and then.
+    QTableView *items = s.tab(0)->grid()->view();
+    clickCentre(items->viewport());
+    QTRY_VERIFY(items->hasFocus());
+    QTabBar *bar = s.form->pageControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(s.form->pageControl()->currentIndex(), 1);
+    QVERIFY(monsters.loading());
+    QTableView *view = s.tab(1)->grid()->view();
+    QVERIFY(view->model()->rowCount() > 0);
+    QVERIFY(view->model()->rowCount() < rows);
+    QTRY_VERIFY_WITH_TIMEOUT(!monsters.loading(), 120000);
+    QCOMPARE(monsters.physicalCount(), rows);
+    QCOMPARE(view->model()->rowCount(), rows);
+    QCOMPARE(monsters.textAt(rows - 1, 0), QString::number(200000 + rows - 1));
 }
 
 QTEST_MAIN(TestBackgroundLoadWindow)
