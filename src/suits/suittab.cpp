@@ -73,6 +73,7 @@ SuitTab::~SuitTab()
     disconnect(qApp, nullptr, this, nullptr);
 }
 
+// Made in the order the tab key visits them.
 void SuitTab::buildUi()
 {
     auto *outer = new QHBoxLayout(this);
@@ -83,7 +84,20 @@ void SuitTab::buildUi()
     auto *column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(buildTop());
+    column->addWidget(buildSuitGrid(left), 1);
+    column->addLayout(buildInfoRow(left));
+    outer->addWidget(left, 1);
+    outer->addWidget(buildRecordView());
+    outer->addWidget(buildSidePanel());
+    buildMenus();
 
+    Form8 = new SuitSkillAddDialog(
+        &m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
+    Form9 = new SuitKeywordReplaceDialog(DBGridEh5, this);
+}
+
+DataGrid *SuitTab::buildSuitGrid(QWidget *left)
+{
     DBGridEh5 = new DataGrid(left);
     DBGridEh5->setObjectName(QStringLiteral("DBGridEh5"));
     DBGridEh5->setDataset(m_suits);
@@ -97,8 +111,12 @@ void SuitTab::buildUi()
         v->setItemDelegate(new SuitCellDelegate(v));
         v->installEventFilter(this);
     }
-    column->addWidget(DBGridEh5, 1);
+    return DBGridEh5;
+}
 
+// The selected suit's slots in words, and the navigator of the suit rows.
+QHBoxLayout *SuitTab::buildInfoRow(QWidget *left)
+{
     auto *bottom = new QHBoxLayout;
     GroupBox10 = new QGroupBox(QStringLiteral("套装信息"), left);
     GroupBox10->setObjectName(QStringLiteral("GroupBox10"));
@@ -121,17 +139,22 @@ void SuitTab::buildUi()
                                 QStringLiteral("取消"), QStringLiteral("刷新")});
     RzDBNavigatorEx4->setFixedSize(241, 25);
     bottom->addWidget(RzDBNavigatorEx4);
-    column->addLayout(bottom);
-    outer->addWidget(left, 1);
+    return bottom;
+}
 
+RecordView *SuitTab::buildRecordView()
+{
     DBVertGridEh2 = new RecordView(this);
     DBVertGridEh2->setObjectName(QStringLiteral("DBVertGridEh2"));
     DBVertGridEh2->setDataset(m_suits);
     DBVertGridEh2->setItemDelegate(new SuitCellDelegate(DBVertGridEh2));
     DBVertGridEh2->setColumnWidths(95);
     DBVertGridEh2->setFixedWidth(210);
-    outer->addWidget(DBVertGridEh2);
+    return DBVertGridEh2;
+}
 
+SuitSidePanel *SuitTab::buildSidePanel()
+{
     RzSizePanel2 = new SuitSidePanel(m_suits, m_skills, this);
     RzSizePanel2->setFixedWidth(SuitSidePanel::OpenWidth);
     DataGrid *skillGrid = RzSizePanel2->DBGridEh6;
@@ -142,8 +165,11 @@ void SuitTab::buildUi()
             new SkillNameDelegate(
                 &m_dict, [skillGrid](int column) { return skillGrid->hasEditButton(column); }, v));
     }
-    outer->addWidget(RzSizePanel2);
+    return RzSizePanel2;
+}
 
+void SuitTab::buildMenus()
+{
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
     MenuItem1 = PopupMenu3->addAction(QStringLiteral("复制添加该行套装(&F1)"));
@@ -158,10 +184,6 @@ void SuitTab::buildUi()
     MenuItem8->setObjectName(QStringLiteral("MenuItem8"));
     q2 = PopupMenu4->addAction(QStringLiteral("清空技能"));
     q2->setObjectName(QStringLiteral("q2"));
-
-    Form8 = new SuitSkillAddDialog(
-        &m_dm->SuitesSkillQuery1, m_skills, [this] { JoinSuitSkills(); }, this);
-    Form9 = new SuitKeywordReplaceDialog(DBGridEh5, this);
 }
 
 QWidget *SuitTab::buildTop()
@@ -172,6 +194,28 @@ QWidget *SuitTab::buildTop()
     rows->setSpacing(2);
 
     auto *first = new QHBoxLayout;
+    first->addWidget(buildSettingsBox(top), 1);
+    rows->addLayout(first);
+
+    auto *second = new QHBoxLayout;
+    second->addWidget(buildCategoryBox(top), 1);
+    auto *switches = new QVBoxLayout;
+    CheckBox34 = new QCheckBox(QStringLiteral("隐藏物品字段"), top);
+    CheckBox34->setObjectName(QStringLiteral("CheckBox34"));
+    CheckBox36 = new QCheckBox(QStringLiteral("隐藏侧边栏"), top);
+    CheckBox36->setObjectName(QStringLiteral("CheckBox36"));
+    Button19 = button(QStringLiteral("Button19"), QStringLiteral("全显"), top);
+    switches->addWidget(CheckBox34);
+    switches->addWidget(CheckBox36);
+    second->addLayout(switches);
+    second->addWidget(Button19);
+    rows->addLayout(second);
+    return top;
+}
+
+// The suit file in use and what can be done with it.
+QGroupBox *SuitTab::buildSettingsBox(QWidget *top)
+{
     GroupBox7 = new QGroupBox(QStringLiteral("设置"), top);
     GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
     // The path has a row of its own: beside the buttons it was too narrow to read.
@@ -208,9 +252,12 @@ QWidget *SuitTab::buildTop()
     settingButtons->addStretch(1);
     for (QPushButton *b : {Button15, Button12, Button13, Button27, Button17, ButtonSuitBackups})
         settingButtons->addWidget(b);
-    first->addWidget(GroupBox7, 1);
-    rows->addLayout(first);
+    return GroupBox7;
+}
 
+// A check box for each suit category, each with the action that filters by it.
+QGroupBox *SuitTab::buildCategoryBox(QWidget *top)
+{
     GroupBox9 = new QGroupBox(QStringLiteral("分类显示"), top);
     GroupBox9->setObjectName(QStringLiteral("GroupBox9"));
     auto *boxes = new QGridLayout(GroupBox9);
@@ -232,23 +279,17 @@ QWidget *SuitTab::buildTop()
         connect(a, &QAction::toggled, box, &QCheckBox::setChecked);
         connect(box, &QCheckBox::clicked, this, [this, a] { runGuarded([&] { TZExecute(a); }); });
     }
-    auto *second = new QHBoxLayout;
-    second->addWidget(GroupBox9, 1);
-    auto *switches = new QVBoxLayout;
-    CheckBox34 = new QCheckBox(QStringLiteral("隐藏物品字段"), top);
-    CheckBox34->setObjectName(QStringLiteral("CheckBox34"));
-    CheckBox36 = new QCheckBox(QStringLiteral("隐藏侧边栏"), top);
-    CheckBox36->setObjectName(QStringLiteral("CheckBox36"));
-    Button19 = button(QStringLiteral("Button19"), QStringLiteral("全显"), top);
-    switches->addWidget(CheckBox34);
-    switches->addWidget(CheckBox36);
-    second->addLayout(switches);
-    second->addWidget(Button19);
-    rows->addLayout(second);
-    return top;
+    return GroupBox9;
 }
 
 void SuitTab::connectHandlers()
+{
+    connectGrids();
+    connectButtons();
+    connectData();
+}
+
+void SuitTab::connectGrids()
 {
     connect(DBGridEh5, &DataGrid::cellClicked, this, guarded([this] { DBGridEh5CellClick(); }));
     connect(DBGridEh5, &DataGrid::keyReleased, this,
@@ -282,6 +323,10 @@ void SuitTab::connectHandlers()
             guarded([this] { Button16Click(); }));
     connect(RzSizePanel2->HotSpot, &QToolButton::clicked, this,
             guarded([this] { RzSizePanel2HotSpotClick(); }));
+}
+
+void SuitTab::connectButtons()
+{
     connect(Button19, &QPushButton::clicked, this, guarded([this] { Button19Click(); }));
     connect(CheckBox34, &QCheckBox::clicked, this, guarded([this] { CheckBox34Click(); }));
     connect(CheckBox36, &QCheckBox::clicked, this, guarded([this] { CheckBox36Click(); }));
@@ -296,6 +341,10 @@ void SuitTab::connectHandlers()
     connect(Button27, &QPushButton::clicked, this, guarded([this] { Button27Click(); }));
     connect(ButtonSuitBackups, &QPushButton::clicked, this,
             guarded([this] { ButtonSuitBackupsClick(); }));
+}
+
+void SuitTab::connectData()
+{
     connect(m_suits, &Dataset::currentChanged, this, guarded([this] { followCurrent(); }));
     connect(m_suits, &Dataset::rowsReset, this, guarded([this] { followCurrent(); }));
     for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted}) {

@@ -23,6 +23,7 @@ class QAbstractItemView;
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -149,7 +150,21 @@ protected:
 private:
     void buildUi();
     QWidget *buildTop();
+    QGroupBox *buildSettingsBox(QWidget *top);
+    QGroupBox *buildCategoryBox(QWidget *top);
+    DataGrid *buildSuitGrid(QWidget *left);
+    QHBoxLayout *buildInfoRow(QWidget *left);
+    RecordView *buildRecordView();
+    SuitSidePanel *buildSidePanel();
+    // The pop-up menus of the suit grid and of the skill grid.
+    void buildMenus();
     void connectHandlers();
+    // The grids, their menus, the navigator and the side panel's buttons.
+    void connectGrids();
+    // The buttons and switches over the grid.
+    void connectButtons();
+    // The suit and skill rows and the undo stack.
+    void connectData();
     void uncheckCategories();
     // Loads the chosen file into the store and fills the table; the message
     // "读取套装数据失败！" only when asked, the detail always to the error hook.
