@@ -1,5 +1,4 @@
 // Dataset: sources, open/close, the cursor, editing and the writes to the table.
-#include "backgroundread.h"
 #include "dataset_p.h"
 
 #include "errors.h"
@@ -11,21 +10,16 @@
 #include <algorithm>
 #include <optional>
 
-struct Dataset::Loaded {
-    QVector<DatasetColumn> columns;
-    std::vector<std::unique_ptr<ColumnStore>> store;
-    std::vector<qint64> rowIds;
-};
-
-Dataset::Dataset(const QString &objectName, QObject *parent) : QObject(parent)
+Dataset::Dataset(const QString &objectName, QObject *parent)
+    : QObject(parent), m_table(std::make_unique<TableStore>())
 {
     setObjectName(objectName);
+    m_table->addListener(this);
 }
 
 Dataset::~Dataset()
 {
-    m_reader.reset();  // its thread ends before the view goes
-    dropStatements();
+    m_table->removeListener(this);
 }
 
 // ---- source ------------------------------------------------------------------
@@ -33,138 +27,42 @@ Dataset::~Dataset()
 void Dataset::setTable(GameDatabase *db, const QString &table)
 {
     close();
-    disconnect(m_dbClosing);
-    m_db = db;
-    m_table = table;
-    m_sql = QStringLiteral("select * from ") + table;
-    m_selectSql = QStringLiteral("select rowid, * from ") + quoteIdentifier(table);
-    m_writable = true;
-    if (db)
-        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
-            // Half a table would outlive the connection it came from.
-            if (m_openPending || loading())
-                close();
-            dropStatements();
-        });
+    m_table->setTable(db, table);
 }
 
 void Dataset::setQuery(GameDatabase *db, const QString &selectSql)
 {
-    static const QRegularExpression wholeTable(
-        QStringLiteral(R"(^\s*select\s+\*\s+from\s+("?)([A-Za-z_][A-Za-z0-9_]*)\1\s*;?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = wholeTable.match(selectSql);
-    if (m.hasMatch()) {
-        setTable(db, m.captured(2));
-        m_sql = selectSql;
-        return;
-    }
     close();
-    disconnect(m_dbClosing);
-    m_db = db;
-    m_table.clear();
-    m_sql = selectSql;
-    m_selectSql = selectSql;
-    m_writable = false;
-    if (db)
-        m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
-            // Half a table would outlive the connection it came from.
-            if (m_openPending || loading())
-                close();
-            dropStatements();
-        });
+    m_table->setQuery(db, selectSql);
 }
 
 void Dataset::setMemoryColumns(const QVector<DatasetColumn> &columns)
 {
     close();
-    disconnect(m_dbClosing);
-    m_db = nullptr;
-    m_table.clear();
-    m_sql.clear();
-    m_selectSql.clear();
-    m_writable = true;
-    m_columns = columns;
-    for (DatasetColumn &col : m_columns)
-        if (col.type == FieldType::Text && !col.declaredType.isEmpty())
-            col.type = fieldTypeFromDeclared(col.declaredType);
+    m_table->setMemoryColumns(columns);
+}
+
+void Dataset::sourceClosing()
+{
+    // Half a table would outlive the connection it came from.
+    if (m_openPending || loading())
+        close();
 }
 
 bool Dataset::canModify() const
 {
     // A connection that cannot write (a backup being looked at, a write-protected
     // file) would refuse the row only once the operator has typed it.
-    return isActive() && (isMemory() || (m_writable && !m_db->isReadOnly()));
+    return isActive() && (isMemory() || (m_table->writable() && !database()->isReadOnly()));
 }
 
 // ---- open / close --------------------------------------------------------------
 
-Dataset::Loaded Dataset::load(int limit)
-{
-    if (!m_db || !m_db->isOpen())
-        throw AppError(QStringLiteral("数据库未打开"));
-    const bool withRowId = !m_table.isEmpty();
-    // The row count first, so that every column takes its memory once instead
-    // of growing (and copying) all the way up.
-    qint64 expected = limit;
-    if (withRowId && limit <= 0)
-        expected = m_db->scalar(QStringLiteral("select count(*) from ") + quoteIdentifier(m_table))
-                       .toLongLong();
-    SqlStatement st(m_db->handle(), limit > 0
-                                        ? m_selectSql + QStringLiteral(" order by rowid limit ") +
-                                              QString::number(limit)
-                                        : m_selectSql);
-    const int first = withRowId ? 1 : 0;
-    const int n = st.columnCount() - first;
-    bool hasRow = st.step();
-
-    Loaded l;
-    l.columns.resize(n);
-    for (int c = 0; c < n; ++c) {
-        DatasetColumn &col = l.columns[c];
-        col.name = st.columnName(c + first);
-        col.declaredType = st.columnDeclType(c + first);
-        if (!col.declaredType.isEmpty()) {
-            col.type = fieldTypeFromDeclared(col.declaredType);
-        } else if (hasRow) {
-            // An expression column has no declared type: its first value decides.
-            const int kind = st.columnKind(c + first);
-            col.type = kind == SqlStatement::Integer ? FieldType::Int64
-                       : kind == SqlStatement::Float ? FieldType::Float
-                                                     : FieldType::Text;
-        }
-        l.store.push_back(std::make_unique<ColumnStore>(col.type));
-        l.store.back()->reserve(int(expected));
-    }
-    l.rowIds.reserve(size_t(expected));
-    while (hasRow) {
-        l.rowIds.push_back(withRowId ? st.int64(0) : m_memoryRowCounter++);
-        for (int c = 0; c < n; ++c)
-            l.store[size_t(c)]->appendFrom(st, c + first);
-        hasRow = st.step();
-    }
-    return l;
-}
-
-void Dataset::adopt(Loaded &loaded)
-{
-    m_shownCurrent = false;
-    m_columns = std::move(loaded.columns);
-    m_store = std::move(loaded.store);
-    m_rowIds = std::move(loaded.rowIds);
-    m_bookmarks.clear();
-    m_shown.clear();
-}
-
 void Dataset::clearData()
 {
     m_shownCurrent = false;
-    m_store.clear();
-    m_rowIds.clear();
-    m_bookmarks.clear();
+    m_table->clear();
     m_shown.clear();
-    if (!isMemory())
-        m_columns.clear();
 }
 
 void Dataset::recompileAfterLoad()
@@ -191,19 +89,9 @@ void Dataset::openOnDemand()
         return;
     }
     close();
-    if (!m_db || !m_db->isOpen())
-        throw AppError(QStringLiteral("数据库未打开"));
     // What open() would refuse (a missing table, a bad statement) is refused now,
     // and the columns come with the statement.
-    SqlStatement st(m_db->handle(), m_selectSql);
-    const int first = m_table.isEmpty() ? 0 : 1;
-    m_columns.resize(st.columnCount() - first);
-    for (int c = 0; c < m_columns.size(); ++c) {
-        DatasetColumn &col = m_columns[c];
-        col.name = st.columnName(c + first);
-        col.declaredType = st.columnDeclType(c + first);
-        col.type = fieldTypeFromDeclared(col.declaredType);
-    }
+    m_table->readColumns();
     m_openPending = true;
     notifyColumns();  // grids lay their columns out; the rows come with the read
 }
@@ -225,44 +113,42 @@ void Dataset::open()
     openWith(false);
 }
 
+qint64 Dataset::readFirstRows()
+{
+    // The table's last rowid before its first rows: the reader stops there,
+    // so a row added meanwhile (by this view, too) is never read twice.
+    const qint64 lastRowId =
+        database()
+            ->scalar(QStringLiteral("select max(rowid) from ") + quoteIdentifier(tableName()))
+            .toLongLong();
+    m_table->read(kFirstRows);
+    if (physicalCount() != kFirstRows || rowId(physicalCount() - 1) >= lastRowId)
+        return 0;
+    return lastRowId;
+}
+
 void Dataset::openWith(bool inBackground)
 {
-    // Titles and visibility given while the view waited to be read stay.
-    const QVector<DatasetColumn> waited = m_openPending ? m_columns : QVector<DatasetColumn>();
+    // Titles and visibility given while the view waited to be read stay (the
+    // table keeps them for the columns it reads again); a closed view has none.
+    const bool waited = m_openPending;
     m_openPending = false;
     if (isActive())
         close();
-    inBackground = inBackground && m_readsInBackground && !isMemory() && !m_table.isEmpty();
-    qint64 lastRowId = 0;
+    inBackground = inBackground && m_readsInBackground && !isMemory() && !tableName().isEmpty();
+    qint64 readUpTo = 0;  // the rest is read in the background up to this rowid
     if (isMemory()) {
-        m_store.clear();
-        for (const DatasetColumn &col : std::as_const(m_columns))
-            m_store.push_back(std::make_unique<ColumnStore>(col.type));
-        m_rowIds.clear();
-        m_bookmarks.clear();
-        m_shown.clear();
+        m_table->startEmpty();
     } else {
-        // The table's last rowid before its first rows: the reader stops there,
-        // so a row added meanwhile (by this view, too) is never read twice.
+        if (!waited)
+            m_table->clear();
         if (inBackground)
-            lastRowId =
-                m_db->scalar(QStringLiteral("select max(rowid) from ") + quoteIdentifier(m_table))
-                    .toLongLong();
-        Loaded l = load(inBackground ? kFirstRows : 0);
-        inBackground =
-            inBackground && int(l.rowIds.size()) == kFirstRows && l.rowIds.back() < lastRowId;
-        for (const DatasetColumn &before : waited)
-            for (DatasetColumn &col : l.columns)
-                if (col.name == before.name) {
-                    col.title = before.title;
-                    col.visible = before.visible;
-                    break;
-                }
-        adopt(l);
-        m_bookmarks.reserve(m_rowIds.size());
-        for (size_t p = 0; p < m_rowIds.size(); ++p)
-            m_bookmarks.push_back(m_nextBookmark++);
+            readUpTo = readFirstRows();
+        else
+            m_table->read();
     }
+    m_shown.clear();
+    m_shownCurrent = false;
     m_state = State::Browse;
     m_insertPhysical = -1;
     m_buffer.clear();
@@ -271,8 +157,8 @@ void Dataset::openWith(bool inBackground)
     recompileAfterLoad();
     m_cur = -1;
     rebuildShown(false);
-    if (inBackground)
-        startReading(lastRowId);
+    if (readUpTo)
+        startReading(readUpTo);
     notifyActive();
     notifyColumns();
     notifyReset();
@@ -284,7 +170,7 @@ void Dataset::close()
 {
     if (m_openPending) {
         m_openPending = false;
-        m_columns.clear();
+        m_table->clear();
         return;
     }
     stopReading();
@@ -295,7 +181,6 @@ void Dataset::close()
     m_modified = false;
     m_insertPhysical = -1;
     clearData();
-    dropStatements();
     m_filterExpr.reset();
     m_state = State::Inactive;
     m_cur = -1;
@@ -321,82 +206,58 @@ void Dataset::refresh()
         return;
     }
     stopReading();
-    const bool byRowId = !m_table.isEmpty();
     const int oldCur = m_cur;
     std::optional<qint64> curRowId;
-    if (byRowId && m_cur >= 0)
-        curRowId = m_rowIds[size_t(m_shown[size_t(m_cur)])];
+    if (m_table->byRowId() && m_cur >= 0)
+        curRowId = rowId(m_shown[size_t(m_cur)]);
 
-    Loaded l = load();  // on failure everything stays as it was
-    bool sameColumns = l.columns.size() == m_columns.size();
-    for (int c = 0; c < l.columns.size(); ++c) {
-        DatasetColumn &col = l.columns[c];
-        const int old = columnIndex(col.name);
-        if (old >= 0) {
-            col.title = m_columns[old].title;
-            col.visible = m_columns[old].visible;
-        }
-        if (old != c)
-            sameColumns = false;
-    }
-    std::unordered_map<qint64, Bookmark> bookmarkOf;
-    if (byRowId)
-        for (size_t p = 0; p < m_rowIds.size(); ++p)
-            bookmarkOf.emplace(m_rowIds[p], m_bookmarks[p]);
-
-    dropStatements();
-    adopt(l);
-    m_bookmarks.reserve(m_rowIds.size());
-    for (qint64 id : m_rowIds) {
-        auto it = bookmarkOf.find(id);
-        m_bookmarks.push_back(byRowId && it != bookmarkOf.end() ? it->second : m_nextBookmark++);
-    }
+    const bool sameColumns = m_table->read();  // on failure everything stays as it was
+    m_shownCurrent = false;
     recompileAfterLoad();
     m_cur = -1;
     rebuildShown(false);
-    int row = -1;
-    if (curRowId) {
-        auto it = std::find(m_rowIds.begin(), m_rowIds.end(), *curRowId);
-        if (it != m_rowIds.end())
-            row = shownIndexOf(int(it - m_rowIds.begin()));
-    } else if (!byRowId && oldCur >= 0 && recordCount() > 0) {
-        row = std::min(oldCur, recordCount() - 1);
-    }
-    if (row >= 0) {
-        m_cur = row;
-        m_bof = m_eof = false;
-    }
+    restoreCurrent(curRowId, oldCur);
     if (!sameColumns)
         notifyColumns();
     notifyReset();
     notifyCurrent();
 }
 
-// ---- columns -------------------------------------------------------------------
-
-int Dataset::columnIndex(const QString &name) const
+// After a re-read: the row that was current where it still is (by rowid), or
+// for rows without one the same place.
+void Dataset::restoreCurrent(std::optional<qint64> curRowId, int oldCur)
 {
-    for (int c = 0; c < m_columns.size(); ++c)
-        if (m_columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
+    int row = -1;
+    if (curRowId) {
+        const int p = m_table->physicalOfRowId(*curRowId);
+        if (p >= 0)
+            row = shownIndexOf(p);
+    } else if (!m_table->byRowId() && oldCur >= 0 && recordCount() > 0) {
+        row = std::min(oldCur, recordCount() - 1);
+    }
+    if (row >= 0) {
+        m_cur = row;
+        m_bof = m_eof = false;
+    }
 }
+
+// ---- columns -------------------------------------------------------------------
 
 void Dataset::setColumnTitle(int c, const QString &title)
 {
     requireColumn(c);
-    if (m_columns[c].title == title)
+    if (column(c).title == title)
         return;
-    m_columns[c].title = title;
+    m_table->setColumnTitle(c, title);
     notifyColumns();
 }
 
 void Dataset::setColumnVisible(int c, bool visible)
 {
     requireColumn(c);
-    if (m_columns[c].visible == visible)
+    if (column(c).visible == visible)
         return;
-    m_columns[c].visible = visible;
+    m_table->setColumnVisible(c, visible);
     m_shownCurrent = false;  // the search looks at the visible columns
     notifyColumns();
 }
@@ -503,7 +364,7 @@ Dataset::Bookmark Dataset::bookmarkAt(int row) const
     openIfPending();
     if (row < 0 || row >= recordCount())
         return -1;
-    return m_bookmarks[size_t(m_shown[size_t(row)])];
+    return m_table->bookmark(m_shown[size_t(row)]);
 }
 
 bool Dataset::gotoBookmark(Bookmark b)
@@ -511,10 +372,10 @@ bool Dataset::gotoBookmark(Bookmark b)
     openIfPending();
     if (!isActive())
         return false;
-    auto it = std::find(m_bookmarks.begin(), m_bookmarks.end(), b);
-    if (it == m_bookmarks.end())
+    const int p = m_table->physicalOfBookmark(b);
+    if (p < 0)
         return false;
-    const int row = shownIndexOf(int(it - m_bookmarks.begin()));
+    const int row = shownIndexOf(p);
     if (row < 0)
         return false;
     if (row != m_cur) {
@@ -528,7 +389,7 @@ bool Dataset::gotoBookmark(Bookmark b)
 bool Dataset::bookmarkValid(Bookmark b) const
 {
     openIfPending();
-    return b > 0 && std::find(m_bookmarks.begin(), m_bookmarks.end(), b) != m_bookmarks.end();
+    return b > 0 && m_table->physicalOfBookmark(b) >= 0;
 }
 
 // ---- values --------------------------------------------------------------------
@@ -572,7 +433,7 @@ QString Dataset::textAt(int row, int c) const
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return QString();
-    return m_store[size_t(c)]->display(m_shown[size_t(row)]);
+    return m_table->cells(c).display(m_shown[size_t(row)]);
 }
 
 QStringView Dataset::textViewAt(int row, int c, QString &scratch) const
@@ -581,7 +442,7 @@ QStringView Dataset::textViewAt(int row, int c, QString &scratch) const
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return {};
-    return m_store[size_t(c)]->displayView(m_shown[size_t(row)], scratch);
+    return m_table->cells(c).displayView(m_shown[size_t(row)], scratch);
 }
 
 bool Dataset::isNullAt(int row, int c) const
@@ -590,5 +451,5 @@ bool Dataset::isNullAt(int row, int c) const
     requireColumn(c);
     if (row < 0 || row >= recordCount())
         return true;
-    return m_store[size_t(c)]->isNull(m_shown[size_t(row)]);
+    return m_table->cells(c).isNull(m_shown[size_t(row)]);
 }

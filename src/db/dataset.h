@@ -2,8 +2,10 @@
 // Dataset: one table view, for the game tables (backed by the database) and
 // for in-memory tables (the suit list) alike.
 //
-// It holds its whole result (fetch-all) in typed per-column storage, the column
-// list, a current row and a state (inactive, browse, edit, insert). Two filters
+// It owns its TableStore (tablestore.h: the source, the columns and the stored
+// rows, read whole) and adds what a grid needs: a current row and a state
+// (inactive, browse, edit, insert), the edit buffer, the shown rows and the
+// change signals, batched while its controls are disabled. Two filters
 // narrow the rows it shows: the filter expression (FilterExpression, switched on
 // and off with setFiltered) and the grid's search text. Row numbers in this API
 // are positions among the shown rows unless a name says "physical".
@@ -12,7 +14,7 @@
 // locating it by rowid, with values bound in their field type; an in-memory one
 // keeps rows only. Moving to another row while editing posts first (so a failed
 // post keeps the row where it is, in edit state).
-#include "fieldtype.h"
+#include "tablestore.h"
 
 #include <QObject>
 #include <QString>
@@ -21,25 +23,11 @@
 #include <QVector>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
-class BackgroundRead;
-class ColumnStore;
-class GameDatabase;
 class FilterExpression;
-class SqlStatement;
-class StatementWriter;
 class TableChange;
-
-struct DatasetColumn {
-    QString name;
-    QString declaredType;
-    FieldType type = FieldType::Text;
-    QString title;  // display label; empty shows the name
-    bool visible = true;  // hidden columns stay in the data, the grids do not show them
-    QString displayLabel() const { return title.isEmpty() ? name : title; }
-};
 
 class Dataset;
 
@@ -69,11 +57,15 @@ private:
     std::vector<QVariant> m_others;  // converted already
 };
 
-class Dataset : public QObject {
+// The view owns its table alone: the row being typed lives among the stored
+// rows until it is posted, and each window shows a table through one view.
+// Bulk operations take the table (table()), and the view follows what they
+// commit as it listens to it.
+class Dataset : public QObject, private TableStore::Listener {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    using Bookmark = qint64;  // stable for a row while the dataset stays open
+    using Bookmark = TableStore::Bookmark;
 
     explicit Dataset(const QString &objectName, QObject *parent = nullptr);
     ~Dataset() override;
@@ -86,10 +78,13 @@ public:
     // In memory: rows only, with these columns (a column left at Text with a
     // declared type gets the field type of that declared type).
     void setMemoryColumns(const QVector<DatasetColumn> &columns);
-    QString tableName() const { return m_table; }
-    QString sql() const { return m_sql; }
-    GameDatabase *database() const { return m_db; }
-    bool isMemory() const { return m_db == nullptr; }
+    QString tableName() const { return m_table->tableName(); }
+    QString sql() const { return m_table->sql(); }
+    GameDatabase *database() const { return m_table->database(); }
+    bool isMemory() const { return m_table->isMemory(); }
+    // The stored rows behind the view (read them first: openIfPending(), fetchAll()).
+    TableStore &table() { return *m_table; }
+    const TableStore &table() const { return *m_table; }
 
     // ---- open / close -------------------------------------------------------
     void open();  // throws AppError; fetches every row
@@ -140,7 +135,7 @@ public:
     // demand is read, in the background where it reads so.
     void openIfPendingOnScreen();
     // Rows are still being read (reads nothing).
-    bool loading() const { return m_reader != nullptr; }
+    bool loading() const { return m_table->loading(); }
     // The stored rows once every row is in (as many as known so far while the
     // reader has not counted them yet).
     int rowsExpected() const;
@@ -155,10 +150,10 @@ public:
 
     // ---- columns ------------------------------------------------------------
     // A view opened on demand has its columns before its rows: these do not read it.
-    int columnCount() const { return int(m_columns.size()); }
-    const DatasetColumn &column(int c) const { return m_columns[c]; }
+    int columnCount() const { return m_table->columnCount(); }
+    const DatasetColumn &column(int c) const { return m_table->column(c); }
     // Index of a column by name without regard to case; -1 when missing.
-    int columnIndex(const QString &name) const;
+    int columnIndex(const QString &name) const { return m_table->columnIndex(name); }
     void setColumnTitle(int c, const QString &title);
     void setColumnVisible(int c, bool visible);
 
@@ -268,7 +263,7 @@ public:
     int physicalCount() const
     {
         openIfPending();
-        return int(m_rowIds.size());
+        return m_table->rowCount();
     }
     int physicalRow(int row) const
     {
@@ -278,7 +273,7 @@ public:
     qint64 rowId(int physical) const
     {
         openIfPending();
-        return m_rowIds[physical];
+        return m_table->rowId(physical);
     }
     QVariant storedValue(int physical, int c) const;
     // Puts a value into the stored row without writing it anywhere (the caller
@@ -287,7 +282,10 @@ public:
     // Re-applies both filters to all rows (after bulk changes), keeping the current row when shown.
     void refilter();
     // Converts v to what field type t stores; throws AppError when it cannot hold it.
-    static QVariant coerce(const DatasetColumn &col, const QVariant &v);
+    static QVariant coerce(const DatasetColumn &col, const QVariant &v)
+    {
+        return TableStore::coerce(col, v);
+    }
     // The stored row with this rowid (-1 when none), found by halves while the
     // rows are in rowid order, as they are read.
     int physicalOfRowId(qint64 rowId) const;
@@ -307,7 +305,7 @@ public:
     // nothing is described.
     using ChangeSink = std::function<void(std::unique_ptr<TableChange>)>;
     void setChangeSink(ChangeSink sink) { m_changeSink = std::move(sink); }
-    bool keepsChanges() const { return m_collecting || m_changeSink; }
+    bool keepsChanges() const override { return m_collecting || m_changeSink; }
     // Hands over a change the caller made itself (rows written past the view).
     void recordChange(std::unique_ptr<TableChange> change);
 
@@ -331,7 +329,6 @@ signals:
 private:
     class RowView;
     struct Search;
-    struct Loaded;
     friend class ChangeGroup;
     friend class TableChange;
 
@@ -339,18 +336,22 @@ private:
     // when one collects, else a new one in `own` (nullptr when none is kept).
     TableChange *describe(std::unique_ptr<TableChange> &own, const QString &text);
     void handOver(std::unique_ptr<TableChange> own);
-    QVector<QVariant> storedRow(int physical) const;
+    QVector<QVariant> storedRow(int physical) const { return m_table->row(physical); }
+
+    // What the table tells its view.
+    void rowsJoined(int first, int last) override;
+    void readingEnded(const QString &error) override;
+    void written(const TableStore::Written &what) override;
+    void sourceClosing() override;
 
     void openPendingNow() const;
-    // limit > 0: only the first rows in rowid order (a read in the background follows).
-    Loaded load(int limit = 0);
     void openWith(bool inBackground);
+    // Reads the first rows; the rowid the reader reads the rest up to, 0 when they were all.
+    qint64 readFirstRows();
     void startReading(qint64 after);
     void stopReading();
-    // Joins the batches the reader has ready; ends the load when it is done.
-    void takeBackgroundRows();
-    void adopt(Loaded &loaded);
     void clearData();
+    void restoreCurrent(std::optional<qint64> rowId, int oldCur);
     // narrowFrom: the rows shown now are known to hold every row the new
     // search text can match (it extends the text they were found with).
     void rebuildShown(bool keepCurrent, bool narrow = false);
@@ -360,7 +361,7 @@ private:
     void setState(State s);
     std::unique_ptr<FilterExpression> parseFilter(const QString &text) const;
     void recompileAfterLoad();
-    QVariant cell(int physical, int c) const;
+    QVariant cell(int physical, int c) const { return m_table->value(physical, c); }
     void putCell(int physical, int c, const QVariant &v);
     int appendPhysical();
     void removePhysical(int physical);
@@ -368,8 +369,6 @@ private:
     void requireActive() const;
     void requireModifiable() const;
     void requireColumn(int c) const;
-    StatementWriter &writer();
-    void dropStatements();
     void postEdit();
     void postInsert();
 
@@ -385,18 +384,8 @@ private:
     void notifyActive();
     void notifyColumns();
 
-    QString m_table;
-    QString m_sql;
-    QString m_selectSql;  // what open() runs (with the rowid for a table)
-    GameDatabase *m_db = nullptr;
-    QMetaObject::Connection m_dbClosing;
-    bool m_writable = false;
+    std::unique_ptr<TableStore> m_table;
     bool m_openPending = false;
-    QVector<DatasetColumn> m_columns;
-    std::vector<std::unique_ptr<ColumnStore>> m_store;
-    std::vector<qint64> m_rowIds;  // database rowid (or a counter in memory)
-    std::vector<Bookmark> m_bookmarks;  // per physical row
-    Bookmark m_nextBookmark = 1;
     std::vector<int> m_shown;  // physical rows that pass the filters, ascending
     int m_cur = -1;
     bool m_bof = true;
@@ -420,13 +409,7 @@ private:
     bool m_pendingColumns = false;
     bool m_activeAtDisable = false;
     State m_stateAtDisable = State::Inactive;
-    qint64 m_memoryRowCounter = 1;
-    std::unique_ptr<StatementWriter> m_writer;  // the posts and deletes (database only)
-    std::unique_ptr<SqlStatement> m_readRow;  // reads an inserted row back
     ChangeSink m_changeSink;
     TableChange *m_collecting = nullptr;  // a ChangeGroup's change while it runs
     bool m_readsInBackground = false;
-    std::unique_ptr<BackgroundRead> m_reader;  // while rows are read in the background
-    qint64 m_rowsFromReader = 0;  // rows it has delivered so far
-    bool m_reservedForReader = false;
 };

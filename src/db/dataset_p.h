@@ -12,7 +12,7 @@
 
 class Dataset::RowView final : public FilterExpression::Row {
 public:
-    explicit RowView(const Dataset &ds) : m_store(ds.m_store) { }
+    explicit RowView(const Dataset &ds) : m_table(*ds.m_table) { }
     int physical = 0;
 
     bool isNull(int c) const override;
@@ -21,7 +21,7 @@ public:
     QStringView textView(int c, QString &scratch) const override;
 
 private:
-    const std::vector<std::unique_ptr<ColumnStore>> &m_store;
+    const TableStore &m_table;
 };
 
 // The search text prepared once per refilter.

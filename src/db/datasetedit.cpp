@@ -22,23 +22,6 @@ bool sameStored(const QVariant &a, const QVariant &b)
 
 }  // namespace
 
-StatementWriter &Dataset::writer()
-{
-    if (!m_writer) {
-        QStringList names;
-        for (const DatasetColumn &col : std::as_const(m_columns))
-            names << col.name;
-        m_writer = std::make_unique<StatementWriter>(*m_db, m_table, names);
-    }
-    return *m_writer;
-}
-
-void Dataset::dropStatements()
-{
-    m_writer.reset();
-    m_readRow.reset();
-}
-
 // ---- changes kept for undo -------------------------------------------------------
 
 TableChange *Dataset::describe(std::unique_ptr<TableChange> &own, const QString &text)
@@ -121,7 +104,7 @@ void Dataset::setValue(int c, const QVariant &v)
         edit();
     if (m_state != State::Edit && m_state != State::Insert)
         requireActive();
-    const QVariant x = coerce(m_columns[c], v);
+    const QVariant x = coerce(column(c), v);
     m_buffer[c] = x;
     const bool touched = m_state != State::Edit || !sameStored(x, cell(m_shown[size_t(m_cur)], c));
     m_bufferTouched[size_t(c)] = touched;
@@ -137,14 +120,13 @@ void Dataset::appendRow(const DatasetRow &row)
 {
     openIfPending();
     requireModifiable();
-    if (!isMemory() || &row.m_table != this || row.m_cells.size() != m_store.size())
+    if (!isMemory() || &row.m_table != this || int(row.m_cells.size()) != columnCount())
         throw AppError(QStringLiteral("“%1”不能整行追加这条记录").arg(objectName()));
     checkBrowseMode();
     m_shownCurrent = false;
-    const int p = int(m_rowIds.size());
-    for (size_t c = 0; c < m_store.size(); ++c) {
-        const DatasetRow::Cell &cell = row.m_cells[c];
-        ColumnStore &store = *m_store[c];
+    for (int c = 0; c < columnCount(); ++c) {
+        const DatasetRow::Cell &cell = row.m_cells[size_t(c)];
+        ColumnStore &store = m_table->appendTo(c);
         switch (cell.kind) {
         case DatasetRow::Cell::Null: store.appendNull(); break;
         case DatasetRow::Cell::Integer: store.appendInteger(cell.integer); break;
@@ -152,14 +134,13 @@ void Dataset::appendRow(const DatasetRow &row)
         case DatasetRow::Cell::Other: store.appendValue(row.m_others[size_t(cell.integer)]); break;
         }
     }
-    m_rowIds.push_back(m_memoryRowCounter++);
-    m_bookmarks.push_back(m_nextBookmark++);
+    const int p = m_table->appendedRow(m_table->nextMemoryRowId());
     m_shown.push_back(p);
     m_cur = recordCount() - 1;
     m_bof = m_eof = false;
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("新增记录")))
-        change->addInsertedRow(m_rowIds.back(), storedRow(p));
+        change->addInsertedRow(rowId(p), storedRow(p));
     handOver(std::move(own));
     notifyRowInserted(m_cur);
     notifyCurrent();
@@ -203,16 +184,16 @@ void Dataset::postEdit()
     if (!changed.empty() && !isMemory()) {
         // Only the changed columns: a cell the editor could not represent in
         // its field type is never written back.
-        if (writer().update(m_rowIds[size_t(p)], changed, m_buffer) == 0)
+        if (m_table->writer().update(rowId(p), changed, m_buffer) == 0)
             throw AppError(
                 QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存")
-                    .arg(m_table));
+                    .arg(tableName()));
     }
     std::unique_ptr<TableChange> own;
     if (!changed.empty())
         if (TableChange *change = describe(own, QStringLiteral("修改记录")))
             for (int c : changed)
-                change->addCell(m_rowIds[size_t(p)], c, cell(p, c), m_buffer[c]);
+                change->addCell(rowId(p), c, cell(p, c), m_buffer[c]);
     for (int c : changed)
         putCell(p, c, m_buffer[c]);
     handOver(std::move(own));
@@ -232,31 +213,23 @@ void Dataset::postInsert()
     if (isMemory()) {
         for (int c = 0; c < columnCount(); ++c)
             putCell(p, c, m_buffer[c]);
-        m_rowIds[size_t(p)] = m_memoryRowCounter++;
+        m_table->setRowId(p, m_table->nextMemoryRowId());
     } else {
         std::vector<int> touched;
         for (int c = 0; c < columnCount(); ++c)
             if (m_bufferTouched[size_t(c)])
                 touched.push_back(c);
-        const qint64 rowId = writer().insert(touched, m_buffer);
-        m_rowIds[size_t(p)] = rowId;
+        const qint64 newRowId = m_table->writer().insert(touched, m_buffer);
+        m_table->setRowId(p, newRowId);
 
         // Read the row back: defaults and the engine's type affinity decide
         // what was really stored.
         bool reread = false;
         try {
-            if (!m_readRow)
-                m_readRow = m_db->prepare(QStringLiteral("select rowid, * from %1 where rowid=?")
-                                              .arg(quoteIdentifier(m_table)));
-            SqlStatement &rd = *m_readRow;
-            rd.reset();
-            rd.bindInt64(1, rowId);
-            if (rd.step() && rd.columnCount() - 1 == columnCount()) {
-                for (int c = 0; c < columnCount(); ++c)
-                    putCell(p, c, rd.value(c + 1));
-                reread = true;
-            }
-            rd.reset();
+            const QVector<QVariant> stored = m_table->readBack(newRowId);
+            for (int c = 0; c < stored.size(); ++c)
+                putCell(p, c, stored[c]);
+            reread = !stored.isEmpty();
         } catch (const AppError &) {
             // The row is written; showing the values as typed is the best left.
         }
@@ -270,7 +243,7 @@ void Dataset::postInsert()
     m_modified = false;
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("新增记录")))
-        change->addInsertedRow(m_rowIds[size_t(p)], storedRow(p));
+        change->addInsertedRow(rowId(p), storedRow(p));
     handOver(std::move(own));
     setState(State::Browse);
     notifyRowChanged(m_cur);
@@ -315,10 +288,10 @@ void Dataset::deleteRow()
         throw AppError(QStringLiteral("“%1”没有可删除的记录").arg(objectName()));
     const int p = m_shown[size_t(m_cur)];
     if (!isMemory())
-        writer().remove(m_rowIds[size_t(p)]);
+        m_table->writer().remove(rowId(p));
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("删除记录")))
-        change->addDeletedRow(m_rowIds[size_t(p)], storedRow(p));
+        change->addDeletedRow(rowId(p), storedRow(p));
     const int row = m_cur;
     removePhysical(p);
     handOver(std::move(own));

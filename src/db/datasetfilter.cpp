@@ -2,6 +2,7 @@
 #include "dataset_p.h"
 
 #include "errors.h"
+#include "tablechange.h"
 
 #include <algorithm>
 #include <numeric>
@@ -32,7 +33,7 @@ std::unique_ptr<FilterExpression> Dataset::parseFilter(const QString &text) cons
     auto resolve = [this](const QString &name) {
         FilterExpression::ColumnInfo info;
         info.index = columnIndex(name);
-        info.numeric = info.index >= 0 && isNumericType(m_columns[info.index].type);
+        info.numeric = info.index >= 0 && isNumericType(column(info.index).type);
         return info;
     };
     return std::make_unique<FilterExpression>(FilterExpression::parse(text, resolve));
@@ -43,7 +44,7 @@ bool Dataset::searchMatches(int physical, const Search &search) const
     const QStringView needle(search.needle);
     char16_t digits[24];
     for (int c : search.columns) {
-        const ColumnStore &s = *m_store[size_t(c)];
+        const ColumnStore &s = m_table->cells(c);
         if (s.isNull(physical))
             continue;
         if (const QVariant *o = s.oddCell(physical)) {
@@ -91,7 +92,7 @@ void Dataset::rebuildShown(bool keepCurrent, bool narrow)
     const int n = physicalCount();
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
 
-    const std::unique_ptr<Search> search = Search::of(m_search, m_columns);
+    const std::unique_ptr<Search> search = Search::of(m_search, m_table->columns());
 
     if (!byExpression && !search) {
         m_shown.resize(size_t(n));
@@ -212,4 +213,24 @@ void Dataset::refilter()
     rebuildShown(true);
     notifyReset();
     notifyCurrent();
+}
+
+// ---- what a bulk write committed -------------------------------------------------
+
+void Dataset::written(const TableStore::Written &what)
+{
+    m_shownCurrent = false;
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, what.text))
+        for (const TableStore::Written::Cell &c : what.cells)
+            change->addCell(c.rowId, c.column, c.before, c.after);
+    handOver(std::move(own));
+    if (!isActive())
+        return;
+    // The rows that changed may pass the filters now, or no longer: one
+    // refilter and one reset, deferred while the controls are disabled.
+    rebuildShown(true);
+    notifyReset();
+    notifyCurrent();
+    emit stored();
 }

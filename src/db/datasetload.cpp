@@ -1,5 +1,4 @@
 // Dataset: the rest of a table read in the background after its first rows.
-#include "backgroundread.h"
 #include "dataset_p.h"
 
 #include "errors.h"
@@ -31,80 +30,39 @@ void Dataset::openIfPendingOnScreen()
 
 int Dataset::rowsExpected() const
 {
-    const int have = int(m_rowIds.size());
-    if (!m_reader)
-        return have;
-    const qint64 counted = m_reader->expected();
-    if (counted < 0)
-        return have;
-    return have + int(std::max<qint64>(0, counted - m_rowsFromReader));
+    return m_table->rowsExpected();
 }
 
 void Dataset::startReading(qint64 upTo)
 {
-    BackgroundRead::Plan plan;
-    plan.file = m_db->fileName();
-    plan.table = m_table;
-    for (const DatasetColumn &col : std::as_const(m_columns)) {
-        plan.columns << col.name;
-        plan.types << col.type;
-    }
-    plan.after = m_rowIds.back();
-    plan.upTo = upTo;
-    plan.busyTimeoutMs = m_db->busyTimeout();
-    m_rowsFromReader = 0;
-    m_reservedForReader = false;
-    // Called on the reader's thread: only a call posted to this one. The
-    // reader ends before this view goes (stopReading, the destructor).
-    m_reader = std::make_unique<BackgroundRead>(std::move(plan), [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { takeBackgroundRows(); }, Qt::QueuedConnection);
-    });
+    m_table->startReading(upTo);
     emit loadingChanged(true);
 }
 
 void Dataset::stopReading()
 {
-    if (!m_reader)
+    if (!m_table->loading())
         return;
-    m_reader.reset();
+    m_table->stopReading();
     emit loadingChanged(false);
 }
 
-void Dataset::takeBackgroundRows()
+void Dataset::rowsJoined(int first, int last)
 {
-    if (!m_reader)
-        return;  // a call posted by a reader that has stopped since
-    std::deque<BackgroundRead::Batch> batches = m_reader->take();
-
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
-    const std::unique_ptr<Search> search = Search::of(m_search, m_columns);
-    RowView view(*this);
+    const std::unique_ptr<Search> search = Search::of(m_search, m_table->columns());
     const int firstShown = int(m_shown.size());
-    for (BackgroundRead::Batch &batch : batches) {
-        const int first = int(m_rowIds.size());
-        for (size_t c = 0; c < m_store.size(); ++c)
-            m_store[c]->appendStore(*batch.store[c]);
-        m_rowIds.insert(m_rowIds.end(), batch.rowIds.begin(), batch.rowIds.end());
-        for (size_t i = 0; i < batch.rowIds.size(); ++i)
-            m_bookmarks.push_back(m_nextBookmark++);
-        m_rowsFromReader += qint64(batch.rowIds.size());
-        const int last = int(m_rowIds.size());
-        for (int p = first; p < last; ++p)
-            if ((!byExpression && !search) || rowMatches(p, view, search.get()))
+    if (!byExpression && !search) {
+        // Every row is shown: room for the whole table once the reader has counted it.
+        if (const int total = m_table->rowsExpected(); total > last + 1)
+            m_shown.reserve(size_t(total));
+        for (int p = first; p <= last; ++p)
+            m_shown.push_back(p);
+    } else {
+        RowView view(*this);
+        for (int p = first; p <= last; ++p)
+            if (rowMatches(p, view, search.get()))
                 m_shown.push_back(p);
-        if (!m_reservedForReader && m_reader->expected() >= 0) {
-            // Now that the rows so far show how long the texts run, every
-            // column takes its memory once for the whole table.
-            m_reservedForReader = true;
-            const int total = rowsExpected();
-            for (auto &s : m_store)
-                s->reserveLike(total);
-            m_rowIds.reserve(size_t(total));
-            m_bookmarks.reserve(size_t(total));
-            if (!byExpression && !search)
-                m_shown.reserve(size_t(total));
-        }
     }
     if (int(m_shown.size()) > firstShown) {
         notifyRowsAppended(firstShown, int(m_shown.size()) - 1);
@@ -115,10 +73,11 @@ void Dataset::takeBackgroundRows()
             notifyCurrent();
         }
     }
-    if (!m_reader->done())
-        return;
-    const QString error = m_reader->error();
-    stopReading();
+}
+
+void Dataset::readingEnded(const QString &error)
+{
+    emit loadingChanged(false);
     if (!error.isEmpty()) {
         // Never half a table: the view closes, as a failed read on demand leaves it.
         close();
@@ -129,13 +88,13 @@ void Dataset::takeBackgroundRows()
 bool Dataset::fetchAll(const std::function<bool(int done, int total)> &progress)
 {
     openIfPending();
-    while (m_reader) {
+    while (loading()) {
         if (progress && !progress(physicalCount(), rowsExpected()))
             return false;
-        if (!m_reader)
+        if (!loading())
             break;  // the progress let events run, and they took the last rows
-        m_reader->waitForBatch();
-        takeBackgroundRows();
+        m_table->waitForBatch();
+        m_table->takeBackgroundRows();
     }
     return isActive();
 }

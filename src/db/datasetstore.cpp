@@ -1,4 +1,4 @@
-// Dataset: the row view the filter reads, cell access and value conversion.
+// Dataset: the row view the filter reads and the stored rows as the view puts them.
 #include "dataset_p.h"
 
 #include "errors.h"
@@ -6,69 +6,47 @@
 #include "tablechange.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-bool isReal(const QVariant &v)
-{
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-}  // namespace
 
 // ---- RowView -----------------------------------------------------------------
 
 bool Dataset::RowView::isNull(int c) const
 {
-    return m_store[size_t(c)]->isNullForComparison(physical);
+    return m_table.cells(c).isNullForComparison(physical);
 }
 
 double Dataset::RowView::number(int c) const
 {
-    return m_store[size_t(c)]->number(physical);
+    return m_table.cells(c).number(physical);
 }
 
 QString Dataset::RowView::text(int c) const
 {
-    return m_store[size_t(c)]->display(physical);
+    return m_table.cells(c).display(physical);
 }
 
 QStringView Dataset::RowView::textView(int c, QString &scratch) const
 {
-    return m_store[size_t(c)]->displayView(physical, scratch);
+    return m_table.cells(c).displayView(physical, scratch);
 }
 
 // ---- cells -------------------------------------------------------------------
 
-QVariant Dataset::cell(int physical, int c) const
-{
-    return m_store[size_t(c)]->get(physical);
-}
-
 void Dataset::putCell(int physical, int c, const QVariant &v)
 {
     m_shownCurrent = false;
-    m_store[size_t(c)]->set(physical, v);
+    m_table->put(physical, c, v);
 }
 
 int Dataset::appendPhysical()
 {
     m_shownCurrent = false;
-    for (auto &s : m_store)
-        s->appendNull();
-    m_rowIds.push_back(-1);
-    m_bookmarks.push_back(m_nextBookmark++);
-    return int(m_rowIds.size()) - 1;
+    return m_table->appendEmpty();
 }
 
 void Dataset::removePhysical(int physical)
 {
     m_shownCurrent = false;
-    for (auto &s : m_store)
-        s->erase(physical);
-    m_rowIds.erase(m_rowIds.begin() + physical);
-    m_bookmarks.erase(m_bookmarks.begin() + physical);
+    m_table->remove(physical);
     auto it = std::lower_bound(m_shown.begin(), m_shown.end(), physical);
     if (it != m_shown.end() && *it == physical)
         it = m_shown.erase(it);
@@ -103,7 +81,7 @@ void Dataset::setStoredValue(int physical, int c, const QVariant &v)
     requireColumn(c);
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("修改记录")))
-        change->addCell(m_rowIds[size_t(physical)], c, cell(physical, c), v);
+        change->addCell(rowId(physical), c, cell(physical, c), v);
     putCell(physical, c, v);
     handOver(std::move(own));
     const int row = shownIndexOf(physical);
@@ -112,23 +90,10 @@ void Dataset::setStoredValue(int physical, int c, const QVariant &v)
     emit stored();
 }
 
-QVector<QVariant> Dataset::storedRow(int physical) const
-{
-    QVector<QVariant> values(columnCount());
-    for (int c = 0; c < columnCount(); ++c)
-        values[c] = cell(physical, c);
-    return values;
-}
-
 int Dataset::physicalOfRowId(qint64 rowId) const
 {
     openIfPending();
-    const auto it = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId);
-    if (it != m_rowIds.end() && *it == rowId)
-        return int(it - m_rowIds.begin());
-    // Out of order (a row put back where an earlier one stood): one look at each.
-    const auto any = std::find(m_rowIds.begin(), m_rowIds.end(), rowId);
-    return any == m_rowIds.end() ? -1 : int(any - m_rowIds.begin());
+    return m_table->physicalOfRowId(rowId);
 }
 
 void Dataset::insertStoredRow(qint64 rowId, const QVector<QVariant> &values)
@@ -136,13 +101,7 @@ void Dataset::insertStoredRow(qint64 rowId, const QVector<QVariant> &values)
     openIfPending();
     requireActive();
     m_shownCurrent = false;
-    const int p = int(std::upper_bound(m_rowIds.begin(), m_rowIds.end(), rowId) - m_rowIds.begin());
-    for (size_t c = 0; c < m_store.size(); ++c) {
-        m_store[c]->insertNull(p);
-        m_store[c]->set(p, values.value(qsizetype(c)));
-    }
-    m_rowIds.insert(m_rowIds.begin() + p, rowId);
-    m_bookmarks.insert(m_bookmarks.begin() + p, m_nextBookmark++);
+    const int p = m_table->insert(rowId, values);
     if (m_insertPhysical >= p)
         ++m_insertPhysical;
     auto at = std::lower_bound(m_shown.begin(), m_shown.end(), p);
@@ -175,72 +134,6 @@ void Dataset::removeStoredRow(int physical)
         m_bof = m_eof = true;
     notifyReset();
     notifyCurrent();
-}
-
-// ---- conversion --------------------------------------------------------------
-
-QVariant Dataset::coerce(const DatasetColumn &col, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return QVariant();
-    if (col.type == FieldType::Text) {
-        if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
-            return v;
-        return QVariant(datasetDisplayText(v));
-    }
-
-    // The shown text only for the message: a fill stores many numbers, each
-    // would otherwise pay for a string it never needs.
-    auto refuse = [&](const QString &why) -> AppError {
-        return AppError(
-            QStringLiteral("字段“%1”不能保存“%2”：%3").arg(col.name, datasetDisplayText(v), why));
-    };
-
-    bool integral = false;
-    qint64 i = 0;
-    double d = 0;
-    if (isIntegralVariant(v)) {
-        integral = true;
-        i = v.toLongLong();
-    } else if (v.typeId() == QMetaType::ULongLong) {
-        throw refuse(
-            QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
-    } else if (isReal(v)) {
-        d = v.toDouble();
-    } else {
-        // Text typed into the grid or read from a file: an empty text clears the cell.
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty())
-            return QVariant();
-        bool ok = false;
-        i = s.toLongLong(&ok, 10);
-        if (ok) {
-            integral = true;
-        } else {
-            d = s.toDouble(&ok);  // C locale: "1.5", never "1,5"
-            if (!ok)
-                throw refuse(QStringLiteral("不是数字"));
-        }
-    }
-    if (!integral && !std::isfinite(d))
-        throw refuse(QStringLiteral("不是数字"));
-
-    if (col.type == FieldType::Float)
-        return QVariant(integral ? double(i) : d);
-
-    if (!integral) {
-        if (d != std::floor(d))
-            throw refuse(QStringLiteral("不是整数"));
-        if (d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
-            throw refuse(QStringLiteral("超出范围 %1 到 %2")
-                             .arg(fieldMin(col.type))
-                             .arg(fieldMax(col.type)));
-        i = qint64(d);
-    }
-    if (i < fieldMin(col.type) || i > fieldMax(col.type))
-        throw refuse(
-            QStringLiteral("超出范围 %1 到 %2").arg(fieldMin(col.type)).arg(fieldMax(col.type)));
-    return QVariant(i);
 }
 
 // ---- DatasetRow --------------------------------------------------------------
@@ -277,7 +170,7 @@ void DatasetRow::setInteger(int c, qint64 v)
 void DatasetRow::setValue(int c, const QVariant &v)
 {
     Cell &cell = m_cells.at(size_t(c));
-    QVariant x = Dataset::coerce(m_table.column(c), v);
+    QVariant x = TableStore::coerce(m_table.column(c), v);
     if (!x.isValid()) {
         cell = Cell();
         return;
