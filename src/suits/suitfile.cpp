@@ -439,10 +439,14 @@ void showNewNumbers(Dataset &table, const QList<std::pair<int, int>> &numbers)
 {
     table.disableControls();
     const DatasetColumn &numberColumn = table.column(SuitCol::Number);
-    for (const auto &[row, number] : numbers) {
-        const int physical = table.physicalRow(row);
-        if (table.storedValue(physical, SuitCol::Number).toInt() != number)
-            table.setStoredValue(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
+    {
+        TableStore::Write write(table.table(), QStringLiteral("保存套装"));
+        for (const auto &[row, number] : numbers) {
+            const int physical = table.physicalRow(row);
+            if (table.storedValue(physical, SuitCol::Number).toInt() != number)
+                write.set(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
+        }
+        write.commit();
     }
     if (!numbers.isEmpty())
         table.moveTo(numbers.last().first);

@@ -2,9 +2,6 @@
 
 #include "dataset.h"
 #include "errors.h"
-#include "gamedatabase.h"
-#include "sqltext.h"
-#include "tablechange.h"
 
 #include <QVector>
 #include <algorithm>
@@ -89,25 +86,11 @@ void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringL
     for (int i = 0; i < n; ++i)
         physical[i] = view.physicalRow(rows[i]);
 
-    if (GameDatabase *db = view.database()) {
-        Transaction tx(*db);
-        auto st =
-            db->prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
-                            .arg(quoteIdentifier(view.tableName()), quoteIdentifier(col.name)));
-        for (int i = 0; i < n; ++i) {
-            st->bind(1, typed[i]);
-            st->bindInt64(2, view.rowId(physical[i]));
-            st->execute();
-            st->reset();
-        }
-        tx.commit();
-    }
-    view.disableControls();
-    {
-        ChangeGroup group(view, QStringLiteral("批量修改“%1”").arg(col.displayLabel()));
-        for (int i = 0; i < n; ++i)
-            view.setStoredValue(physical[i], column, typed[i]);
-    }
-    view.refilter();
-    view.enableControls();
+    // One transaction; the view shows the values once it has committed.
+    TableStore::Write write(view.table(),
+                            QStringLiteral("批量修改“%1”").arg(col.displayLabel()));
+    write.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        write.update(physical[i], column, typed[i]);
+    write.commit();
 }

@@ -259,17 +259,16 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
         }
         // The copy is checked while the names are written; see the commit below.
         CheckedBackup backup(db, serverRoot, BackupKeyword);
-        Transaction tx(*db);
+        TableStore::Write write(view.table(), QStringLiteral("关键字替换"));
         failure = writeRenames(*db, view, nameCol, planned, done);
+        const DatasetColumn &col = view.column(nameCol);
+        for (const Change &c : done)
+            write.set(c.physical, nameCol, Dataset::coerce(col, c.newName));
         // Nothing is committed, no name in the view changes and no file moves
         // before the copy has passed its check; a copy that fails it rolls
         // everything back, so the replace has not run at all.
         result.backup = backup.wait();
-        tx.commit();
-        const DatasetColumn &col = view.column(nameCol);
-        for (const Change &c : done)
-            view.setStoredValue(c.physical, nameCol, Dataset::coerce(col, c.newName));
-        view.refilter();
+        write.commit();
     }
     result.renamed = int(done.size());
     if (moveDropFiles)

@@ -221,8 +221,28 @@ RenumberedRows readRenumberedRows(const Dataset &view, GameDatabase &db, const R
     return rows;
 }
 
-// Writes the plan in one transaction; the rows whose values were written.
-std::vector<int> writeRenumbering(GameDatabase &db, const Dataset &view, const RenumberRange &range,
+// The new number and name of each written row, for the table's rows once
+// the transaction has committed.
+void noteRenumbered(TableStore::Write &write, const RenumberRange &range,
+                    const RenumberedRows &rows, const std::vector<int> &changed)
+{
+    const TableStore &table = write.table();
+    const DatasetColumn &idColumn = table.column(rows.idCol);
+    const DatasetColumn &nameColumn = table.column(rows.nameCol);
+    write.reserve(changed.size() * 2);
+    for (int i : changed) {
+        const qint64 target = range.first + i;
+        const int physical = rows.physical[size_t(i)];
+        write.set(physical, rows.idCol, TableStore::coerce(idColumn, target));
+        write.set(physical, rows.nameCol,
+                  TableStore::coerce(nameColumn, range.prefix + QString::number(target)));
+    }
+}
+
+// Writes the plan in one transaction; the rows whose values were written. The
+// view takes the new values once it has committed, without re-reading the
+// table, as one step on the table's undo stack holding the old numbers and names.
+std::vector<int> writeRenumbering(GameDatabase &db, Dataset &view, const RenumberRange &range,
                                   const RenumberedRows &rows, const RenumberPasses &passes,
                                   bool describe, const RenumberProgress &progress,
                                   const std::function<void()> &beforeCommit)
@@ -232,7 +252,7 @@ std::vector<int> writeRenumbering(GameDatabase &db, const Dataset &view, const R
     bool committing = false;
     try {
         CacheForRun cache(db, 64 * 1024);
-        Transaction tx(db);
+        TableStore::Write write(view.table(), QStringLiteral("排序"));
         if (progress)
             progress(0, n);
         if (describe)
@@ -243,12 +263,13 @@ std::vector<int> writeRenumbering(GameDatabase &db, const Dataset &view, const R
         else
             changed = applySteps(db, rows.names, range, rows.in.rowIds, planRenumbering(rows.in), n,
                                  progress);
+        noteRenumbered(write, range, rows, changed);
         if (beforeCommit) {
             committing = true;
             beforeCommit();
             committing = false;
         }
-        tx.commit();
+        write.commit();
     } catch (const AppError &e) {
         if (committing)
             throw;
@@ -257,29 +278,6 @@ std::vector<int> writeRenumbering(GameDatabase &db, const Dataset &view, const R
     if (progress)
         progress(n, n);
     return changed;
-}
-
-// The rows are committed; the view takes the new values without re-reading
-// the table, as one step on the table's undo stack holding the old numbers and names.
-void showRenumbered(Dataset &view, const RenumberRange &range, const RenumberedRows &rows,
-                    const std::vector<int> &changed)
-{
-    const DatasetColumn &idColumn = view.column(rows.idCol);
-    const DatasetColumn &nameColumn = view.column(rows.nameCol);
-    view.disableControls();
-    {
-        ChangeGroup group(view, QStringLiteral("排序"));
-        for (int i : changed) {
-            const qint64 target = range.first + i;
-            const int physical = rows.physical[size_t(i)];
-            view.setStoredValue(physical, rows.idCol, Dataset::coerce(idColumn, target));
-            view.setStoredValue(
-                physical, rows.nameCol,
-                Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
-        }
-    }
-    view.refilter();
-    view.enableControls();
 }
 
 // RenumberRows with two hooks: start runs once the plan is made and before
@@ -332,7 +330,6 @@ RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
     const std::vector<int> changed =
         writeRenumbering(*db, view, range, rows, passes, describe, progress, beforeCommit);
     result.written = int(changed.size());
-    showRenumbered(view, range, rows, changed);
     return result;
 }
 

@@ -11,6 +11,7 @@ int runDataModuleTests(int argc, char **argv);
 int runGameTablesTests(int argc, char **argv);
 int runColumnStoreTests(int argc, char **argv);
 int runStatementWriterTests(int argc, char **argv);
+int runTableStoreTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -26,5 +27,6 @@ int main(int argc, char **argv)
     failed += runGameTablesTests(argc, argv) != 0;
     failed += runColumnStoreTests(argc, argv) != 0;
     failed += runStatementWriterTests(argc, argv) != 0;
+    failed += runTableStoreTests(argc, argv) != 0;
     return failed;
 }
