@@ -11,6 +11,12 @@ int shownRows(const Dataset *ds)
 {
     return ds->openPending() ? 0 : ds->recordCount();
 }
+
+// Rows read in the background join the dataset a batch at a time; every
+// insertion the view hears of lays the grid out and repaints it, which cost
+// more than the batch itself. While the read runs, the view hears of new rows
+// at most this often.
+constexpr int kAnnounceMs = 250;
 }  // namespace
 
 DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), m_ds(ds)
@@ -21,7 +27,11 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     // The model keeps its own row and column counts and changes them only
     // inside begin/end pairs: while the dataset's controls are disabled it
     // changes without telling anyone, and the view must not see that half-way.
+    m_announce.setSingleShot(true);
+    connect(&m_announce, &QTimer::timeout, this, &DatasetModel::announceRows);
     auto reset = [this] {
+        m_pendingLast = -1;
+        m_announce.stop();
         beginResetModel();
         m_rows = shownRows(m_ds);
         m_cols = m_ds->columnCount();
@@ -30,6 +40,7 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     connect(ds, &Dataset::rowsReset, this, reset);
     connect(ds, &Dataset::activeChanged, this, reset);
     connect(ds, &Dataset::columnsChanged, this, [this, reset] {
+        announceRows();
         if (m_ds->columnCount() != m_cols || shownRows(m_ds) != m_rows) {
             reset();
             return;
@@ -42,6 +53,7 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
             emit dataChanged(index(row, 0), index(row, m_cols - 1));
     });
     connect(ds, &Dataset::rowInserted, this, [this, reset](int row) {
+        announceRows();
         if (row != m_rows || m_ds->recordCount() != m_rows + 1) {
             reset();
             return;
@@ -51,20 +63,41 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
         endInsertRows();
     });
     connect(ds, &Dataset::rowsAppended, this, [this, reset](int first, int last) {
-        if (first != m_rows || m_ds->recordCount() != last + 1) {
+        const int expectedFirst = m_pendingLast >= 0 ? m_pendingLast + 1 : m_rows;
+        if (first != expectedFirst || m_ds->recordCount() != last + 1) {
             reset();
             return;
         }
-        beginInsertRows({}, first, last);
-        m_rows = last + 1;
-        endInsertRows();
+        m_pendingLast = last;
+        const qint64 since =
+            m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : qint64(kAnnounceMs);
+        // A view that shows nothing yet (a search that found nothing so far)
+        // shows its first rows, and the current row among them, at once.
+        if (!m_ds->loading() || m_rows == 0 || since >= kAnnounceMs)
+            announceRows();
+        else if (!m_announce.isActive())
+            m_announce.start(int(kAnnounceMs - since));
     });
+    // The last rows are shown as soon as the read ends.
+    connect(ds, &Dataset::loadingChanged, this, &DatasetModel::announceRows);
     // The buffered row shows the edit buffer; leaving edit state shows the stored row again.
     connect(ds, &Dataset::stateChanged, this, [this] {
         const int row = m_ds->recNo();
         if (row >= 0 && row < m_rows && m_cols > 0)
             emit dataChanged(index(row, 0), index(row, m_cols - 1));
     });
+}
+
+void DatasetModel::announceRows()
+{
+    m_announce.stop();
+    if (m_pendingLast < m_rows)
+        return;
+    beginInsertRows({}, m_rows, m_pendingLast);
+    m_rows = m_pendingLast + 1;
+    m_pendingLast = -1;
+    endInsertRows();
+    m_sinceAnnounced.start();
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

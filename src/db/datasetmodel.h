@@ -3,7 +3,9 @@
 // hides the invisible ones). Editing a cell moves the dataset to that row and
 // puts it into edit state; the row is written when it is posted.
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 
 class Dataset;
 
@@ -34,6 +36,8 @@ public:
     QList<qint64> checkedBookmarks() const;
 
 private:
+    void announceRows();
+
     Dataset *m_ds;
     bool m_readOnly = false;
     bool m_checks = false;
@@ -41,4 +45,8 @@ private:
     QSet<qint64> m_checked;  // bookmarks of checked rows
     int m_rows = 0;
     int m_cols = 0;
+    // Rows read in the background that the view has not been told of yet.
+    int m_pendingLast = -1;
+    QTimer m_announce;
+    QElapsedTimer m_sinceAnnounced;
 };

@@ -63,6 +63,7 @@ private slots:
     void leavingTheTableStopsItsRead_data();
     void leavingTheTableStopsItsRead();
     void monsterTabOpensWithFirstRowsThenTheRest();
+    void searchFoundOnlyInLaterRows();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -215,6 +216,41 @@ void TestBackgroundLoadWindow::monsterTabOpensWithFirstRowsThenTheRest()
     QCOMPARE(monsters.physicalCount(), rows);
     QCOMPARE(view->model()->rowCount(), rows);
     QCOMPARE(monsters.textAt(rows - 1, 0), QString::number(200000 + rows - 1));
+}
+
+void TestBackgroundLoadWindow::searchFoundOnlyInLaterRows()
+{
+    constexpr int rows = 60000;
+    TestSettings settings;
+    const ServerTree tree = bigTree(rows);
+    Session s;
+    s.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    DataGrid *grid = s.tab(0)->grid();
+    Dataset &items = s.dm->UniStdItems;
+    QTableView *view = grid->view();
+    QLabel *empty = nullptr;
+    for (QLabel *l : view->viewport()->findChildren<QLabel *>())
+        if (l->text() == grid->emptyText())
+            empty = l;
+    QVERIFY(empty);
+    QLineEdit *search = grid->searchEdit();
+    clickCentre(search);
+    QTRY_VERIFY(search->hasFocus());
+    // Only the Price of row 59997 holds it (100000 + ClassID in every third row).
+    QTest::keyClicks(search, QStringLiteral("159997"));
+    QVERIFY(items.loading());
+    QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(empty->isVisible());
+    // The one row comes with the last batches: shown, current, the empty text gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!items.loading(), 120000);
+    QCOMPARE(view->model()->rowCount(), 1);
+    QVERIFY(empty->isHidden());
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(current.row(), 0);
+    QCOMPARE(items.recNo(), 0);
+    QCOMPARE(items.textAt(0, 0), QStringLiteral("59997"));
 }
 
 QTEST_MAIN(TestBackgroundLoadWindow)
