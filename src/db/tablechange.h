@@ -24,6 +24,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Dataset;
@@ -101,20 +102,19 @@ private:
     struct Cells;
     struct Rows;
     struct Sql;
-    struct CellStep {
-        size_t row = 0;
-        qint64 parkTo = 0;
-        bool park = false;  // a step aside before the row's own write
-    };
-    struct StepPlan {
-        std::vector<CellStep> steps;
-        int column = -1;  // the UNIQUE column whose values move, as a column entry of the cells
-    };
+    struct Mapping;
 
     void apply(bool undo);
     void writeTable(GameDatabase &db, bool undo, const Rows &remove, const Rows &add);
     void updateCells(GameDatabase &db, const Sql &sql, bool undo);
-    StepPlan planSteps(GameDatabase &db, const Sql &sql, bool undo) const;
+    // One row's cells, checked and written by one statement; false when the
+    // row no longer holds what the change left (nothing written then).
+    bool updateRow(GameDatabase &db, const Sql &sql, bool undo, size_t row);
+    // Every row's cells through one mapping (tablechangemapping.cpp): the
+    // first row that no longer holds what the change left, nothing written
+    // then; or none, every row written.
+    std::optional<size_t> updateThroughMapping(GameDatabase &db, const Sql &sql, bool undo);
+    [[noreturn]] void refuseCellsOf(GameDatabase &db, bool undo, size_t row) const;
     void removeRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void checkMemory(bool undo, const Rows &remove, const Rows &add) const;

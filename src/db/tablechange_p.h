@@ -22,6 +22,12 @@ struct TableChange::Cells {
     std::vector<ColumnStore> after;
 };
 
+// The table and the change's columns as SQL names, quoted.
+struct TableChange::Sql {
+    QString table;
+    QStringList columns;  // one per column of the change
+};
+
 // Whole rows, every column of the change, in the order they were described.
 struct TableChange::Rows {
     explicit Rows(const std::vector<FieldType> &types)

@@ -8,12 +8,9 @@
 #include "runcache.h"
 #include "sqlquote.h"
 
-#include <QSet>
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -25,68 +22,6 @@ constexpr int kRereadAbove = 200;
 struct Refused {
     QString text;
 };
-
-// The columns that carry a UNIQUE index of their own: while a change moves
-// their values between rows, a row may have to step aside first.
-QSet<QString> uniqueColumns(GameDatabase &db, const QString &table)
-{
-    QSet<QString> names;
-    auto list = db.prepare(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(table)));
-    QStringList unique;
-    while (list->step())
-        if (list->int64(2) != 0 && list->int64(4) == 0)  // unique, not partial
-            unique << list->text(1);
-    for (const QString &index : std::as_const(unique)) {
-        auto info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index)));
-        QStringList columns;
-        while (info->step())
-            columns << info->text(2);
-        if (columns.size() == 1)
-            names.insert(columns.front().toLower());
-    }
-    return names;
-}
-
-bool integral(const QVariant &v, qint64 *out)
-{
-    if (!isIntegralVariant(v))
-        return false;
-    *out = v.toLongLong();
-    return true;
-}
-
-// Binds a held cell in its own storage class without a QVariant where the
-// cell is a plain number: a change of many rows binds several cells a row.
-void bindCell(SqlStatement &st, int i, const ColumnStore &store, int p)
-{
-    if (store.isNull(p)) {
-        st.bindNull(i);
-        return;
-    }
-    if (const QVariant *odd = store.oddCell(p)) {
-        st.bind(i, *odd);
-        return;
-    }
-    switch (store.kind()) {
-    case ColumnStore::Kind::I32:
-    case ColumnStore::Kind::I64: st.bindInt64(i, store.integerAt(p)); break;
-    case ColumnStore::Kind::Real: st.bindDouble(i, store.realAt(p)); break;
-    case ColumnStore::Kind::Text: st.bindText(i, store.textAt(p).toString()); break;
-    }
-}
-
-// The cell as a whole number, if it is one.
-bool integralCell(const ColumnStore &store, int p, qint64 *out)
-{
-    if (store.isNull(p))
-        return false;
-    if (const QVariant *odd = store.oddCell(p))
-        return integral(*odd, out);
-    if (store.kind() != ColumnStore::Kind::I32 && store.kind() != ColumnStore::Kind::I64)
-        return false;
-    *out = store.integerAt(p);
-    return true;
-}
 
 class RowIndex {
 public:
@@ -112,11 +47,6 @@ private:
 };
 
 }  // namespace
-
-struct TableChange::Sql {
-    QString table;  // quoted
-    QStringList columns;  // quoted, one per column of the change
-};
 
 void TableChange::undo()
 {
@@ -303,207 +233,74 @@ void TableChange::addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bo
     }
 }
 
+// A change of one row (an edit in the grid, the undo an operator makes most)
+// is one statement that checks and writes the row. A change of two rows or
+// more goes through a mapping: the engine then finds each row once, and the
+// values of a UNIQUE column may move between the rows in any order. Below
+// some dozen rows the mapping's own statements cost a little more than single
+// writes, but both stay far under a millisecond there, and one path for every
+// bulk change keeps the handling of moving values in one place.
 void TableChange::updateCells(GameDatabase &db, const Sql &sql, bool undo)
 {
     if (!m_cells || m_cells->rowIds.empty())
         return;
-    const Cells &cells = *m_cells;
-    const size_t k = cells.columns.size();
-    const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
-    const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
-
-    // One statement per row, which writes the row only while it holds what the
-    // change left in it: the check and the write in one step. The table's
-    // column compares in its own affinity, as the value was stored.
-    std::map<std::vector<bool>, std::unique_ptr<SqlStatement>> statements;
-    auto statementFor = [&](const std::vector<bool> &shape) -> SqlStatement & {
-        std::unique_ptr<SqlStatement> &st = statements[shape];
-        if (!st) {
-            QStringList sets, checks;
-            int i = 2;  // ?1 is the rowid
-            for (size_t j = 0; j < k; ++j)
-                if (shape[j])
-                    sets << QStringLiteral("%1=?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
-            for (size_t j = 0; j < k; ++j)
-                if (shape[j])
-                    checks
-                        << QStringLiteral("%1 IS ?%2").arg(sql.columns[cells.columns[j]]).arg(i++);
-            // OR ABORT: a constraint declared to replace or ignore on conflict
-            // must not act on a collision; the engine's refusal is the answer.
-            st = db.prepare(
-                QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=?1 AND %3")
-                    .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
-        }
-        return *st;
-    };
-    auto exists = db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?").arg(sql.table));
-    const int id = m_names.indexOf(QStringLiteral("ClassID"));
-    auto refuseRow = [&](size_t i) {
-        exists->bindInt64(1, cells.rowIds[i]);
-        const bool there = exists->step();
-        exists->reset();
-        QString classId;
-        const auto j = std::find(cells.columns.begin(), cells.columns.end(), id);
-        if (!there && j != cells.columns.end())
-            classId = expected[size_t(j - cells.columns.begin())].display(int(i));
-        throw Refused {
-            changedBehind(undo, rowLabel(&db, cells.rowIds[i], classId, QString()), !there)};
-    };
-
-    // The rows of one shape (the columns they change) share a statement.
-    std::vector<std::vector<bool>> shapes;
-    std::vector<int> shapeOf(cells.rowIds.size());
-    for (size_t i = 0; i < cells.rowIds.size(); ++i) {
-        std::vector<bool> shape(k);
-        for (size_t j = 0; j < k; ++j)
-            shape[j] = cells.changed[j][i];
-        auto it = std::find(shapes.begin(), shapes.end(), shape);
-        shapeOf[i] = int(it - shapes.begin());
-        if (it == shapes.end())
-            shapes.push_back(std::move(shape));
+    if (m_cells->rowIds.size() == 1) {
+        if (!updateRow(db, sql, undo, 0))
+            refuseCellsOf(db, undo, 0);
+        return;
     }
-    std::vector<SqlStatement *> shaped;
-    for (const std::vector<bool> &shape : shapes)
-        shaped.push_back(&statementFor(shape));
-
-    const StepPlan plan = planSteps(db, sql, undo);
-    std::unordered_map<size_t, qint64> parked;  // row → the value it stepped aside to
-    std::vector<bool> parkShape(k, false);
-    if (plan.column >= 0)
-        parkShape[size_t(plan.column)] = true;
-    for (const CellStep &step : plan.steps) {
-        const size_t i = step.row;
-        const int p = int(i);
-        if (step.park) {
-            // Steps aside from a value another row of the change wants.
-            SqlStatement &st = statementFor(parkShape);
-            st.bindInt64(1, cells.rowIds[i]);
-            st.bindInt64(2, step.parkTo);
-            bindCell(st, 3, expected[size_t(plan.column)], p);
-            st.execute();
-            st.reset();
-            if (db.changes() != 1)
-                refuseRow(i);
-            parked[i] = step.parkTo;
-            continue;
-        }
-        const std::vector<bool> &shape = shapes[size_t(shapeOf[i])];
-        SqlStatement &st = *shaped[size_t(shapeOf[i])];
-        int b = 1;
-        st.bindInt64(b++, cells.rowIds[i]);
-        for (size_t j = 0; j < k; ++j)
-            if (shape[j])
-                bindCell(st, b++, target[j], p);
-        const auto aside = parked.empty() ? parked.end() : parked.find(i);
-        for (size_t j = 0; j < k; ++j) {
-            if (!shape[j])
-                continue;
-            if (aside != parked.end() && int(j) == plan.column)
-                st.bindInt64(b++, aside->second);
-            else
-                bindCell(st, b++, expected[j], p);
-        }
-        st.execute();
-        st.reset();
-        if (db.changes() != 1)
-            refuseRow(i);
-    }
+    if (const std::optional<size_t> row = updateThroughMapping(db, sql, undo))
+        refuseCellsOf(db, undo, *row);
 }
 
-// The order of the rows' writes. A UNIQUE column whose values move between
-// rows of the change would collide halfway: a row goes once the value it wants
-// is free (the row holding it has moved on), and where rows wait on each other
-// in a ring, one steps aside to a number below every one in use first. Rows
-// that keep their value of that column go first.
-TableChange::StepPlan TableChange::planSteps(GameDatabase &db, const Sql &sql, bool undo) const
+bool TableChange::updateRow(GameDatabase &db, const Sql &sql, bool undo, size_t row)
 {
     const Cells &cells = *m_cells;
-    const size_t n = cells.rowIds.size();
     const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
     const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
-    StepPlan plan;
-    plan.steps.reserve(n);
-    const QSet<QString> unique = uniqueColumns(db, m_view->tableName());
-    for (size_t j = 0; j < cells.columns.size() && plan.column < 0; ++j)
-        if (unique.contains(m_names[cells.columns[j]].toLower()))
-            plan.column = int(j);
-    if (plan.column < 0) {
-        for (size_t i = 0; i < n; ++i)
-            plan.steps.push_back({i});
-        return plan;
+    QStringList sets, checks;
+    for (size_t j = 0; j < cells.columns.size(); ++j) {
+        if (!cells.changed[j][row])
+            continue;
+        sets << QStringLiteral("%1=?").arg(sql.columns[cells.columns[j]]);
+        checks << QStringLiteral("%1 IS ?").arg(sql.columns[cells.columns[j]]);
     }
-    const auto u = size_t(plan.column);
+    // Written only while it holds what the change left in it: the check and
+    // the write in one step. The table's column compares in its own affinity,
+    // as the value was stored. OR ABORT: a constraint declared to replace or
+    // ignore on conflict must not act on a collision; the engine's refusal is
+    // the answer.
+    auto st = db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=? AND %3")
+                             .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
+    int b = 1;
+    for (size_t j = 0; j < cells.columns.size(); ++j)
+        if (cells.changed[j][row])
+            st->bind(b++, target[j].get(int(row)));
+    st->bindInt64(b++, cells.rowIds[row]);
+    for (size_t j = 0; j < cells.columns.size(); ++j)
+        if (cells.changed[j][row])
+            st->bind(b++, expected[j].get(int(row)));
+    st->execute();
+    return db.changes() == 1;
+}
 
-    std::vector<qint64> cur(n), want(n);
-    std::vector<bool> moving(n, false);
-    std::unordered_map<qint64, size_t> holder;  // value → the moving row holding it
-    for (size_t i = 0; i < n; ++i) {
-        if (cells.changed[u][i] && integralCell(expected[u], int(i), &cur[i]) &&
-            integralCell(target[u], int(i), &want[i]) && cur[i] != want[i]) {
-            moving[i] = true;
-            holder.emplace(cur[i], i);
-        } else {
-            plan.steps.push_back({i});
-        }
+void TableChange::refuseCellsOf(GameDatabase &db, bool undo, size_t row) const
+{
+    const Cells &cells = *m_cells;
+    auto exists = db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?")
+                                 .arg(quoteIdentifier(m_view->tableName())));
+    exists->bindInt64(1, cells.rowIds[row]);
+    const bool there = exists->step();
+    // A row that is gone is named by the ClassID the change left in it.
+    QString classId;
+    const int id = int(m_names.indexOf(QStringLiteral("ClassID")));
+    const auto j = std::find(cells.columns.begin(), cells.columns.end(), id);
+    if (!there && j != cells.columns.end()) {
+        const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
+        classId = expected[size_t(j - cells.columns.begin())].display(int(row));
     }
-    std::unordered_map<qint64, size_t> waitingFor;  // value → the row that wants it
-    std::vector<size_t> ready, clashing;
-    for (size_t i = 0; i < n; ++i) {
-        if (!moving[i])
-            continue;
-        const auto h = holder.find(want[i]);
-        if (h == holder.end() || h->second == i)
-            ready.push_back(i);
-        else if (!waitingFor.emplace(want[i], i).second)
-            clashing.push_back(i);  // two rows want one value: the table refuses it
-    }
-    std::optional<qint64> lowest;
-    auto settle = [&](size_t i) {
-        // The value the row held is free now for the row that waits for it.
-        const auto h = holder.find(cur[i]);
-        if (h != holder.end() && h->second == i)
-            holder.erase(h);
-        const auto w = waitingFor.find(cur[i]);
-        if (w != waitingFor.end()) {
-            ready.push_back(w->second);
-            waitingFor.erase(w);
-        }
-    };
-    for (;;) {
-        while (!ready.empty()) {
-            const size_t i = ready.back();
-            ready.pop_back();
-            plan.steps.push_back({i});
-            settle(i);
-            cur[i] = want[i];
-        }
-        if (waitingFor.empty())
-            break;
-        // Every row left waits in a ring: the holder of a wanted value steps aside.
-        const auto h = holder.find(waitingFor.begin()->first);
-        if (h == holder.end()) {
-            // Nobody holds it after all: the row goes, and the table decides.
-            ready.push_back(waitingFor.begin()->second);
-            waitingFor.erase(waitingFor.begin());
-            continue;
-        }
-        const size_t r = h->second;
-        if (!lowest) {
-            lowest = *std::min_element(want.begin(), want.end());
-            qint64 least = 0;
-            if (integral(db.scalar(QStringLiteral("SELECT min(%1) FROM %2")
-                                       .arg(sql.columns[cells.columns[u]], sql.table)),
-                         &least))
-                *lowest = std::min(*lowest, least);
-        }
-        const qint64 aside = --*lowest;
-        plan.steps.push_back({r, aside, true});
-        settle(r);
-        cur[r] = aside;
-    }
-    for (size_t i : clashing)
-        plan.steps.push_back({i});
-    return plan;
+    throw Refused {
+        changedBehind(undo, rowLabel(&db, cells.rowIds[row], classId, QString()), !there)};
 }
 
 // ---- a view in memory ---------------------------------------------------------------
