@@ -4,19 +4,21 @@
 // dirty pages to disk again and again with the default cache of a few
 // megabytes. The size is a setting of this connection only: nothing in the
 // file changes, and the old size comes back when the run ends.
-#include <QtGlobal>
+#include <QString>
 
 class GameDatabase;
 
 class CacheForRun {
 public:
-    CacheForRun(GameDatabase &db, qint64 kib);
+    // schema: "main", or "temp" for the connection's temporary tables.
+    CacheForRun(GameDatabase &db, qint64 kib, const QString &schema = QStringLiteral("main"));
     ~CacheForRun();
     CacheForRun(const CacheForRun &) = delete;
     CacheForRun &operator=(const CacheForRun &) = delete;
 
 private:
     GameDatabase &m_db;
+    QString m_schema;
     qint64 m_old = 0;
     bool m_changed = false;
 };

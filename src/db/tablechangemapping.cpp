@@ -1,13 +1,17 @@
 // TableChange: the cells of a change of many rows, checked and written
-// through one mapping, as the renumbering writes its numbers.
+// through one mapping, as the renumbering writes its numbers: one statement
+// checks every row, one statement per set of changed columns writes them,
+// and the engine finds each row of the table once.
 //
 // The mapping is a temporary table, one row per changed row of the change:
-//   rid         the row's rowid (the key, so the engine meets the rows in
-//               rowid order and finds each row of the table once);
+//   rid         the row's rowid (the key; statements led by it meet the rows
+//               in rowid order);
 //   shape       which columns the row changes, as an index into the change's
 //               list of such sets (one UPDATE statement per set);
-//   park        for a row that steps aside first, a value of the UNIQUE
-//               column below every value in use and every value written;
+//   park        for a row that gives up a value of the UNIQUE column another
+//               row wants, a number below every one in use and every one
+//               written, where it can step aside first (NULL where not);
+//   early       1 where the row steps aside in the planned order too;
 //   cJ, eJ, tJ  for the change's J-th column: 1 where the row changes it
 //               (NULL where not), the value the row must hold now, the value
 //               it is to hold.
@@ -20,11 +24,12 @@
 #include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
+#include "runcache.h"
 #include "sqlquote.h"
 
 #include <QSet>
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -92,6 +97,35 @@ bool integralCell(const ColumnStore &store, int p, qint64 *out)
     return true;
 }
 
+// While it lasts, the engine takes the rows of a statement without ORDER BY
+// by falling rowid (a setting of this connection only).
+class FallingRowids {
+public:
+    FallingRowids(GameDatabase &db, bool on) : m_db(db), m_on(on)
+    {
+        if (!on)
+            return;
+        m_old = db.scalar(QStringLiteral("PRAGMA reverse_unordered_selects")).toLongLong();
+        db.exec(QStringLiteral("PRAGMA reverse_unordered_selects=1"));
+    }
+    ~FallingRowids()
+    {
+        if (!m_on)
+            return;
+        try {
+            m_db.exec(QStringLiteral("PRAGMA reverse_unordered_selects=%1").arg(m_old));
+        } catch (...) {
+        }
+    }
+    FallingRowids(const FallingRowids &) = delete;
+    FallingRowids &operator=(const FallingRowids &) = delete;
+
+private:
+    GameDatabase &m_db;
+    bool m_on = false;
+    qint64 m_old = 0;
+};
+
 }  // namespace
 
 struct TableChange::Mapping {
@@ -101,6 +135,14 @@ struct TableChange::Mapping {
     {
     }
 
+    // A row that gives up a value of the UNIQUE column another row wants.
+    struct Aside {
+        bool any = false;  // steps aside when the engine may take the rows in any order
+        bool rising = false;  // ... when it takes each statement's rows by rising rowid
+        bool falling = false;  // ... by falling rowid
+        qint64 to = 0;
+    };
+
     GameDatabase &db;
     const Sql &sql;
     const Cells &cells;
@@ -108,23 +150,30 @@ struct TableChange::Mapping {
     const std::vector<ColumnStore> &target;  // what it is to hold
     std::vector<std::vector<bool>> shapes;  // the columns changed together
     std::vector<int> shapeOf;  // per row
-    int unique = -1;  // the column entry of a UNIQUE column whose values move
-    std::vector<std::pair<size_t, qint64>> aside;  // row, the value it steps aside to
+    int unique = -1;  // the column entry of a UNIQUE column the change changes
+    std::vector<Aside> aside;  // per row; empty when no row steps aside
+    bool falling = false;  // the planned order: each statement's rows by falling rowid
 
     void findShapes();
-    void planAside(const QString &table, const QStringList &names);
+    void findUnique(const QString &table, const QStringList &names);
+    void planAside();
     void fill();
     std::optional<size_t> firstChanged();
     void write();
+    void writeRows(bool planned);
     QString column(size_t j) const { return sql.columns[cells.columns[j]]; }
 };
 
 std::optional<size_t> TableChange::updateThroughMapping(GameDatabase &db, const Sql &sql,
                                                         bool undo)
 {
+    // The mapping of a whole table's renumbering is some megabytes: held in
+    // memory instead of spilt to a temporary file and read back by each statement.
+    CacheForRun cache(db, 64 * 1024, QStringLiteral("temp"));
     Mapping mapping(db, sql, *m_cells, undo);
     mapping.findShapes();
-    mapping.planAside(m_view->tableName(), m_names);
+    mapping.findUnique(m_view->tableName(), m_names);
+    mapping.planAside();
     // Made inside the change's transaction: a refusal of the engine rolls it
     // back with the rest, and a mapping left from such a run is gone then too.
     db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kMap));
@@ -151,49 +200,83 @@ void TableChange::Mapping::findShapes()
     }
 }
 
-// A UNIQUE column whose values move between rows of the change would collide
-// halfway whatever order the engine writes the rows in: a row whose value
-// another row of the change wants steps aside first, to a number below every
-// one in use and every one written, and then all rows take their values.
-void TableChange::Mapping::planAside(const QString &table, const QStringList &names)
+void TableChange::Mapping::findUnique(const QString &table, const QStringList &names)
 {
     const QSet<QString> uniqueNames = uniqueColumns(db, table);
     for (size_t j = 0; j < cells.columns.size() && unique < 0; ++j)
         if (uniqueNames.contains(names[cells.columns[j]].toLower()))
             unique = int(j);
+}
+
+// A UNIQUE column whose values move between rows of the change collides
+// halfway unless each value is given up before another row takes it. The
+// engine writes a statement's rows one after the other, by rising rowid (or
+// falling, see FallingRowids), and the shapes one statement after the other:
+// a row whose value a row written before it wants steps aside first, to a
+// number below every one in use and every one written. The order that needs
+// fewer such steps is planned (the undo of a renumbering that closed gaps
+// moves every number up: by falling rowid no row steps aside, by rising
+// rowid nearly every row would). Every row that gives up a wanted value gets
+// a place aside in case the engine keeps to neither order.
+void TableChange::Mapping::planAside()
+{
     if (unique < 0)
         return;
     const auto u = size_t(unique);
-    std::unordered_set<qint64> wanted;
-    qint64 cur = 0, want = 0;
+    const size_t n = cells.rowIds.size();
+    std::vector<std::optional<qint64>> wants(n);
+    std::unordered_map<qint64, size_t> holder;  // a value → the row that gives it up
     std::optional<qint64> lowest;
-    for (size_t i = 0; i < cells.rowIds.size(); ++i) {
-        if (!cells.changed[u][i] || !integralCell(target[u], int(i), &want))
+    qint64 v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!cells.changed[u][i])
             continue;
-        lowest = std::min(lowest.value_or(want), want);
-        if (integralCell(now[u], int(i), &cur) && cur != want)
-            wanted.insert(want);
+        if (integralCell(target[u], int(i), &v)) {
+            wants[i] = v;
+            lowest = std::min(lowest.value_or(v), v);
+        }
+        if (integralCell(now[u], int(i), &v) && wants[i] != v)
+            holder.emplace(v, i);
     }
-    for (size_t i = 0; i < cells.rowIds.size(); ++i)
-        if (cells.changed[u][i] && integralCell(now[u], int(i), &cur) && wanted.count(cur) &&
-            !(integralCell(target[u], int(i), &want) && want == cur))
-            aside.emplace_back(i, 0);
-    if (aside.empty())
+    aside.assign(n, {});
+    size_t risingSteps = 0, fallingSteps = 0, any = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const auto h = wants[r] ? holder.find(*wants[r]) : holder.end();
+        if (h == holder.end())
+            continue;  // a value nobody of the change holds: free, or the table refuses it
+        const size_t s = h->second;
+        Aside &a = aside[s];
+        any += !a.any;
+        a.any = true;
+        const bool laterStatement = shapeOf[s] > shapeOf[r];
+        const bool sameStatement = shapeOf[s] == shapeOf[r];
+        const bool beforeRising = laterStatement || (sameStatement && s > r);
+        const bool beforeFalling = laterStatement || (sameStatement && s < r);
+        risingSteps += !a.rising && beforeRising;
+        fallingSteps += !a.falling && beforeFalling;
+        a.rising = a.rising || beforeRising;
+        a.falling = a.falling || beforeFalling;
+    }
+    if (any == 0) {
+        aside.clear();
         return;
+    }
+    falling = fallingSteps < risingSteps;
     qint64 least = 0;
     if (integral(db.scalar(QStringLiteral("SELECT min(%1) FROM %2").arg(column(u), sql.table)),
                  &least))
         lowest = std::min(lowest.value_or(least), least);
-    for (auto &row : aside)
-        row.second = --*lowest;
+    for (Aside &a : aside)
+        if (a.any)
+            a.to = --*lowest;
 }
 
 void TableChange::Mapping::fill()
 {
     const size_t k = cells.columns.size();
     QStringList columns {QStringLiteral("rid INTEGER PRIMARY KEY"), QStringLiteral("shape"),
-                         QStringLiteral("park")};
-    QStringList marks {QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+                         QStringLiteral("park"), QStringLiteral("early")};
+    QStringList marks(4, QStringLiteral("?"));
     for (size_t j = 0; j < k; ++j) {
         columns << QStringLiteral("c%1, e%1, t%1").arg(j);
         marks << QStringLiteral("?, ?, ?");
@@ -203,17 +286,18 @@ void TableChange::Mapping::fill()
         db.exec(QStringLiteral("CREATE INDEX temp.%1_shape ON %1(shape)").arg(kMap));
     auto insert = db.prepare(QStringLiteral("INSERT INTO temp.%1 VALUES(%2)")
                                  .arg(kMap, marks.join(QStringLiteral(", "))));
-    auto park = aside.begin();
     for (size_t i = 0; i < cells.rowIds.size(); ++i) {
         const int p = int(i);
         insert->bindInt64(1, cells.rowIds[i]);
         insert->bindInt64(2, shapeOf[i]);
-        if (park != aside.end() && park->first == i)
-            insert->bindInt64(3, (park++)->second);
+        if (!aside.empty() && aside[i].any) {
+            insert->bindInt64(3, aside[i].to);
+            insert->bindInt64(4, falling ? aside[i].falling : aside[i].rising);
+        }
         for (size_t j = 0; j < k; ++j) {
             if (!cells.changed[j][i])
                 continue;
-            const int b = 4 + 3 * int(j);
+            const int b = 5 + 3 * int(j);
             insert->bindInt64(b, 1);
             bindCell(*insert, b + 1, now[j], p);
             bindCell(*insert, b + 2, target[j], p);
@@ -240,24 +324,56 @@ std::optional<size_t> TableChange::Mapping::firstChanged()
     return size_t(at - cells.rowIds.begin());
 }
 
-// OR ABORT: a constraint declared to replace or ignore on conflict must not
-// act on a collision; the engine refuses it and the transaction rolls back.
+// The planned order first. Should the engine take the rows in another order,
+// it refuses a collision the plan did not foresee; the rows then go again
+// with every row that gives up a wanted value stepped aside, which no order
+// can upset, so that a refusal then is the table's own.
 void TableChange::Mapping::write()
+{
+    if (aside.empty()) {
+        writeRows(false);
+        return;
+    }
+    db.exec(QStringLiteral("SAVEPOINT korvel_change"));
+    try {
+        writeRows(true);
+        db.exec(QStringLiteral("RELEASE korvel_change"));
+        return;
+    } catch (const AppError &e) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK TO korvel_change"));
+            db.exec(QStringLiteral("RELEASE korvel_change"));
+        } catch (const AppError &) {
+            throw e;  // the engine ended the transaction itself (a full disk, say)
+        }
+    }
+    writeRows(false);
+}
+
+// OR ABORT: a constraint declared to replace or ignore on conflict must not
+// act on a collision; the engine refuses it instead.
+void TableChange::Mapping::writeRows(bool planned)
 {
     if (!aside.empty())
         db.exec(QStringLiteral("UPDATE OR ABORT %1 SET %2 = m.park FROM temp.%3 AS m "
-                               "WHERE %1.rowid = m.rid AND m.park IS NOT NULL")
-                    .arg(sql.table, column(size_t(unique)), kMap));
+                               "WHERE %1.rowid = m.rid AND m.park IS NOT NULL%4")
+                    .arg(sql.table, column(size_t(unique)), kMap,
+                         planned ? QStringLiteral(" AND m.early") : QString()));
+    // Not UPDATE ... FROM: that one takes the rows by rising rowid whatever
+    // the setting; a statement led by the mapping's rowids follows it.
+    const FallingRowids order(db, planned && falling);
     for (size_t s = 0; s < shapes.size(); ++s) {
-        QStringList sets;
+        QStringList columns, values;
         for (size_t j = 0; j < cells.columns.size(); ++j)
-            if (shapes[s][j])
-                sets << QStringLiteral("%1 = m.t%2").arg(column(j)).arg(j);
-        QString text = QStringLiteral("UPDATE OR ABORT %1 SET %2 FROM temp.%3 AS m "
-                                      "WHERE %1.rowid = m.rid")
-                           .arg(sql.table, sets.join(QStringLiteral(", ")), kMap);
-        if (shapes.size() > 1)
-            text += QStringLiteral(" AND m.shape = %1").arg(s);
-        db.exec(text);
+            if (shapes[s][j]) {
+                columns << column(j);
+                values << QStringLiteral("m.t%1").arg(j);
+            }
+        db.exec(QStringLiteral("UPDATE OR ABORT %1 SET (%2) = (SELECT %3 FROM temp.%4 AS m "
+                               "WHERE m.rid = %1.rowid) WHERE rowid IN (SELECT rid FROM temp.%4%5)")
+                    .arg(sql.table, columns.join(QStringLiteral(", ")),
+                         values.join(QStringLiteral(", ")), kMap,
+                         shapes.size() > 1 ? QStringLiteral(" WHERE shape = %1").arg(s)
+                                           : QString()));
     }
 }
