@@ -162,6 +162,15 @@ void TableChange::seal()
     // A bulk operation describes its rows in table order already.
     if (!std::is_sorted(m_raw.begin(), m_raw.end(), byRowAndColumn))
         std::stable_sort(m_raw.begin(), m_raw.end(), byRowAndColumn);
+    std::vector<Cell> cells = changedCells();
+    m_raw.clear();
+    m_raw.shrink_to_fit();
+    if (!cells.empty())
+        holdCells(cells);
+}
+
+std::vector<TableChange::Cell> TableChange::changedCells()
+{
     const auto indexOf = [](const std::unique_ptr<Rows> &rows) {
         std::unordered_map<qint64, int> index;
         if (rows)
@@ -198,11 +207,11 @@ void TableChange::seal()
         if (!sameStoredValue(merged.before, merged.after))
             cells.push_back(std::move(merged));
     }
-    m_raw.clear();
-    m_raw.shrink_to_fit();
-    if (cells.empty())
-        return;
+    return cells;
+}
 
+void TableChange::holdCells(const std::vector<Cell> &cells)
+{
     auto held = std::make_unique<Cells>();
     for (const Cell &c : cells)
         if (std::find(held->columns.begin(), held->columns.end(), c.column) == held->columns.end())

@@ -104,6 +104,10 @@ private:
     struct Sql;
     struct Mapping;
 
+    // seal(): each described cell once, those that end as they began left
+    // out, and a cell of a row inserted or deleted folded into that row.
+    std::vector<Cell> changedCells();
+    void holdCells(const std::vector<Cell> &cells);
     void apply(bool undo);
     void writeTable(GameDatabase &db, bool undo, const Rows &remove, const Rows &add);
     void updateCells(GameDatabase &db, const Sql &sql, bool undo);
