@@ -153,6 +153,7 @@ struct TableChange::Mapping {
     int unique = -1;  // the column entry of a UNIQUE column the change changes
     std::vector<Aside> aside;  // per row; empty when no row steps aside
     bool falling = false;  // the planned order: each statement's rows by falling rowid
+    size_t plannedSteps = 0;  // rows that step aside in the planned order
 
     void findShapes();
     void findUnique(const QString &table, const QStringList &names);
@@ -262,6 +263,7 @@ void TableChange::Mapping::planAside()
         return;
     }
     falling = fallingSteps < risingSteps;
+    plannedSteps = std::min(fallingSteps, risingSteps);
     qint64 least = 0;
     if (integral(db.scalar(QStringLiteral("SELECT min(%1) FROM %2").arg(column(u), sql.table)),
                  &least))
@@ -354,7 +356,7 @@ void TableChange::Mapping::write()
 // act on a collision; the engine refuses it instead.
 void TableChange::Mapping::writeRows(bool planned)
 {
-    if (!aside.empty())
+    if (!aside.empty() && (!planned || plannedSteps > 0))
         db.exec(QStringLiteral("UPDATE OR ABORT %1 SET %2 = m.park FROM temp.%3 AS m "
                                "WHERE %1.rowid = m.rid AND m.park IS NOT NULL%4")
                     .arg(sql.table, column(size_t(unique)), kMap,
