@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "batchfilldialog.h"
+#include "codepagetables.h"
 #include "columnlayout.h"
 #include "datagrid.h"
 #include "dialogs.h"
@@ -28,6 +29,7 @@
 #include "statusline.h"
 #include "suittab.h"
 #include "tabletab.h"
+#include "textfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,6 +44,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -212,6 +215,10 @@ void MainWindow::FormShow()
         ~GuardReset() { StartupGuard() = false; }
     } guardReset;
 
+    // The code page's conversion tables take a while to build and every text
+    // file needs them, the suit list first: built beside the show.
+    QThreadPool::globalInstance()->start(
+        [] { CodePageTables::forCodePage(TextFile::codePageName()); });
     LoadSetup();
     JvDirectoryEdit1->setText(Setup().Path);  // Mode is 0: the change does nothing
     for (int i = 0; i < 3; ++i)
@@ -220,12 +227,50 @@ void MainWindow::FormShow()
     quickOpenTab->loadDropButtons(Setup());
     quickOpenTab->FillFixedDrives();
     quickOpenTab->showVersionLabels(Setup().MirPath);
-    suitTab->createStore(Setup().Path);
+    m_suitStoreRoot = Setup().Path;
+    m_suitStorePending = true;
+    m_deferSuitLoad = true;
+    struct DeferReset {
+        bool &flag;
+        ~DeferReset() { flag = false; }
+    } deferReset {m_deferSuitLoad};
     OpenGameDB();
+    m_suitStepsAfterPaint = true;
+    update();
+}
+
+void MainWindow::paintEvent(QPaintEvent *ev)
+{
+    QMainWindow::paintEvent(ev);
+    if (m_suitStepsAfterPaint) {
+        m_suitStepsAfterPaint = false;
+        QTimer::singleShot(0, this, [this] { runGuarded([this] { nextSuitStep(); }); });
+    }
+}
+
+void MainWindow::nextSuitStep()
+{
+    if (m_suitStorePending) {
+        m_suitStorePending = false;
+        suitTab->createStore(m_suitStoreRoot);
+    } else if (m_suitLoadPending) {
+        m_suitLoadPending = false;
+        suitTab->loadAfterOpen();
+    }
+    if (m_suitStorePending || m_suitLoadPending)
+        QTimer::singleShot(0, this, [this] { runGuarded([this] { nextSuitStep(); }); });
+}
+
+void MainWindow::finishSuitSteps()
+{
+    while (m_suitStorePending || m_suitLoadPending)
+        nextSuitStep();
 }
 
 void MainWindow::OpenGameDB()
 {
+    if (!m_deferSuitLoad)
+        finishSuitSteps();
     const QString root = JvDirectoryEdit1->text();
     if (root.isEmpty()) {
         if (!m_dm->UniConnection1.isOpen())
@@ -243,7 +288,10 @@ void MainWindow::OpenGameDB()
     s.Path = root;
     SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"), root);
     openDatabaseFile(file);
-    suitTab->loadAfterOpen();
+    if (m_deferSuitLoad)
+        m_suitLoadPending = true;
+    else
+        suitTab->loadAfterOpen();
 }
 
 void MainWindow::openDatabaseFile(const QString &file, bool readOnly)
@@ -320,6 +368,7 @@ void MainWindow::JvDirectoryEdit1Change()
 {
     if (Setup().Mode != 1)
         return;
+    finishSuitSteps();
     // Another root replaces the suit table: unsaved suits are settled before
     // the first keystroke takes effect. Cancel stays with the root in use.
     if (!suitTab->mayDiscardSuits()) {
@@ -344,8 +393,10 @@ void MainWindow::PageControl1Change(int index)
     if (auto *tab = qobject_cast<DropRateTab *>(dropRateTab);
         tab && PageControl1->widget(index) == tab)
         tab->tabEntered();
-    if (PageControl1->widget(index) == suitTab)
+    if (PageControl1->widget(index) == suitTab) {
+        finishSuitSteps();
         suitTab->tabEntered();
+    }
 }
 
 bool MainWindow::FormCloseQuery()

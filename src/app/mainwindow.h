@@ -87,6 +87,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *ev) override;
+    void paintEvent(QPaintEvent *ev) override;
     void closeEvent(QCloseEvent *ev) override;
 
 private:
@@ -114,9 +115,20 @@ private:
     // The first read of a table tab's view opened on demand: its captions,
     // which waited for it.
     void tableViewRead(int index);
+    // The suit list's steps of the start-up (its store created, then loaded
+    // and filled) run once the window has first painted, one per turn of the
+    // event loop, so that the window answers meanwhile; whatever works on the
+    // suits (their tab, another server root) runs what is left first.
+    void nextSuitStep();
+    void finishSuitSteps();
 
     GameData *m_dm;
     bool m_shown = false;
+    QString m_suitStoreRoot;  // set while the store is still to be created
+    bool m_suitStorePending = false;
+    bool m_suitLoadPending = false;
+    bool m_deferSuitLoad = false;  // while FormShow opens the game database
+    bool m_suitStepsAfterPaint = false;
     bool m_captionsOnRead[3] = {false, false, false};
 
     QGroupBox *GroupBox16 = nullptr;

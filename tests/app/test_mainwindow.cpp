@@ -12,6 +12,7 @@
 #include "settingsstore.h"
 #include "setup.h"
 #include "statusline.h"
+#include "suittab.h"
 #include "tabletab.h"
 
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+
+#include "../suits/suitfixture.h"
 
 namespace {
 void storePath(const QString &root)
@@ -67,6 +70,8 @@ private slots:
     void refusedPostStaysInEditAndIsShown();
     void errorLeavesTheStatusBar();
     void readOnlyDatabaseIsSaidAtOpen();
+    void suitListIsReadOnceTheWindowShows_data();
+    void suitListIsReadOnceTheWindowShows();
 
 private:
     std::unique_ptr<ScopedScriptedMessages> m_messages;
@@ -476,6 +481,40 @@ void TestMainWindow::readOnlyDatabaseIsSaidAtOpen()
     s.rootField()->setText(writable.root());
     QVERIFY(s.dm->UniStdItems.isActive());
     QVERIFY(s.status().isEmpty());
+}
+
+void TestMainWindow::suitListIsReadOnceTheWindowShows_data()
+{
+    QTest::addColumn<bool>("suitTabAtOnce");
+    QTest::newRow("left alone") << false;
+    QTest::newRow("suit tab chosen at once") << true;
+}
+
+void TestMainWindow::suitListIsReadOnceTheWindowShows()
+{
+    // The start-up reads the suit list after the window's first paint; what
+    // it says (here that a suit cannot be filled) comes all the same, and the
+    // suit tab chosen before then has its suits.
+    QFETCH(bool, suitTabAtOnce);
+    TestSettings settings;
+    ServerTree tree;
+    QStringList lines = SuitTest::header(2);
+    lines += SuitTest::section(0, QStringLiteral("好"), SuitTest::items({"木剑"}),
+                               SuitTest::attrs({1}));
+    lines += SuitTest::section(1, QStringLiteral("坏"), SuitTest::items({"木剑"}),
+                               SuitTest::attrs({2}));
+    lines.replace(lines.lastIndexOf(QStringLiteral("ItemColor=10")),
+                  QStringLiteral("ItemColor=999"));
+    tree.writeFile(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"), SuitTest::fileBytes(lines));
+    storePath(tree.root());
+    Session s;
+    const QString failed = QStringLiteral("读取套装数据失败！");
+    if (suitTabAtOnce) {
+        s.form->pageControl()->setCurrentWidget(s.form->suitPage());
+        QVERIFY(m_messages->texts().contains(failed));
+    } else {
+        QTRY_VERIFY(m_messages->texts().contains(failed));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
