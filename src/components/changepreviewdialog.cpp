@@ -26,6 +26,37 @@ QTableWidgetItem *item(const QString &text)
     return it;
 }
 
+// One row for each line: its row, its key, the field (or what became of the
+// whole record) and the values before and after.
+void fillLines(QTableWidget *view, const QList<TableChange::Line> &lines)
+{
+    for (int r = 0; r < lines.size(); ++r) {
+        const TableChange::Line &l = lines[r];
+        QString column = l.column;
+        if (l.kind == TableChange::Line::Inserted)
+            column = QStringLiteral("新增记录");
+        else if (l.kind == TableChange::Line::Deleted)
+            column = QStringLiteral("删除记录");
+        view->setItem(r, 0, item(QString::number(l.rowId)));
+        view->setItem(r, 1, item(l.key));
+        view->setItem(r, 2, item(column));
+        view->setItem(r, 3, item(l.before));
+        view->setItem(r, 4, item(l.after));
+    }
+    view->resizeColumnsToContents();
+    // Old and new side by side, equally wide, where both have something to
+    // show; rows only added or only deleted give their one side the room. A
+    // long value shows whole in its tip.
+    bool anyBefore = false, anyAfter = false;
+    for (const TableChange::Line &l : lines) {
+        anyBefore = anyBefore || !l.before.isEmpty();
+        anyAfter = anyAfter || !l.after.isEmpty();
+    }
+    for (int c : {3, 4})
+        if ((c == 3 ? anyBefore : anyAfter) || !(anyBefore || anyAfter))
+            view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+}
+
 }  // namespace
 
 QString ChangePreviewDialog::summary(TableChange &change)
@@ -59,15 +90,7 @@ ChangePreviewDialog::ChangePreviewDialog(TableChange &change, const QStringList 
     QString text = summary(change);
     if (cut)
         text += QStringLiteral("（下面列出前 %1 项）").arg(kShownLines);
-    m_summary = new QLabel(text, this);
-    m_summary->setObjectName(QStringLiteral("PreviewSummary"));
-
-    m_notes = new QLabel(notes.join(u'\n'), this);
-    m_notes->setObjectName(QStringLiteral("PreviewNotes"));
-    m_notes->setWordWrap(true);
-    m_notes->setTextFormat(Qt::PlainText);
-    m_notes->setVisible(!notes.isEmpty());
-
+    buildLabels(text, notes);
     m_lines = new QTableWidget(int(lines.size()), 5, this);
     m_lines->setObjectName(QStringLiteral("PreviewLines"));
     m_lines->setHorizontalHeaderLabels({QStringLiteral("rowid"), QStringLiteral("ClassID"),
@@ -77,32 +100,25 @@ ChangePreviewDialog::ChangePreviewDialog(TableChange &change, const QStringList 
     m_lines->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int r = 0; r < lines.size(); ++r) {
-        const TableChange::Line &l = lines[r];
-        QString column = l.column;
-        if (l.kind == TableChange::Line::Inserted)
-            column = QStringLiteral("新增记录");
-        else if (l.kind == TableChange::Line::Deleted)
-            column = QStringLiteral("删除记录");
-        m_lines->setItem(r, 0, item(QString::number(l.rowId)));
-        m_lines->setItem(r, 1, item(l.key));
-        m_lines->setItem(r, 2, item(column));
-        m_lines->setItem(r, 3, item(l.before));
-        m_lines->setItem(r, 4, item(l.after));
-    }
-    m_lines->resizeColumnsToContents();
-    // Old and new side by side, equally wide, where both have something to
-    // show; rows only added or only deleted give their one side the room. A
-    // long value shows whole in its tip.
-    bool anyBefore = false, anyAfter = false;
-    for (const TableChange::Line &l : std::as_const(lines)) {
-        anyBefore = anyBefore || !l.before.isEmpty();
-        anyAfter = anyAfter || !l.after.isEmpty();
-    }
-    for (int c : {3, 4})
-        if ((c == 3 ? anyBefore : anyAfter) || !(anyBefore || anyAfter))
-            m_lines->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    fillLines(m_lines, lines);
+    buildButtons();
+    layOut();
+}
 
+void ChangePreviewDialog::buildLabels(const QString &summaryText, const QStringList &notes)
+{
+    m_summary = new QLabel(summaryText, this);
+    m_summary->setObjectName(QStringLiteral("PreviewSummary"));
+
+    m_notes = new QLabel(notes.join(u'\n'), this);
+    m_notes->setObjectName(QStringLiteral("PreviewNotes"));
+    m_notes->setWordWrap(true);
+    m_notes->setTextFormat(Qt::PlainText);
+    m_notes->setVisible(!notes.isEmpty());
+}
+
+void ChangePreviewDialog::buildButtons()
+{
     m_write = new QPushButton(QStringLiteral("写入"), this);
     m_write->setObjectName(QStringLiteral("PreviewWrite"));
     m_write->setAutoDefault(false);
@@ -112,7 +128,10 @@ ChangePreviewDialog::ChangePreviewDialog(TableChange &change, const QStringList 
     m_cancel->setDefault(true);
     connect(m_write, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void ChangePreviewDialog::layOut()
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_write);

@@ -44,6 +44,11 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
+    // The counts over the list and the notes the caller gives (hidden when none).
+    void buildLabels(const QString &summaryText, const QStringList &notes);
+    void buildButtons();
+    void layOut();
+
     QLabel *m_summary = nullptr;
     QLabel *m_notes = nullptr;
     QTableWidget *m_lines = nullptr;

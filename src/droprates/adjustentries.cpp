@@ -85,8 +85,8 @@ bool stillCurrent(const Ahead &a, const RunPreview *dry, const Written &written)
 class EntryRun {
 public:
     EntryRun(const JournalRun &run, const QList<int> &units,
-             const QHash<int, QStringList> &doneIncludes, RunJournal *journal,
-             AdjustResult &result, RunContext *context, int threads)
+             const QHash<int, QStringList> &doneIncludes, RunJournal *journal, AdjustResult &result,
+             RunContext *context, int threads)
         : m_run(run), m_units(units), m_doneIncludes(doneIncludes), m_journal(journal),
           m_result(result), m_context(context), m_dry(context ? context->dry : nullptr),
           m_folder(ServerPaths::monItemsFolder(run.root)), m_threads(threads),
@@ -112,9 +112,9 @@ public:
                 a->context.shown = m_context->shown;
                 a->slot.context = &a->context;
             }
-            a->group = std::make_unique<Group>(GroupStart::MainFile, m_run.root,
-                                               *m_guards[size_t(thread)], m_run.adjustment,
-                                               m_result, &a->slot);
+            a->group =
+                std::make_unique<Group>(GroupStart::MainFile, m_run.root, *m_guards[size_t(thread)],
+                                        m_run.adjustment, m_result, &a->slot);
             a->group->prepare(file, m_folder + file);
             if (m_journal)
                 a->group->stageAhead(m_runThread);

@@ -101,7 +101,8 @@ QString questionText(const UnfinishedRun &found, const Leftovers &left, const QS
 {
     QString text = QStringLiteral("上次的“%1”（%2）没有完成就中断了。\n")
                        .arg(runName(found.run), ruleText(found.run));
-    text += QStringLiteral("已写入 %1 个文件：%2\n").arg(left.done.size()).arg(someNames(left.done));
+    text +=
+        QStringLiteral("已写入 %1 个文件：%2\n").arg(left.done.size()).arg(someNames(left.done));
     // Files a failed write left as they were are done again with the rest.
     if (!left.failed.isEmpty())
         text += (adjust ? QStringLiteral("写入失败 %1 个文件（将重试）：%2\n")

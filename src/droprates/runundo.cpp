@@ -100,7 +100,7 @@ bool holds(const Content &c, const QByteArray &hash)
 // gathering linear in a run of many files).
 class WrittenFiles {
 public:
-    explicit WrittenFiles(QList<KeptRun::Written> &written) : m_written(written) {}
+    explicit WrittenFiles(QList<KeptRun::Written> &written) : m_written(written) { }
     void wrote(const QString &rel, const QByteArray &hash)
     {
         auto it = m_index.find(rel);
@@ -178,8 +178,7 @@ std::optional<KeptRun> ReadKeptRun(const QString &journalPath, QString *why)
         return refuse(QStringLiteral("记录内容无法识别"));
     if (const auto name = recordName(QFileInfo(journalPath).fileName()))
         kept.time = name->time;
-    const QString problem =
-        readRecordLines(lines, i, QFileInfo(journalPath).path() + u'/', kept);
+    const QString problem = readRecordLines(lines, i, QFileInfo(journalPath).path() + u'/', kept);
     if (!problem.isEmpty())
         return refuse(problem);
     return kept;

@@ -68,13 +68,27 @@ ImportDialog::ImportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_d
     setModal(false);
     resize(760, 520);
 
+    // Made in the order the tab key visits them.
+    buildMemo();
+    buildOptionBoxes();
+    buildRunControls();
+    layOut();
+    connectControls();
+}
+
+void ImportDialog::buildMemo()
+{
     Memo1 = new ExactMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->installEventFilter(this);
+}
 
+// Whether to empty the table first, which table, and the text's format.
+void ImportDialog::buildOptionBoxes()
+{
     GroupBox1 = new QGroupBox(QStringLiteral("设置"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     CheckBox1 = new QCheckBox(QStringLiteral("导入前清空"), GroupBox1);
@@ -105,7 +119,10 @@ ImportDialog::ImportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_d
     auto *l3 = new QHBoxLayout(GroupBox3);
     l3->addWidget(RadioButton4);
     l3->addWidget(RadioButton5);
+}
 
+void ImportDialog::buildRunControls()
+{
     Button1 = new QPushButton(QStringLiteral("开始导入"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setEnabled(false);
@@ -113,7 +130,10 @@ ImportDialog::ImportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_d
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
+}
 
+void ImportDialog::layOut()
+{
     auto *options = new QHBoxLayout;
     options->addWidget(GroupBox1);
     options->addWidget(GroupBox2);
@@ -124,7 +144,10 @@ ImportDialog::ImportDialog(GameData *dm, QWidget *parent) : QDialog(parent), m_d
     main->addWidget(Memo1, 1);
     main->addLayout(options);
     main->addWidget(ProgressBar1);
+}
 
+void ImportDialog::connectControls()
+{
     connect(Memo1, &QPlainTextEdit::textChanged, this, guarded([this] { Memo1Change(); }));
     connect(RadioButton1, &QRadioButton::clicked, this, guarded([this] { RadioButton1Click(); }));
     connect(RadioButton2, &QRadioButton::clicked, this, guarded([this] { RadioButton2Click(); }));

@@ -48,6 +48,12 @@ public slots:
     void reject() override;  // Esc: same guard as closing
 
 private:
+    void buildMemo();
+    void buildOptionBoxes();
+    // The start button and the progress of an import.
+    void buildRunControls();
+    void layOut();
+    void connectControls();
     void updateStartButton();
     void onProgress(int position, int maximum);
 

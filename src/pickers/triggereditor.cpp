@@ -40,10 +40,33 @@ TriggerEditor::TriggerEditor(const QString &serverRoot, QWidget *parent)
     setObjectName(QStringLiteral("DropDownForm3"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(buildTriggerBox(), 1);
+    outer->addWidget(buildNoteBox());
+    resize(560, 460);
+    connectControls();
+}
 
+// The trigger number, the buttons, the error line and the script section.
+QGroupBox *TriggerEditor::buildTriggerBox()
+{
     GroupBox1 = new QGroupBox(QStringLiteral("触发"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *frame = new QVBoxLayout(GroupBox1);
+    frame->addLayout(buildNumberRow());
+    Label2 = new QLabel(kNoteTitle, GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    frame->addWidget(Label2);
+    Memo1 = new QPlainTextEdit(GroupBox1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    frame->addWidget(Memo1, 1);
+    return GroupBox1;
+}
+
+QHBoxLayout *TriggerEditor::buildNumberRow()
+{
     auto *row = new QHBoxLayout;
     Label1 = new QLabel(QStringLiteral("触发号:"), GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -63,18 +86,12 @@ TriggerEditor::TriggerEditor(const QString &serverRoot, QWidget *parent)
     for (QPushButton *b : {Button3, Button1, Button2, Button4})
         row->addWidget(b);
     row->addStretch(1);
-    frame->addLayout(row);
-    Label2 = new QLabel(kNoteTitle, GroupBox1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    frame->addWidget(Label2);
-    Memo1 = new QPlainTextEdit(GroupBox1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    frame->addWidget(Memo1, 1);
-    outer->addWidget(GroupBox1, 1);
+    return row;
+}
 
+// How the trigger number is made from the item's fields.
+QGroupBox *TriggerEditor::buildNoteBox()
+{
     GroupBox2 = new QGroupBox(QStringLiteral("说明"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto *note = new QVBoxLayout(GroupBox2);
@@ -87,9 +104,11 @@ TriggerEditor::TriggerEditor(const QString &serverRoot, QWidget *parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: red;"));
     note->addWidget(Label3);
-    outer->addWidget(GroupBox2);
-    resize(560, 460);
+    return GroupBox2;
+}
 
+void TriggerEditor::connectControls()
+{
     connect(RzSpinEdit1, &QSpinBox::valueChanged, this,
             [this](int v) { runGuarded([&] { RzSpinEdit1Change(v); }); });
     connect(Memo1, &QPlainTextEdit::textChanged, this,

@@ -8,6 +8,7 @@
 
 class DataGrid;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,6 +51,10 @@ public:
     QLabel *Label3 = nullptr;
 
 private:
+    QGroupBox *buildTriggerBox();
+    QHBoxLayout *buildNumberRow();
+    QGroupBox *buildNoteBox();
+    void connectControls();
     void setMemoLines(const QStringList &lines);
     void setNote(const QString &text);
 

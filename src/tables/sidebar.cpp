@@ -20,14 +20,7 @@ SideBar::SideBar(Dataset *items, QWidget *parent) : QWidget(parent), m_items(ite
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 0, 0, 0);
     outer->setSpacing(2);
-    HotSpot = new QToolButton(this);
-    HotSpot->setObjectName(QStringLiteral("RzSizePanel1HotSpot"));
-    HotSpot->setArrowType(Qt::RightArrow);
-    HotSpot->setAutoRaise(true);
-    HotSpot->setToolTip(QStringLiteral("收起/展开侧边栏"));
-    HotSpot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    HotSpot->setFixedHeight(12);
-    outer->addWidget(HotSpot);
+    outer->addWidget(buildHotSpot());
 
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
@@ -36,7 +29,29 @@ SideBar::SideBar(Dataset *items, QWidget *parent) : QWidget(parent), m_items(ite
     DBVertGridEh1->setObjectName(QStringLiteral("DBVertGridEh1"));
     DBVertGridEh1->setDataset(items);
     body->addWidget(DBVertGridEh1, 1);
+    body->addWidget(buildCategoryPages());
+    outer->addWidget(m_body, 1);
 
+    connect(HotSpot, &QToolButton::clicked, this, guarded([this] { RzSizePanel1HotSpotClick(); }));
+    resetColumnWidths();
+}
+
+QToolButton *SideBar::buildHotSpot()
+{
+    HotSpot = new QToolButton(this);
+    HotSpot->setObjectName(QStringLiteral("RzSizePanel1HotSpot"));
+    HotSpot->setArrowType(Qt::RightArrow);
+    HotSpot->setAutoRaise(true);
+    HotSpot->setToolTip(QStringLiteral("收起/展开侧边栏"));
+    HotSpot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    HotSpot->setFixedHeight(12);
+    return HotSpot;
+}
+
+// A check box for each item category on its page, each with the action that
+// filters by it.
+QTabWidget *SideBar::buildCategoryPages()
+{
     PageControl2 = new QTabWidget(m_body);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     FL1 = new QWidget(PageControl2);
@@ -73,11 +88,7 @@ SideBar::SideBar(Dataset *items, QWidget *parent) : QWidget(parent), m_items(ite
     }
     grid1->setRowStretch(grid1->rowCount(), 1);
     grid2->setRowStretch(grid2->rowCount(), 1);
-    body->addWidget(PageControl2);
-    outer->addWidget(m_body, 1);
-
-    connect(HotSpot, &QToolButton::clicked, this, guarded([this] { RzSizePanel1HotSpotClick(); }));
-    resetColumnWidths();
+    return PageControl2;
 }
 
 QCheckBox *SideBar::checkBox(const QString &category) const

@@ -53,6 +53,8 @@ public:
     void resetColumnWidths();
 
 private:
+    QToolButton *buildHotSpot();
+    QTabWidget *buildCategoryPages();
     // Runs a change of the categories; the settings record follows, also on failure.
     template <typename Change> void changeCategories(Change change);
 

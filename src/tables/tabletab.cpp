@@ -51,49 +51,15 @@ TableTab::TableTab(GameTable table, GameData *dm, QWidget *parent)
     : QWidget(parent), m_table(table), m_dm(dm), m_view(&dm->tableView(table)),
       m_worker(&dm->captionWorker(table))
 {
-    const TabNames &n = namesOf(table);
-
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
-
-    m_topRow = new QHBoxLayout;
-    m_language = new QCheckBox(QStringLiteral("显示中文"), this);
-    m_language->setObjectName(QString::fromLatin1(n.language));
-    m_topRow->addWidget(m_language);
-    m_sort = new QPushButton(QString::fromUtf8(n.sortText), this);
-    m_sort->setObjectName(QString::fromLatin1(n.sort));
+    // Made in the order the tab key visits them.
+    buildTopRow();
     outer->addLayout(m_topRow);
-
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QString::fromLatin1(n.grid));
-    m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) +
-                                        QStringLiteral("_SearchEdit"));
-    m_grid->setDataset(m_view);
-    m_grid->setFrozenCols(gameTable(table).frozenColumns);
-    m_grid->setEmptyText(QStringLiteral("暂无数据"));
-
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_splitter->addWidget(m_grid);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setChildrenCollapsible(false);
+    buildGrid();
     outer->addWidget(m_splitter, 1);
-
-    m_bottomRow = new QHBoxLayout;
-    m_class = new QCheckBox(QString::fromUtf8(n.classText), this);
-    m_class->setObjectName(QString::fromLatin1(n.classBox));
-    m_bottomRow->addWidget(m_class);
-    auto *navigatorSlot = new QHBoxLayout;
-    m_bottomRow->addLayout(navigatorSlot);
-    m_bottomRow->addStretch(1);
-    m_drCombo = new QComboBox(this);
-    m_drCombo->setObjectName(QString::fromLatin1(n.drCombo));
-    m_drCombo->addItems(duplicatesEntries(table));
-    m_drButton = new QPushButton(QStringLiteral("开始过滤"), this);
-    m_drButton->setObjectName(QString::fromLatin1(n.drButton));
-    m_bottomRow->addWidget(m_drCombo);
-    m_bottomRow->addWidget(m_drButton);
+    QHBoxLayout *navigatorSlot = buildBottomRow();
     outer->addLayout(m_bottomRow);
 
     // The worker hands this update to the UI thread and waits for it.
@@ -113,6 +79,55 @@ TableTab::TableTab(GameTable table, GameData *dm, QWidget *parent)
         this, [this] { undoClick(); }, [this] { redoClick(); });
     // The commands know rows by rowid in this connection's file.
     connect(&dm->UniConnection1, &GameDatabase::aboutToClose, m_undo, &DocumentUndo::clear);
+}
+
+void TableTab::buildTopRow()
+{
+    const TabNames &n = namesOf(m_table);
+    m_topRow = new QHBoxLayout;
+    m_language = new QCheckBox(QStringLiteral("显示中文"), this);
+    m_language->setObjectName(QString::fromLatin1(n.language));
+    m_topRow->addWidget(m_language);
+    m_sort = new QPushButton(QString::fromUtf8(n.sortText), this);
+    m_sort->setObjectName(QString::fromLatin1(n.sort));
+}
+
+void TableTab::buildGrid()
+{
+    const TabNames &n = namesOf(m_table);
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QString::fromLatin1(n.grid));
+    m_grid->searchEdit()->setObjectName(QString::fromLatin1(n.grid) +
+                                        QStringLiteral("_SearchEdit"));
+    m_grid->setDataset(m_view);
+    m_grid->setFrozenCols(gameTable(m_table).frozenColumns);
+    m_grid->setEmptyText(QStringLiteral("暂无数据"));
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->addWidget(m_grid);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setChildrenCollapsible(false);
+}
+
+QHBoxLayout *TableTab::buildBottomRow()
+{
+    const TabNames &n = namesOf(m_table);
+    m_bottomRow = new QHBoxLayout;
+    m_class = new QCheckBox(QString::fromUtf8(n.classText), this);
+    m_class->setObjectName(QString::fromLatin1(n.classBox));
+    m_bottomRow->addWidget(m_class);
+    auto *navigatorSlot = new QHBoxLayout;
+    m_bottomRow->addLayout(navigatorSlot);
+    m_bottomRow->addStretch(1);
+    m_drCombo = new QComboBox(this);
+    m_drCombo->setObjectName(QString::fromLatin1(n.drCombo));
+    m_drCombo->addItems(duplicatesEntries(m_table));
+    m_drButton = new QPushButton(QStringLiteral("开始过滤"), this);
+    m_drButton->setObjectName(QString::fromLatin1(n.drButton));
+    m_bottomRow->addWidget(m_drCombo);
+    m_bottomRow->addWidget(m_drButton);
+    return navigatorSlot;
 }
 
 bool &StartupGuard()

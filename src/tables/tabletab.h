@@ -115,6 +115,13 @@ protected:
 
 private:
     void undoOrRedo(bool undo);
+    // The language switch (the sort button is placed by the subclass).
+    void buildTopRow();
+    // The grid in the splitter a side bar may join.
+    void buildGrid();
+    // The class switch, the place of the navigator and the duplicates filter;
+    // returns that place.
+    QHBoxLayout *buildBottomRow();
     void buildNavigator(QHBoxLayout *slot);
     // On the monster tab: tells the drop-rate list when the table changed.
     void noteMonsterChanges();
