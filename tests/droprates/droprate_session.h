@@ -9,8 +9,10 @@
 #include "dropratetab.h"
 #include "fixture.h"
 #include "gamedata.h"
+#include "gamedatabase.h"
 #include "guard.h"
 #include "messages.h"
+#include "runundo.h"
 #include "serverpaths.h"
 #include "settingsstore.h"
 #include "setup.h"
@@ -27,11 +29,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 
 namespace DropRateTest {
 inline const QString kMon = QStringLiteral("Mir200/Envir/MonItems/");
@@ -188,5 +192,62 @@ struct Session {
         find<QDoubleSpinBox>("RzSpinEdit1")->setValue(v);
         find<QComboBox>("ComboBox1")->setCurrentIndex(op);
     }
+};
+
+// The journeys through the real main window on the drop-rate tab: a server
+// tree with the given drop files and monsters (ClassID from 200000) and its
+// root in the settings, then the window at 1366x768 with the tab chosen.
+// preview, when given, is written as the choice to preview runs. Window is
+// MainWindow: a template, so the tests of the tab alone need not link the
+// whole program.
+template <typename Window> struct WindowSession {
+    TestSettings settings;
+    ServerTree tree = ServerTree::empty();
+    ScopedScriptedMessages messages;
+    ScopedRecordingShell shell;
+    std::unique_ptr<GameData> dm;
+    std::unique_ptr<Window> form;
+    DropRateTab *tab = nullptr;
+
+    WindowSession(const QMap<QString, QByteArray> &files, const QStringList &monsters,
+                  std::optional<bool> preview = std::nullopt)
+    {
+        SampleTree::createDatabase(tree.database());
+        for (auto it = files.begin(); it != files.end(); ++it)
+            tree.writeFile(kMon + it.key(), it.value());
+        {
+            GameDatabase db;
+            db.open(tree.database());
+            int id = 200000;
+            for (const QString &name : monsters)
+                db.execute("insert into monster(ClassID, Name) values(?, ?)", {id++, name});
+        }
+        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
+                                      tree.root());
+        if (preview)
+            SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"),
+                                        *preview);
+        ResetSetup();
+        dm = std::make_unique<GameData>();
+        form = std::make_unique<Window>(dm.get());
+        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
+        form->resize(1366, 768);
+        form->show();
+        tab = form->template findChild<DropRateTab *>();
+        form->pageControl()->setCurrentWidget(tab);
+    }
+    ~WindowSession()
+    {
+        ErrorHook::install({});
+        form.reset();
+        dm.reset();
+        // The kept runs of this tree go with it.
+        for (const KeptRun &run : ListKeptRuns(ServerPaths::reportFolder(), tree.root())) {
+            QFile::remove(run.journalPath);
+            for (const QString &archive : run.archives)
+                QFile::remove(archive);
+        }
+    }
+    QByteArray file(const QString &name) const { return tree.readFile(kMon + name); }
 };
 }  // namespace DropRateTest

@@ -5,6 +5,7 @@
 #include "batchadddialog.h"
 #include "datagrid.h"
 #include "droppreviewdialog.h"
+#include "droprate_session.h"
 #include "dropratetab.h"
 #include "dropundodialog.h"
 #include "fixture.h"
@@ -41,60 +42,18 @@
 
 namespace {
 
-const QString kMon = QStringLiteral("Mir200/Envir/MonItems/");
+using DropRateTest::gbk;
+using DropRateTest::kMon;
 
-QByteArray gbk(const QString &s)
-{
-    return TextFile::encodeCodePage(s);
-}
-
-struct Session {
-    TestSettings settings;
-    ServerTree tree = ServerTree::empty();
-    ScopedScriptedMessages messages;
-    ScopedRecordingShell shell;
-    std::unique_ptr<GameData> dm;
-    std::unique_ptr<MainWindow> form;
-    DropRateTab *tab = nullptr;
-
+struct Session : DropRateTest::WindowSession<MainWindow> {
     Session()
+        : WindowSession({{"鹿.txt", gbk(";鹿\r\n1/10 金币\r\n#CALL [common.txt]\r\n")},
+                         {"Boss.txt", gbk("1/30 屠龙\r\n1/99999999 标记\r\n")},
+                         {"common.txt", gbk("1/100 金条\r\n")},
+                         {"怪0.txt", gbk("1/abc 坏\r\n")}},
+                        {"鹿", "Boss", "怪0"})
     {
-        SampleTree::createDatabase(tree.database());
-        tree.writeFile(kMon + "鹿.txt", gbk(";鹿\r\n1/10 金币\r\n#CALL [common.txt]\r\n"));
-        tree.writeFile(kMon + "Boss.txt", gbk("1/30 屠龙\r\n1/99999999 标记\r\n"));
-        tree.writeFile(kMon + "common.txt", gbk("1/100 金条\r\n"));
-        tree.writeFile(kMon + "怪0.txt", gbk("1/abc 坏\r\n"));
-        {
-            GameDatabase db;
-            db.open(tree.database());
-            int id = 200000;
-            for (const char *name : {"鹿", "Boss", "怪0"})
-                db.execute("insert into monster(ClassID, Name) values(?, ?)",
-                           {id++, QString::fromUtf8(name)});
-        }
-        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
-                                      tree.root());
-        ResetSetup();
-        dm = std::make_unique<GameData>();
-        form = std::make_unique<MainWindow>(dm.get());
-        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
-        form->resize(1366, 768);
-        form->show();
-        tab = form->findChild<DropRateTab *>();
-        form->pageControl()->setCurrentWidget(tab);
         messages.shown.clear();  // the start's own boxes (this tree has no suit list)
-    }
-    ~Session()
-    {
-        ErrorHook::install({});
-        form.reset();
-        dm.reset();
-        // The kept runs of this tree go with it.
-        for (const KeptRun &run : ListKeptRuns(ServerPaths::reportFolder(), tree.root())) {
-            QFile::remove(run.journalPath);
-            for (const QString &archive : run.archives)
-                QFile::remove(archive);
-        }
     }
 
     template <typename T> T *find(const char *name) const
@@ -104,7 +63,6 @@ struct Session {
             qFatal("no control %s", name);
         return w;
     }
-    QByteArray file(const QString &name) const { return tree.readFile(kMon + name); }
     QMap<QString, QByteArray> snapshot() const
     {
         QMap<QString, QByteArray> all;

@@ -4,6 +4,7 @@
 // window; the operator is asked, and saves, discards or goes on editing.
 #include "datagrid.h"
 #include "datasetmodel.h"
+#include "droprate_session.h"
 #include "droprateeditorpane.h"
 #include "dropratetab.h"
 #include "fixture.h"
@@ -33,53 +34,17 @@
 
 namespace {
 
-const QString kMon = QStringLiteral("Mir200/Envir/MonItems/");
+using DropRateTest::gbk;
 const QString kDeer = QStringLiteral("1/10 金币\r\n#CALL [common.txt]\r\n");
 const QString kThai = QStringLiteral("\u0E01");  // no form in GBK
 
-QByteArray gbk(const QString &s)
-{
-    return TextFile::encodeCodePage(s);
-}
-
-struct Session {
-    TestSettings settings;
-    ServerTree tree = ServerTree::empty();
-    ScopedScriptedMessages messages;
-    ScopedRecordingShell shell;
-    std::unique_ptr<GameData> dm;
-    std::unique_ptr<MainWindow> form;
-    DropRateTab *tab = nullptr;
-
+struct Session : DropRateTest::WindowSession<MainWindow> {
     Session()
+        : WindowSession({{"鹿.txt", gbk(kDeer)},
+                         {"Boss.txt", gbk("1/30 屠龙\r\n")},
+                         {"common.txt", gbk("1/100 金条\r\n")}},
+                        {"鹿", "Boss"}, false)
     {
-        SampleTree::createDatabase(tree.database());
-        tree.writeFile(kMon + "鹿.txt", gbk(kDeer));
-        tree.writeFile(kMon + "Boss.txt", gbk("1/30 屠龙\r\n"));
-        tree.writeFile(kMon + "common.txt", gbk("1/100 金条\r\n"));
-        {
-            GameDatabase db;
-            db.open(tree.database());
-            db.execute("insert into monster(ClassID, Name) values(200000, '鹿')");
-            db.execute("insert into monster(ClassID, Name) values(200001, 'Boss')");
-        }
-        SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
-                                      tree.root());
-        SettingsStore::RegWriteBool(SettingsStore::keyPath(), QStringLiteral("DropPreview"), false);
-        ResetSetup();
-        dm = std::make_unique<GameData>();
-        form = std::make_unique<MainWindow>(dm.get());
-        ErrorHook::install([this](const QString &t) { form->ApplicationEvents1Exception(t); });
-        form->resize(1366, 768);
-        form->show();
-        tab = form->findChild<DropRateTab *>();
-        form->pageControl()->setCurrentWidget(tab);
-    }
-    ~Session()
-    {
-        ErrorHook::install({});
-        form.reset();
-        dm.reset();
     }
 
     template <typename T> T *find(const char *name) const
@@ -91,7 +56,6 @@ struct Session {
     }
     QPlainTextEdit *memo() const { return find<QPlainTextEdit>("Memo1"); }
     QString title() const { return find<QGroupBox>("GroupBox4")->title(); }
-    QByteArray file(const QString &name) const { return tree.readFile(kMon + name); }
 
     void clickMonster(const QString &name) const
     {

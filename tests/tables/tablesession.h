@@ -40,6 +40,13 @@ struct TableTree {
         SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
                                       tree.root());
     }
+    // Items of the given ClassIDs, each named after its number ("Item_3", "i3").
+    void addItems(const QList<int> &ids) const
+    {
+        for (int id : ids)
+            exec("insert into item(ClassID, ClassName, Name, StdMode) values(?, ?, ?, 1)",
+                 {id, QStringLiteral("Item_%1").arg(id), QStringLiteral("i%1").arg(id)});
+    }
     // Runs SQL on the file through a connection of its own.
     void exec(const QString &sql, const QVector<QVariant> &params = {}) const
     {

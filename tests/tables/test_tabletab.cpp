@@ -45,13 +45,6 @@ private:
 
 namespace {
 
-void items(const TableTree &t, const QList<int> &ids)
-{
-    for (int id : ids)
-        t.exec("insert into item(ClassID, ClassName, Name, StdMode) values(?, ?, ?, 1)",
-               {id, QStringLiteral("Item_%1").arg(id), QStringLiteral("i%1").arg(id)});
-}
-
 // Selects whole rows of a grid (every column), keeping what is selected already.
 void selectRows(DataGrid *grid, const QList<int> &rows)
 {
@@ -125,7 +118,7 @@ void TestTableTab::hostDelete()
     QFETCH(bool, yes);
     QFETCH(QStringList, left);
     TableTree t;
-    items(t, {0, 1, 2, 3, 4, 5});
+    t.addItems({0, 1, 2, 3, 4, 5});
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     TRzDBNavigatorEx *nav = s.tab(0)->navigator();
@@ -147,7 +140,7 @@ void TestTableTab::hostInsertOnATableThatRefusesEmptyRows()
     // item.ClassID is NOT NULL: the empty row stays pending for the user to
     // fill in, and the refusal is shown instead of being swallowed.
     TableTree t;
-    items(t, {0, 1});
+    t.addItems({0, 1});
     Session s;
     Dataset &v = s.dm->UniStdItems;
     TRzDBNavigatorEx *nav = s.tab(0)->navigator();
@@ -343,7 +336,7 @@ void TestTableTab::duplicatesQueryFailure()
 void TestTableTab::rowCopyByF1AndMenu()
 {
     TableTree t;
-    items(t, {0, 1, 2});
+    t.addItems({0, 1, 2});
     t.exec("insert into monster(ClassID, ClassName, Name) values(200000, 'mon_200000', '鹿')");
     Session s;
     DataGrid *grid = s.tab(0)->grid();
@@ -385,7 +378,7 @@ void TestTableTab::rowCopyByF1AndMenu()
 void TestTableTab::saveTriggers()
 {
     TableTree t;
-    items(t, {0, 1, 2});
+    t.addItems({0, 1, 2});
     Session s;
     DataGrid *grid = s.tab(0)->grid();
     Dataset &v = s.dm->UniStdItems;
@@ -427,7 +420,7 @@ void TestTableTab::saveTriggers()
 void TestTableTab::searchBoxSwitchesTheSummary()
 {
     TableTree t;
-    items(t, {0, 1, 2});
+    t.addItems({0, 1, 2});
     Session s;
     for (int i = 0; i < 3; ++i) {
         DataGrid *grid = s.tab(i)->grid();

@@ -27,13 +27,6 @@ private:
 
 namespace {
 
-void items(const TableTree &t, const QList<int> &ids)
-{
-    for (int id : ids)
-        t.exec("insert into item(ClassID, ClassName, Name, StdMode) values(?, ?, ?, 1)",
-               {id, QStringLiteral("Item_%1").arg(id), QStringLiteral("i%1").arg(id)});
-}
-
 // The grid half that shows a column, and the cell's centre in it.
 QTableView *cellAt(DataGrid *grid, int row, int column, QPoint *centre)
 {
@@ -65,7 +58,7 @@ void keys(Qt::Key key, Qt::KeyboardModifiers modifiers)
 void TestUndoJourney::typedCellUndoneByKeysAndMenu()
 {
     TableTree t;
-    items(t, {0, 1, 2});
+    t.addItems({0, 1, 2});
     Session s;
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     DataGrid *grid = s.tab(0)->grid();
@@ -128,7 +121,7 @@ void TestUndoJourney::typedCellUndoneByKeysAndMenu()
 void TestUndoJourney::pendingTypingIsUndoneToo()
 {
     TableTree t;
-    items(t, {0, 1});
+    t.addItems({0, 1});
     Session s;
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     DataGrid *grid = s.tab(0)->grid();
