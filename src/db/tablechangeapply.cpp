@@ -7,6 +7,7 @@
 #include "gametables.h"
 #include "runcache.h"
 #include "sqlquote.h"
+#include "viewloan.h"
 
 #include <algorithm>
 #include <optional>
@@ -350,11 +351,12 @@ void TableChange::followInView(bool undo, const Rows &remove, const Rows &add)
         view.refresh();
         return;
     }
+    ViewLoan loan(view);
+    loan.stayWhereLeft();
     // Putting the rows back describes no new change.
     Dataset::ChangeSink sink = std::move(view.m_changeSink);
     view.m_changeSink = nullptr;
     TableChange *collecting = std::exchange(view.m_collecting, nullptr);
-    view.disableControls();
     try {
         std::vector<int> columnOf;  // the view's column of each column of the change
         for (const QString &name : std::as_const(m_names))
@@ -388,10 +390,8 @@ void TableChange::followInView(bool undo, const Rows &remove, const Rows &add)
     } catch (...) {
         view.m_changeSink = std::move(sink);
         view.m_collecting = collecting;
-        view.enableControls();
         throw;
     }
     view.m_changeSink = std::move(sink);
     view.m_collecting = collecting;
-    view.enableControls();
 }

@@ -2,11 +2,11 @@
 
 #include "dataset.h"
 #include "errors.h"
-#include "guard.h"
 #include "serverpaths.h"
 #include "textfile.h"
 #include "textrules.h"
 #include "treeguard.h"
+#include "viewloan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,38 +149,13 @@ ExportRows::ExportRows(Dataset &view, const ExportOptions &o)
         names << view.column(c).name;
     m_nameColumn = nameColumnOf(names);
 
-    // A pending edit is written first, as moving through the rows would.
-    view.checkBrowseMode();
-    m_current = view.bookmark();
-    view.disableControls();
-    if (o.outMode == 2)
-        m_search = view.searchText();
-    try {
-        if (!m_search.isEmpty())
-            view.setSearchText(QString());
-        m_rows = view.recordCount();
-    } catch (...) {
-        if (!m_search.isEmpty())
-            view.setSearchText(m_search);
-        view.gotoBookmark(m_current);
-        view.enableControls();
-        throw;
-    }
+    // A pending edit is written first, as moving through the rows would. The
+    // loan ends with the export, also while a write error unwinds.
+    m_loan = std::make_unique<ViewLoan>(view, ViewLoan::Lift {.search = o.outMode == 2});
+    m_rows = view.recordCount();
 }
 
-ExportRows::~ExportRows()
-{
-    // Runs while a write error unwinds too: a failure here is reported, not thrown.
-    try {
-        if (!m_search.isEmpty())
-            m_view.setSearchText(m_search);
-        if (m_current >= 0)
-            m_view.gotoBookmark(m_current);
-    } catch (const AppError &e) {
-        ErrorHook::report(e.text());
-    }
-    m_view.enableControls();
-}
+ExportRows::~ExportRows() = default;
 
 bool ExportRows::next(QString &out, qsizetype minChars)
 {

@@ -5,8 +5,10 @@
 #include "textforms.h"
 
 #include <QString>
+#include <memory>
 
 class Dataset;
+class ViewLoan;
 
 struct ExportOptions {
     GameTable table = GameTable::Item;
@@ -54,8 +56,7 @@ private:
     QString m_sep;
     QString m_head;
     QString m_tail;
-    QString m_search;  // lifted for the run, put back at the end
-    qint64 m_current = -1;  // the current row's bookmark
+    std::unique_ptr<ViewLoan> m_loan;  // the view, lent for the run
     int m_columns = 0;
     int m_nameColumn = -1;
     int m_rows = 0;

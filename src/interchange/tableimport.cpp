@@ -10,6 +10,7 @@
 #include "statementwriter.h"
 #include "tablechange.h"
 #include "textrules.h"
+#include "viewloan.h"
 
 #include <algorithm>
 #include <functional>
@@ -498,48 +499,6 @@ bool refusedFirstRecord(const QString &text, GameTable table, ImportResult &resu
     return true;
 }
 
-// The table's view while an import writes: the item table's filter and the
-// search lifted and the grid's controls off; afterwards the category filter
-// and the search come back and the rows are re-read.
-class ImportViewAside {
-public:
-    ImportViewAside(Dataset &view, GameTable table, const QString &categoryFilter)
-        : m_view(view), m_table(table), m_categoryFilter(categoryFilter)
-    {
-        view.checkBrowseMode();
-        if (table == GameTable::Item && (view.filtered() || !view.filter().isEmpty()))
-            view.clearFilter();
-        m_search = view.searchText();
-        view.setSearchText(QString());
-        view.disableControls();
-    }
-
-    void restore()
-    {
-        m_view.enableControls();
-        if (m_table == GameTable::Item && !m_categoryFilter.isEmpty())
-            m_view.applyFilter(m_categoryFilter);
-        m_view.setSearchText(m_search);
-        if (m_view.isActive())
-            m_view.refresh();
-    }
-
-    // After a failure: the failure is what the caller must hear.
-    void restoreQuietly() noexcept
-    {
-        try {
-            restore();
-        } catch (...) {
-        }
-    }
-
-private:
-    Dataset &m_view;
-    const GameTable m_table;
-    const QString m_categoryFilter;
-    QString m_search;
-};
-
 }  // namespace
 
 ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
@@ -563,7 +522,14 @@ ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
     // it has passed, and a copy that fails leaves the table as it was.
     CheckedBackup backup(&dm.UniConnection1, options.serverRoot, BackupImport);
     Dataset &view = dm.tableView(table);
-    ImportViewAside aside(view, table, options.categoryFilter);
+    // The rows are written past the view: the item table's filter and the
+    // search are lifted meanwhile, and the view reads the rows again as it comes
+    // back, the item table with its category filter.
+    ViewLoan loan(view, {.search = true, .filter = table == GameTable::Item});
+    loan.stayWhereLeft();
+    if (table == GameTable::Item)
+        loan.putBackFilter(options.categoryFilter);
+    loan.rereadOnReturn();
 
     // The whole import is one step on the table's undo stack, also when a
     // failing row ends it after the rows before it were kept.
@@ -582,18 +548,16 @@ ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
             &kept);
     } catch (const AppError &e) {
         keep();
-        aside.restoreQuietly();
         // The values refused before the failing row are part of what happened.
         if (result.refusedValues.isEmpty())
             throw;
         throw AppError(e.text() + u'\n' + refusedValuesMessage(result.refusedValues));
     } catch (...) {
         keep();
-        aside.restoreQuietly();
         throw;
     }
     keep();
-    aside.restore();
+    loan.giveBack();
     addClosingMessages(table, result);
     return result;
 }

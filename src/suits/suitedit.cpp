@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "suittable.h"
 #include "tablechange.h"
+#include "viewloan.h"
 
 #include <algorithm>
 
@@ -85,13 +86,13 @@ int DeleteSuits(Dataset &table, TSuite &suite, const QList<int> &selectedRows, b
         for (int r : selectedRows)
             if (const Dataset::Bookmark b = table.bookmarkAt(r); b > 0)
                 marks << b;
-        table.disableControls();
+        ViewLoan loan(table);
+        loan.stayWhereLeft();
         for (Dataset::Bookmark b : marks)
             if (table.gotoBookmark(b)) {
                 table.deleteRow();
                 ++deleted;
             }
-        table.enableControls();
     }
     suite.Cout -= deleted;
     keepCount(group, suite, suite.Cout + deleted);
@@ -158,31 +159,13 @@ SuitReplaceCheck SuitKeywordReplace(Dataset &table, QStringList keywords, QStrin
     table.checkBrowseMode();
     // Every suit it changes is one step on the table's undo stack.
     ChangeGroup group(table, QStringLiteral("套装关键字替换"));
-    const Dataset::Bookmark mark = table.bookmark();
     // The category filter stays: only the suits it shows are handled.
-    const QString search = table.searchText();
-    table.setSearchText(QString());
+    ViewLoan loan(table, {.search = true});
+    loan.returnTo(loan.remembered(), ViewLoan::Otherwise::First);
     QVector<int> columns {SuitCol::Name};
     for (int k = 0; k < SuitCol::SlotCount; ++k)
         columns << SuitCol::FirstSlot + k;
     columns << SuitCol::Hint;
-
-    table.disableControls();
-    struct Restore {
-        Dataset &t;
-        QString search;
-        Dataset::Bookmark mark;
-        ~Restore()
-        {
-            if (t.state() != Dataset::State::Browse && t.isActive())
-                t.cancel();
-            t.first();
-            t.setSearchText(search);
-            if (mark > 0)
-                t.gotoBookmark(mark);
-            t.enableControls();
-        }
-    } restore {table, search, mark};
 
     for (int r = 0; r < table.recordCount(); ++r) {
         table.moveTo(r);

@@ -9,6 +9,7 @@
 #include "tablechange.h"
 #include "textfile.h"
 #include "treeguard.h"
+#include "viewloan.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,30 +276,6 @@ SuitListCheck CheckSuitList(const SuitIni &ini, const QString &path)
 
 namespace {
 
-// The table's search text and current row, set aside while a save reads every
-// row in table order and put back however the save ends.
-class SearchSetAside {
-public:
-    explicit SearchSetAside(Dataset &table)
-        : m_table(table), m_search(table.searchText()), m_mark(table.bookmark())
-    {
-        table.setSearchText(QString());
-    }
-    ~SearchSetAside()
-    {
-        m_table.setSearchText(m_search);
-        if (m_mark > 0)
-            m_table.gotoBookmark(m_mark);
-    }
-    SearchSetAside(const SearchSetAside &) = delete;
-    SearchSetAside &operator=(const SearchSetAside &) = delete;
-
-private:
-    Dataset &m_table;
-    const QString m_search;
-    const Dataset::Bookmark m_mark;
-};
-
 // The new suit list, built whole from the table before anything is written,
 // so that a value the file cannot carry stops the save before the backup.
 // Suits are numbered 0, 1, ... in table order; a suit without slots or data,
@@ -437,7 +414,8 @@ private:
 // on the last written suit as a walk over all of them would leave it.
 void showNewNumbers(Dataset &table, const QList<std::pair<int, int>> &numbers)
 {
-    table.disableControls();
+    ViewLoan loan(table);
+    loan.stayWhereLeft();
     const DatasetColumn &numberColumn = table.column(SuitCol::Number);
     {
         TableStore::Write write(table.table(), QStringLiteral("保存套装"));
@@ -450,7 +428,6 @@ void showNewNumbers(Dataset &table, const QList<std::pair<int, int>> &numbers)
     }
     if (!numbers.isEmpty())
         table.moveTo(numbers.last().first);
-    table.enableControls();
 }
 
 }  // namespace
@@ -466,9 +443,10 @@ SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QStr
     if (!table.isActive())
         throw AppError(QStringLiteral("套装数据未加载，没有可保存的内容"));
 
-    table.checkBrowseMode();
+    // The save reads every row in table order; the search and the current row
+    // come back however it ends, the filter stays off.
+    const ViewLoan loan(table, {.search = true});
     table.clearFilter();
-    const SearchSetAside aside(table);
     SuitListBuilder builder(table, ini, result.report);
     SuitIni out = builder.build();
     const QByteArray bytes = out.toBytes();
@@ -500,9 +478,6 @@ SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni 
     SuitIni source = SuitIni::readFile(file);
     source.eraseSection(kSuiteItems);
     SuitImportResult result;
-    const QString filter = table.filter();
-    const bool filtered = table.filtered();
-    table.clearFilter();
     if (!table.isActive()) {
         if (table.columnCount() != SuitCol::Count)
             makeSuitTable(table);
@@ -510,8 +485,11 @@ SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni 
         suite.Cout = ini.readInteger(kSuiteItems, kCount, 0);
         suite.Save = false;
     }
+    // The new suits are added after every row, filtered or not, and the table
+    // comes back to its filter on its first row.
+    ViewLoan loan(table, {.filter = true});
+    loan.returnToFirst();
     int counter = suite.Cout;
-    table.disableControls();
     // The suits it adds are one step on the table's undo stack.
     ChangeGroup group(table, QStringLiteral("导入套装"));
     try {
@@ -524,11 +502,5 @@ SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni 
     } catch (const AppError &e) {
         result.error = e.text();
     }
-    table.first();
-    table.enableControls();
-    if (filtered)
-        table.applyFilter(filter);
-    else
-        table.setFilter(filter);
     return result;
 }

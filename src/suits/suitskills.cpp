@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "helpers.h"
 #include "suitini.h"
+#include "viewloan.h"
 
 #include <limits>
 
@@ -75,15 +76,8 @@ bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, Datas
     if (skills.columnCount() != 4)
         makeSuitSkillTable(skills);
     skills.open();
-    skills.disableControls();
-    struct Enable {
-        Dataset &d;
-        ~Enable()
-        {
-            d.first();
-            d.enableControls();
-        }
-    } enable {skills};
+    ViewLoan loan(skills);
+    loan.returnToFirst();
 
     QString entries = skillPlus;
     while (true) {

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "helpers.h"
 #include "textfile.h"
+#include "viewloan.h"
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
@@ -460,7 +461,8 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
         if (ok && n >= 0 && n < count && s.name == QString::number(n))
             numbered.emplace(n, &s);
     }
-    table.disableControls();
+    ViewLoan loan(table);
+    loan.returnToFirst();
     try {
         DatasetRow row(table);
         const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
@@ -471,8 +473,6 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
         result.complete = false;
         result.error = e.text();
     }
-    table.first();
-    table.enableControls();
     return result;
 }
 

@@ -5,9 +5,9 @@
 #include "errors.h"
 #include "gamedatabase.h"
 #include "serverpaths.h"
-#include "setaside.h"
 #include "sqltext.h"
 #include "tablechange.h"
+#include "viewloan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -251,7 +251,8 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     // One step on the table's undo stack: the names and the files that followed them.
     ChangeGroup group(view, QStringLiteral("关键字替换"));
     {
-        ViewSetAside aside(view, liftFilter);
+        ViewLoan loan(view, {.search = true, .filter = liftFilter});
+        loan.returnToFirst();
         const std::vector<Change> planned = planRenames(view, nameCol, matcher);
         if (confirm && !confirmPlan(view, nameCol, planned, moveDropFiles, serverRoot, confirm)) {
             result.cancelled = true;

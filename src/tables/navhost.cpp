@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "sqltext.h"
 #include "tablechange.h"
+#include "viewloan.h"
 
 #include <algorithm>
 
@@ -52,7 +53,8 @@ void deleteThroughView(Dataset &view, GameDatabase &db, const QList<Dataset::Boo
                        const QString &text)
 {
     ChangeGroup group(view, text);
-    view.disableControls();
+    ViewLoan loan(view);
+    loan.stayWhereLeft();
     try {
         Transaction tx(db);
         for (Dataset::Bookmark b : marks)
@@ -61,11 +63,9 @@ void deleteThroughView(Dataset &view, GameDatabase &db, const QList<Dataset::Boo
         tx.commit();
     } catch (...) {
         group.discard();
-        view.enableControls();
         runGuarded([&] { view.refresh(); });
         throw;
     }
-    view.enableControls();
 }
 
 // Every selected row goes or, on a refusal, none; the whole run is one step

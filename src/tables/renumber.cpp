@@ -6,9 +6,9 @@
 #include "gamedatabase.h"
 #include "renumberplan.h"
 #include "runcache.h"
-#include "setaside.h"
 #include "sqltext.h"
 #include "tablechange.h"
+#include "viewloan.h"
 
 #include <functional>
 #include <memory>
@@ -363,7 +363,8 @@ RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QS
     };
     RenumberResult result;
     {
-        ViewSetAside aside(view, liftFilter);
+        ViewLoan loan(view, {.search = true, .filter = liftFilter});
+        loan.returnToFirst();
         result = renumberRows(
             view, range, progress, [&] { backup->wait(); }, start, bool(confirm));
     }

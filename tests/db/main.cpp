@@ -12,6 +12,7 @@ int runGameTablesTests(int argc, char **argv);
 int runColumnStoreTests(int argc, char **argv);
 int runStatementWriterTests(int argc, char **argv);
 int runTableStoreTests(int argc, char **argv);
+int runViewLoanTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -28,5 +29,6 @@ int main(int argc, char **argv)
     failed += runColumnStoreTests(argc, argv) != 0;
     failed += runStatementWriterTests(argc, argv) != 0;
     failed += runTableStoreTests(argc, argv) != 0;
+    failed += runViewLoanTests(argc, argv) != 0;
     return failed;
 }
