@@ -53,7 +53,10 @@ struct Session : DropRateTest::WindowSession<MainWindow> {
                          {"怪0.txt", gbk("1/abc 坏\r\n")}},
                         {"鹿", "Boss", "怪0"})
     {
-        messages.shown.clear();  // the start's own boxes (this tree has no suit list)
+        // The start's own boxes (this tree has no suit list), which come once
+        // the window has painted.
+        QTRY_VERIFY(!messages.shown.isEmpty());
+        messages.shown.clear();
     }
 
     template <typename T> T *find(const char *name) const
