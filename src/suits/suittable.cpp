@@ -362,6 +362,50 @@ QString attributeText(QStringView token, const QString &column)
     return t.toString();
 }
 
+// The items of UseItems, a slot each, as far as there are slots; "null" leaves
+// its slot empty. An item that fits its slot in the code page goes in as the
+// text of the section itself (the common case, no copy); a longer one as the
+// column converts it, which refuses what it cannot hold.
+void putSlotItems(DatasetRow &row, const Dataset &table, QStringView useItems,
+                  const CodePageTables *tables)
+{
+    qsizetype at = 0;
+    for (int k = 0; k < SuitCol::SlotCount; ++k) {
+        const QStringView token = SplitFirstAt(useItems, at, kComma);
+        if (token.isEmpty())
+            break;
+        if (token.compare(kNull, Qt::CaseInsensitive) == 0)
+            continue;
+        const int c = SuitCol::FirstSlot + k;
+        const qsizetype size = tables ? tables->encodedSize(token) : -1;
+        if ((size >= 0 && size <= SuitCol::SlotBytes) ||
+            (!tables && fitsCodePageBytes(token, SuitCol::SlotBytes)))
+            row.setText(c, token);
+        else
+            row.setValue(c, suitValue(table, c, token.toString()));
+    }
+}
+
+// The attribute values, a column each, as far as there are columns.
+void putAttributes(DatasetRow &row, const Dataset &table, QStringView attribute)
+{
+    qsizetype at = 0;
+    for (int k = 0; k < SuitCol::AttrCount; ++k) {
+        const QStringView token = SplitFirstAt(attribute, at, kComma);
+        if (token.isEmpty())
+            break;
+        // Most attributes are short plain numbers: those go in as the
+        // number they read as, without a text to convert (within the
+        // range of the unsigned 32-bit columns).
+        const int c = SuitCol::FirstAttr + k;
+        qint64 n = 0;
+        if (plainDecimal(token, n))
+            row.setInteger(c, n);
+        else
+            row.setValue(c, suitValue(table, c, attributeText(token, table.column(c).name)));
+    }
+}
+
 // row: a row of the table's, reused from suit to suit; tables: the code
 // page's (nullptr when it has none), looked up once for all the suits. With
 // onlyWithItems a section without UseItems adds nothing (false).
@@ -380,43 +424,13 @@ bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, 
         row.setInteger(SuitCol::Number, number);
         row.setText(SuitCol::Name, found.text(KeyName));
         key = QStringLiteral("UseItems");
-        const QStringView useItems = found.text(KeyUseItems);
-        qsizetype at = 0;
-        for (int k = 0; k < SuitCol::SlotCount; ++k) {
-            const QStringView token = SplitFirstAt(useItems, at, kComma);
-            if (token.isEmpty())
-                break;
-            if (token.compare(kNull, Qt::CaseInsensitive) == 0)
-                continue;
-            const int c = SuitCol::FirstSlot + k;
-            const qsizetype size = tables ? tables->encodedSize(token) : -1;
-            if ((size >= 0 && size <= SuitCol::SlotBytes) ||
-                (!tables && fitsCodePageBytes(token, SuitCol::SlotBytes)))
-                row.setText(c, token);
-            else
-                row.setValue(c, suitValue(table, c, token.toString()));
-        }
+        putSlotItems(row, table, found.text(KeyUseItems), tables);
         for (int k = 0; k < 4; ++k) {
             key = knownKeys()[KeyItemColor + k];
             row.setInteger(SuitCol::ItemColor + k, found.integer(KeyItemColor + k));
         }
         key = QStringLiteral("Attribute");
-        const QStringView attribute = found.text(KeyAttribute);
-        at = 0;
-        for (int k = 0; k < SuitCol::AttrCount; ++k) {
-            const QStringView token = SplitFirstAt(attribute, at, kComma);
-            if (token.isEmpty())
-                break;
-            // Most attributes are short plain numbers: those go in as the
-            // number they read as, without a text to convert (within the
-            // range of the unsigned 32-bit columns).
-            const int c = SuitCol::FirstAttr + k;
-            qint64 n = 0;
-            if (plainDecimal(token, n))
-                row.setInteger(c, n);
-            else
-                row.setValue(c, suitValue(table, c, attributeText(token, table.column(c).name)));
-        }
+        putAttributes(row, table, found.text(KeyAttribute));
         row.setText(SuitCol::Skills, found.text(KeySkillPlus));
         row.setText(SuitCol::Hint, found.text(KeyHint));
         if (found.extra) {
