@@ -48,6 +48,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// Between two steps of the start-up the loop turns: a timer rather than a
+// posted call, which the loop would run right after the one before, ahead of
+// the operator's input.
+constexpr int kSuitStepGapMs = 5;
+}  // namespace
+
 // After every open of the game database: widths, class columns, drop-down
 // editors (a view read on demand has its columns already).
 void MainWindow::layoutTableGrids()
@@ -244,7 +251,7 @@ void MainWindow::paintEvent(QPaintEvent *ev)
     QMainWindow::paintEvent(ev);
     if (m_suitStepsAfterPaint) {
         m_suitStepsAfterPaint = false;
-        QTimer::singleShot(0, this, [this] { runGuarded([this] { nextSuitStep(); }); });
+        QTimer::singleShot(kSuitStepGapMs, this, [this] { runGuarded([this] { nextSuitStep(); }); });
     }
 }
 
@@ -258,7 +265,7 @@ void MainWindow::nextSuitStep()
         suitTab->loadAfterOpen();
     }
     if (m_suitStorePending || m_suitLoadPending)
-        QTimer::singleShot(0, this, [this] { runGuarded([this] { nextSuitStep(); }); });
+        QTimer::singleShot(kSuitStepGapMs, this, [this] { runGuarded([this] { nextSuitStep(); }); });
 }
 
 void MainWindow::finishSuitSteps()
