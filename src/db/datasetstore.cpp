@@ -64,6 +64,19 @@ int Dataset::shownIndexOf(int physical) const
     return int(it - m_shown.begin());
 }
 
+std::vector<int> Dataset::storedRows(const QList<int> &shownRows) const
+{
+    openIfPending();
+    std::vector<int> rows;
+    rows.reserve(size_t(shownRows.size()));
+    for (int r : shownRows) {
+        if (r < 0 || r >= recordCount())
+            throw AppError(QStringLiteral("“%1”没有第 %2 行").arg(objectName()).arg(r + 1));
+        rows.push_back(m_shown[size_t(r)]);
+    }
+    return rows;
+}
+
 QVariant Dataset::storedValue(int physical, int c) const
 {
     openIfPending();

@@ -19,7 +19,9 @@ struct TableStore::Loaded {
     std::vector<qint64> rowIds;
 };
 
-TableStore::TableStore(QObject *parent) : QObject(parent) { }
+TableStore::TableStore(QObject *parent) : QObject(parent)
+{
+}
 
 TableStore::~TableStore()
 {

@@ -63,34 +63,30 @@ QStringList batchFillValues(qint64 base, qint64 step, int count)
     return values;
 }
 
-void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringList &values)
+void BatchFill(TableStore &table, int column, const std::vector<int> &rows,
+               const QStringList &values)
 {
-    // Never over part of the table: rows still read in the background come first.
-    view.fetchAll();
-    if (!view.isActive() || column < 0 || column >= view.columnCount())
+    if (column < 0 || column >= table.columnCount())
         return;
-    const int n = int(qMin(rows.size(), values.size()));
-    view.checkBrowseMode();
-    const DatasetColumn &col = view.column(column);
+    const int n = int(std::min(rows.size(), size_t(values.size())));
+    const DatasetColumn &col = table.column(column);
 
     // Every value is checked before the first one is written.
     QVector<QVariant> typed(n);
     for (int i = 0; i < n; ++i) {
+        if (rows[size_t(i)] < 0 || rows[size_t(i)] >= table.rowCount())
+            throw AppError(
+                QStringLiteral("批量修改未执行：记录序号 %1 超出范围").arg(rows[size_t(i)]));
         try {
-            typed[i] = Dataset::coerce(col, values[i]);
+            typed[i] = TableStore::coerce(col, values[i]);
         } catch (const AppError &e) {
             throw AppError(QStringLiteral("批量修改未执行：") + e.text());
         }
     }
-    QVector<int> physical(n);
-    for (int i = 0; i < n; ++i)
-        physical[i] = view.physicalRow(rows[i]);
-
-    // One transaction; the view shows the values once it has committed.
-    TableStore::Write write(view.table(),
-                            QStringLiteral("批量修改“%1”").arg(col.displayLabel()));
+    // One transaction; the views show the values once it has committed.
+    TableStore::Write write(table, QStringLiteral("批量修改“%1”").arg(col.displayLabel()));
     write.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        write.update(physical[i], column, typed[i]);
+        write.update(rows[size_t(i)], column, typed[i]);
     write.commit();
 }

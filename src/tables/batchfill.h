@@ -9,8 +9,10 @@
 #include <QModelIndexList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class Dataset;
+class TableStore;
 
 // 8-bit unsigned, 16-bit signed and unsigned, 32-bit signed and floating point.
 bool batchFillAccepts(FieldType type);
@@ -31,7 +33,9 @@ QString batchFillSelectionText(const Dataset &view, int column, const QList<int>
 // count values: base, base+step, … in the shortest decimal form.
 QStringList batchFillValues(qint64 base, qint64 step, int count);
 
-// Writes values[i] into column `column` of shown row rows[i]. A pending edit of
-// the view is posted first. Throws AppError naming the first value the column
-// cannot hold (nothing written then) or the engine's error (rolled back).
-void BatchFill(Dataset &view, int column, const QList<int> &rows, const QStringList &values);
+// Writes values[i] into column `column` of stored row rows[i] (the table's
+// physical rows; Dataset::storedRows gives them for shown rows), in one
+// transaction. Throws AppError naming the first value the column cannot hold
+// (nothing written then) or the engine's error (rolled back).
+void BatchFill(TableStore &table, int column, const std::vector<int> &rows,
+               const QStringList &values);

@@ -111,8 +111,12 @@ void BatchFillDialog::Button1Click()
     // One value for each target row; the selection text only shows what was there.
     m_values =
         batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), int(m_rows.size()));
-    if (m_view)
-        BatchFill(*m_view, m_column, m_rows, m_values);
+    if (m_view) {
+        // The fill starts from stored rows: a pending edit is posted, every row is in.
+        m_view->checkBrowseMode();
+        m_view->fetchAll();
+        BatchFill(m_view->table(), m_column, m_view->storedRows(m_rows), m_values);
+    }
     accept();
 }
 

@@ -243,14 +243,16 @@ void TestRowCopy::fillWritesOnlyTheSelectedCells()
     const int c = f.items.columnIndex("StdMode");
     f.items.moveTo(0);
     f.items.setValue(f.items.columnIndex("Name"), "pending");  // saved first
-    BatchFill(f.items, c, {1, 2, 4}, batchFillValues(100, 5, 3));
+    // As the fill's dialog does: the pending edit is posted first.
+    f.items.checkBrowseMode();
+    BatchFill(f.items.table(), c, f.items.storedRows({1, 2, 4}), batchFillValues(100, 5, 3));
     QCOMPARE(f.column("item", "StdMode"), QStringList({"1", "1", "100", "105", "1", "110"}));
     QCOMPARE(f.column("item", "Shape"), QStringList({"1", "1", "1", "1", "1", "1"}));
     QCOMPARE(f.column("item", "Name"), QStringList({"x", "pending", "x", "x", "x", "x"}));
     QCOMPARE(f.items.textAt(2, c), QStringLiteral("105"));
     // A floating-point column takes integers too.
     const int e = f.items.columnIndex("IncExp");
-    BatchFill(f.items, e, {0, 1}, batchFillValues(-2, 3, 2));
+    BatchFill(f.items.table(), e, f.items.storedRows({0, 1}), batchFillValues(-2, 3, 2));
     QCOMPARE(f.column("item", "IncExp"), QStringList({"0.0", "-2.0", "1.0", "0.0", "0.0", "0.0"}));
 }
 
@@ -263,13 +265,15 @@ void TestRowCopy::fillRefusesValuesTheColumnCannotHold()
     const int shape = f.items.columnIndex("Shape");  // 0..255
     const int weight = f.items.columnIndex("Weight");  // -32768..32767
     QVERIFY_THROWS_EXCEPTION(AppError,
-                             BatchFill(f.items, shape, {0, 1, 2, 3}, batchFillValues(200, 20, 4)));
+                             BatchFill(f.items.table(), shape, f.items.storedRows({0, 1, 2, 3}),
+                                       batchFillValues(200, 20, 4)));
     QCOMPARE(f.column("item", "Shape"), QStringList({"9", "9", "9", "9"}));
-    QVERIFY_THROWS_EXCEPTION(AppError,
-                             BatchFill(f.items, shape, {0, 1}, batchFillValues(1, -2, 2)));
+    QVERIFY_THROWS_EXCEPTION(AppError, BatchFill(f.items.table(), shape, f.items.storedRows({0, 1}),
+                                                 batchFillValues(1, -2, 2)));
     QCOMPARE(f.column("item", "Shape"), QStringList({"9", "9", "9", "9"}));
     try {
-        BatchFill(f.items, weight, {0, 1}, batchFillValues(32767, 1, 2));
+        BatchFill(f.items.table(), weight, f.items.storedRows({0, 1}),
+                  batchFillValues(32767, 1, 2));
         QFAIL("32768 went into a 16-bit column");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("32768")), qPrintable(e.text()));

@@ -80,7 +80,8 @@ void perform(UndoFixture &f, const QString &kind)
     } else if (kind == QLatin1String("renumber")) {
         RenumberRows(v, renumberRange(GameTable::Item));
     } else if (kind == QLatin1String("batch fill")) {
-        BatchFill(v, v.columnIndex(QStringLiteral("Price")), {1, 3, 4}, {"7", "8", "9"});
+        BatchFill(v.table(), v.columnIndex(QStringLiteral("Price")), v.storedRows({1, 3, 4}),
+                  {"7", "8", "9"});
     } else if (kind == QLatin1String("keyword replace")) {
         RepItem(v, {{QStringLiteral("剑"), QStringLiteral("刀")}}, f.tree.root(), false);
     } else if (kind == QLatin1String("import")) {
@@ -241,7 +242,8 @@ void TestUndo::redoRefusedAfterAnOutsideChange()
 {
     UndoFixture f;
     Dataset &v = itemsOf(f);
-    BatchFill(v, v.columnIndex(QStringLiteral("Price")), {0, 1}, {"100", "200"});
+    BatchFill(v.table(), v.columnIndex(QStringLiteral("Price")), v.storedRows({0, 1}),
+              {"100", "200"});
     f.items->undo();
     f.exec(QStringLiteral("update item set Price=11 where Name='铁剑'"));
     const QStringList storedThen = f.stored("item");
@@ -305,7 +307,7 @@ void TestUndo::pendingEditHoldsTheStack()
 {
     UndoFixture f;
     Dataset &v = itemsOf(f);
-    BatchFill(v, v.columnIndex(QStringLiteral("Price")), {0}, {"1"});
+    BatchFill(v.table(), v.columnIndex(QStringLiteral("Price")), v.storedRows({0}), {"1"});
     v.setValue(QStringLiteral("Name"), QStringLiteral("小盾"));
     const QStringList storedThen = f.stored("item");
     QString error;
