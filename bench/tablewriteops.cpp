@@ -189,7 +189,12 @@ BenchOperation fillOperation(BenchContext &ctx)
     BenchOperation op;
     op.name = QStringLiteral("fill");
     op.prepareKorvel = [st] { st->copy->prepareKorvel(); };
-    op.runKorvel = [st] { BatchFill(st->copy->dm->UniStdItems, st->column, st->rows, st->values); };
+    op.runKorvel = [st] {
+        // As the dialog calls it: the shown rows named as stored rows.
+        Dataset &items = st->copy->dm->UniStdItems;
+        items.fetchAll();
+        BatchFill(items.table(), st->column, items.storedRows(st->rows), st->values);
+    };
     op.prepareBaseline = [st] { st->copy->prepareBaseline(); };
     op.runBaseline = [st] {
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->copy->work},
