@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "setup.h"
+#include "viewloan.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,7 +114,7 @@ void BatchFillDialog::Button1Click()
         batchFillValues(RzSpinEdit1->intValue(), RzSpinEdit2->intValue(), int(m_rows.size()));
     if (m_view) {
         // The fill starts from stored rows: a pending edit is posted, every row is in.
-        m_view->checkBrowseMode();
+        ViewLoan loan(*m_view);
         m_view->fetchAll();
         BatchFill(m_view->table(), m_column, m_view->storedRows(m_rows), m_values);
     }

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "rowcopy.h"
 #include "tablesfixture.h"
+#include "viewloan.h"
 
 #include <QAbstractTableModel>
 #include <QTest>
@@ -243,9 +244,11 @@ void TestRowCopy::fillWritesOnlyTheSelectedCells()
     const int c = f.items.columnIndex("StdMode");
     f.items.moveTo(0);
     f.items.setValue(f.items.columnIndex("Name"), "pending");  // saved first
-    // As the fill's dialog does: the pending edit is posted first.
-    f.items.checkBrowseMode();
-    BatchFill(f.items.table(), c, f.items.storedRows({1, 2, 4}), batchFillValues(100, 5, 3));
+    {
+        // As the fill's dialog lends the view: the pending edit is posted first.
+        ViewLoan loan(f.items);
+        BatchFill(f.items.table(), c, f.items.storedRows({1, 2, 4}), batchFillValues(100, 5, 3));
+    }
     QCOMPARE(f.column("item", "StdMode"), QStringList({"1", "1", "100", "105", "1", "110"}));
     QCOMPARE(f.column("item", "Shape"), QStringList({"1", "1", "1", "1", "1", "1"}));
     QCOMPARE(f.column("item", "Name"), QStringList({"x", "pending", "x", "x", "x", "x"}));
