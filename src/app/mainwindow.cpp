@@ -236,6 +236,7 @@ void MainWindow::FormShow()
     quickOpenTab->showVersionLabels(Setup().MirPath);
     m_suitStoreRoot = Setup().Path;
     m_suitStorePending = true;
+    suitTab->startReading(m_suitStoreRoot);
     m_deferSuitLoad = true;
     struct DeferReset {
         bool &flag;
@@ -251,27 +252,50 @@ void MainWindow::paintEvent(QPaintEvent *ev)
     QMainWindow::paintEvent(ev);
     if (m_suitStepsAfterPaint) {
         m_suitStepsAfterPaint = false;
-        QTimer::singleShot(kSuitStepGapMs, this, [this] { runGuarded([this] { nextSuitStep(); }); });
+        scheduleSuitStep();
     }
 }
 
-void MainWindow::nextSuitStep()
+bool MainWindow::suitStepsLeft() const
+{
+    return m_suitStorePending || m_suitLoadPending || suitTab->loadInProgress();
+}
+
+void MainWindow::scheduleSuitStep()
+{
+    if (m_suitStepScheduled)
+        return;
+    m_suitStepScheduled = true;
+    QTimer::singleShot(kSuitStepGapMs, this, [this] {
+        m_suitStepScheduled = false;
+        runGuarded([this] { nextSuitStep(false); });
+        if (suitStepsLeft())
+            scheduleSuitStep();
+    });
+}
+
+void MainWindow::nextSuitStep(bool wait)
 {
     if (m_suitStorePending) {
+        // The read runs beside the loop: its turn comes when it is done.
+        if (!wait && !suitTab->readingDone())
+            return;
         m_suitStorePending = false;
         suitTab->createStore(m_suitStoreRoot);
     } else if (m_suitLoadPending) {
         m_suitLoadPending = false;
-        suitTab->loadAfterOpen();
+        suitTab->beginLoadAfterOpen();
+    } else if (wait) {
+        suitTab->finishLoad();
+    } else {
+        suitTab->fillSome();
     }
-    if (m_suitStorePending || m_suitLoadPending)
-        QTimer::singleShot(kSuitStepGapMs, this, [this] { runGuarded([this] { nextSuitStep(); }); });
 }
 
 void MainWindow::finishSuitSteps()
 {
-    while (m_suitStorePending || m_suitLoadPending)
-        nextSuitStep();
+    while (suitStepsLeft())
+        nextSuitStep(true);
 }
 
 void MainWindow::OpenGameDB()
@@ -408,6 +432,7 @@ void MainWindow::PageControl1Change(int index)
 
 bool MainWindow::FormCloseQuery()
 {
+    finishSuitSteps();
     auto *drops = qobject_cast<DropRateTab *>(dropRateTab);
     return (!drops || drops->closeQuery()) && suitTab->closeQuery();
 }

@@ -115,12 +115,16 @@ private:
     // The first read of a table tab's view opened on demand: its captions,
     // which waited for it.
     void tableViewRead(int index);
-    // The suit list's steps of the start-up (its store created, then loaded
-    // and filled) run once the window has first painted, one per turn of the
-    // event loop, so that the window answers meanwhile; whatever works on the
-    // suits (their tab, another server root) runs what is left first.
-    void nextSuitStep();
+    // The suit list's steps of the start-up (its store created from the file
+    // read on a thread since the show, then loaded and filled a few hundred
+    // suits at a time) run once the window has first painted, one per turn of
+    // the event loop, so that the window answers meanwhile; whatever works on
+    // the suits (their tab, another server root, closing) runs what is left
+    // first. wait: block for the read and fill whatever is left at once.
+    void nextSuitStep(bool wait);
     void finishSuitSteps();
+    void scheduleSuitStep();
+    bool suitStepsLeft() const;
 
     GameData *m_dm;
     bool m_shown = false;
@@ -129,6 +133,7 @@ private:
     bool m_suitLoadPending = false;
     bool m_deferSuitLoad = false;  // while FormShow opens the game database
     bool m_suitStepsAfterPaint = false;
+    bool m_suitStepScheduled = false;
     bool m_captionsOnRead[3] = {false, false, false};
 
     QGroupBox *GroupBox16 = nullptr;

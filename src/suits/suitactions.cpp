@@ -54,61 +54,6 @@ void SuitTab::uncheckCategories()
     Setup().SuitCategoryExpression.clear();
 }
 
-bool SuitTab::loadAndFill(bool failureBox)
-{
-    uncheckCategories();
-    if (m_suits->isActive())
-        m_suits->clearFilter();
-    RzSizePanel2->setFlag(false);
-    m_shownBookmark = -1;
-    m_incomplete.clear();
-    m_risk.clear();
-    const QString entry = JvFilenameEdit1->text();
-    m_loadedEntry = entry;
-    bool found = false;
-    try {
-        Setup().SuitePath = LoadSuitFile(m_store, entry, serverRoot(), found);
-    } catch (const AppError &e) {
-        // A file that exists but cannot be read: the table stays empty, and a
-        // save must not silently replace the file with nothing.
-        m_store.clear();
-        Setup().SuitePath = ChooseSuitFile(entry, serverRoot(), found);
-        m_incomplete = e.text();
-        ErrorHook::report(e.text());
-    }
-    if (!found)
-        Messages::instance().information(entry + QStringLiteral("  套装文件不存在！加载失败！"));
-    DBGridEh5->beginUpdate();
-    SuitFillResult r;
-    {
-        // A load is no edit: the stack starts again, clean.
-        const DocumentUndo::Paused quiet(m_undo);
-        r = FillSuitTable(m_store, *m_suits, Suite());
-    }
-    m_undo->clear();
-    DBGridEh5->endUpdate();
-    m_categories.apply(*m_suits);
-    m_splitting = true;
-    m_skills->open();
-    m_splitting = false;
-    m_skillsDirty = false;
-    updateSkillButton();
-    if (!r.complete) {
-        m_incomplete = r.error;
-        ErrorHook::report(r.error);
-        if (failureBox)
-            Messages::instance().information(QStringLiteral("读取套装数据失败！"));
-    }
-    // Suits the fill never reached, or a file that is no suit list at all:
-    // said now, asked again before a save replaces them.
-    if (const SuitListCheck check = CheckSuitList(m_store, Setup().SuitePath);
-        !check.warning.isEmpty()) {
-        m_risk = check.warning;
-        Messages::instance().information(check.warning);
-    }
-    return r.complete;
-}
-
 void SuitTab::reload(bool keepSearch)
 {
     const QString search = keepSearch ? DBGridEh5->searchText() : QString();

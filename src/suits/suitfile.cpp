@@ -220,6 +220,21 @@ QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &se
     return path;
 }
 
+SuitFileRead ReadDefaultSuitFile(const QString &serverRoot)
+{
+    SuitFileRead read;
+    read.file = defaultSuitFile(serverRoot);
+    read.exists = !read.file.isEmpty() && QFileInfo(read.file).isFile();
+    if (!read.exists)
+        return read;
+    try {
+        read.ini = SuitIni::readFile(read.file);
+    } catch (const AppError &e) {
+        read.error = e.text();
+    }
+    return read;
+}
+
 SuitListCheck CheckSuitList(const SuitIni &ini, const QString &path)
 {
     SuitListCheck check;

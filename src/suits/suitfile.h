@@ -25,6 +25,16 @@ QString ChooseSuitFile(const QString &customEntry, const QString &serverRoot, bo
 QString LoadSuitFile(SuitIni &ini, const QString &customEntry, const QString &serverRoot,
                      bool &found);
 
+// The server root's suit file as read ahead of its load (on any thread):
+// whether it exists, and its content or why it could not be read.
+struct SuitFileRead {
+    QString file;
+    bool exists = false;
+    SuitIni ini;
+    QString error;  // set when the file exists but could not be read
+};
+SuitFileRead ReadDefaultSuitFile(const QString &serverRoot);
+
 struct SuitListCheck {
     // False for a file with text but neither a "SuiteItems" section nor a
     // numbered one: whatever it is, it is no suit list.

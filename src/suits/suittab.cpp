@@ -390,26 +390,6 @@ QString SuitTab::serverRoot() const
 
 // ---- steps of the main window ---------------------------------------------------
 
-void SuitTab::createStore(const QString &root)
-{
-    m_store.clear();
-    const QString file = defaultSuitFile(root);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
-    try {
-        m_store = SuitIni::readFile(file);
-    } catch (const AppError &e) {
-        m_store.clear();
-        Messages::instance().information(QStringLiteral("1111"));
-        ErrorHook::report(e.text());
-    }
-}
-
-void SuitTab::loadAfterOpen()
-{
-    loadAndFill(true);
-}
-
 void SuitTab::tabEntered()
 {
     if (!m_dict.isEmpty())
@@ -440,6 +420,8 @@ bool SuitTab::mayDiscardSuits()
 
 bool SuitTab::askToSave(int buttons)
 {
+    // The question is about the whole table, and what follows works on it.
+    finishLoad();
     commitPending();
     if (m_undo->isClean())
         return true;

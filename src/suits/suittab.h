@@ -10,11 +10,15 @@
 // so an edit in the panel always lands in the suit it displays.
 #include "navigatorbutton.h"
 #include "suitedit.h"
+#include "suitfile.h"
 #include "suitini.h"
 #include "suitskills.h"
+#include "suittable.h"
 
 #include <QWidget>
 #include <functional>
+#include <future>
+#include <memory>
 
 class DataGrid;
 class Dataset;
@@ -43,12 +47,25 @@ public:
     ~SuitTab() override;
 
     // ---- steps of the main window -------------------------------------------
+    // Start-up, at the show: the server root's suit file is read and parsed
+    // on a thread of its own; createStore takes what it read.
+    void startReading(const QString &serverRoot);
+    bool readingDone() const;
     // Start-up: the suit text store from the server root's file ("1111" when
-    // it cannot be read; the store is then empty).
+    // it cannot be read; the store is then empty). Waits for the read begun
+    // for that root, if any.
     void createStore(const QString &serverRoot);
     // After a database was opened for a server root: load and fill
     // ("读取套装数据失败！" when the fill stops on a bad value).
     void loadAfterOpen();
+    // The same in steps, so that the window answers meanwhile: the load
+    // begins, fillSome() appends the next few hundred suits and the step that
+    // appends the last ends it as loadAfterOpen() does; finishLoad() does at
+    // once what is left. Whatever works on the whole table finishes first.
+    void beginLoadAfterOpen();
+    bool loadInProgress() const { return m_fill != nullptr; }
+    void fillSome();
+    void finishLoad();
     // Entering the tab: fills the skill dictionary once.
     void tabEntered();
     // A change of the server root disables "新增技能".
@@ -169,6 +186,10 @@ private:
     // Loads the chosen file into the store and fills the table; the message
     // "读取套装数据失败！" only when asked, the detail always to the error hook.
     bool loadAndFill(bool failureBox);
+    // The load up to its fill, which it starts; the end of the load once the
+    // fill is done: its boxes, and whether every suit was read.
+    void beginLoad(bool failureBox);
+    bool endLoad();
     void reload(bool keepSearch);
     // The question about unsaved suits (buttons: Yes and No, maybe Cancel);
     // true when the caller may go on.
@@ -214,6 +235,17 @@ private:
     // unread, a file that is no suit list); a save asks first.
     QString m_risk;
     QMenu *m_skillPopupAttached = nullptr;
+    // The read begun at the show, and for which root.
+    std::future<SuitFileRead> m_reading;
+    QString m_readingRoot;
+    // The store was just created from this file (with this error reading it):
+    // the load that follows need not read it again.
+    bool m_storeFresh = false;
+    QString m_storeFile;
+    QString m_storeError;
+    // The fill under way, with the undo stack paused meanwhile.
+    std::unique_ptr<SuitTableFill> m_fill;
+    bool m_fillBox = false;
     SuitSkillAddDialog *Form8 = nullptr;
     SuitKeywordReplaceDialog *Form9 = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -459,7 +460,14 @@ void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
 
 SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
 {
-    SuitFillResult result;
+    SuitTableFill fill(ini, table, suite);
+    fill.step(std::numeric_limits<int>::max());
+    fill.finish();
+    return fill.result();
+}
+
+SuitTableFill::SuitTableFill(const SuitIni &ini, Dataset &table, TSuite &suite) : m_table(table)
+{
     table.clearFilter();
     const int count = ini.readInteger(QStringLiteral("SuiteItems"), QStringLiteral("Count"), 0);
     suite.Cout = count;
@@ -475,19 +483,34 @@ SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
         if (ok && n >= 0 && n < count && s.name == QString::number(n))
             numbered.emplace(n, &s);
     }
-    ViewLoan loan(table);
-    loan.returnToFirst();
+    m_sections.assign(numbered.begin(), numbered.end());
+    m_loan = std::make_unique<ViewLoan>(table);
+    m_loan->returnToFirst();
+    m_row = std::make_unique<DatasetRow>(table);
+    m_tables = CodePageTables::forCodePage(TextFile::codePageName());
+}
+
+SuitTableFill::~SuitTableFill() = default;
+
+bool SuitTableFill::step(int suits)
+{
     try {
-        DatasetRow row(table);
-        const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
-        for (const auto &[n, section] : numbered)
-            if (appendSuitRow(table, *section, n, row, tables.get(), true))
-                ++result.rows;
+        for (int k = 0; k < suits && !done(); ++k) {
+            const auto &[n, section] = m_sections[m_next];
+            ++m_next;
+            if (appendSuitRow(m_table, *section, n, *m_row, m_tables.get(), true))
+                ++m_result.rows;
+        }
     } catch (const AppError &e) {
-        result.complete = false;
-        result.error = e.text();
+        m_result.complete = false;
+        m_result.error = e.text();
     }
-    return result;
+    return done();
+}
+
+void SuitTableFill::finish()
+{
+    m_loan.reset();
 }
 
 // Both read the cells as views, and copy them into place: the save reads

@@ -10,8 +10,14 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
+#include <utility>
+#include <vector>
 
+class CodePageTables;
 class Dataset;
+class DatasetRow;
+class ViewLoan;
 struct DatasetColumn;
 
 namespace SuitCol {
@@ -88,6 +94,37 @@ struct SuitFillResult {
 // value stops the fill at that suit (the rows before stay). The table is opened
 // (emptied) and left on its first row with its filter expression removed.
 SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite);
+
+// The same fill in steps, so that a window's loop can turn between them: the
+// start prepares as FillSuitTable does (Cout, Save, the table opened empty)
+// and lends the table's view until finish(), so its views hear of the rows
+// once, at the end. The ini must stay as it is until then. Ending with the
+// rows of FillSuitTable, whatever the steps.
+class SuitTableFill {
+public:
+    SuitTableFill(const SuitIni &ini, Dataset &table, TSuite &suite);
+    ~SuitTableFill();
+    SuitTableFill(const SuitTableFill &) = delete;
+    SuitTableFill &operator=(const SuitTableFill &) = delete;
+
+    // Appends the next suits, at most `suits` of them; true once every suit is
+    // in or a bad value stopped the fill.
+    bool step(int suits);
+    bool done() const { return m_next >= m_sections.size() || !m_result.complete; }
+    // Ends the loan, as FillSuitTable ends it: the views hear of the rows, the
+    // table is on its first row.
+    void finish();
+    const SuitFillResult &result() const { return m_result; }
+
+private:
+    Dataset &m_table;
+    std::vector<std::pair<int, const SuitIni::Section *>> m_sections;
+    size_t m_next = 0;
+    SuitFillResult m_result;
+    std::shared_ptr<const CodePageTables> m_tables;
+    std::unique_ptr<DatasetRow> m_row;
+    std::unique_ptr<ViewLoan> m_loan;
+};
 
 // The "UseItems" and "Attribute" texts of a shown row as the save writes them.
 QString suitUseItemsText(const Dataset &table, int row);

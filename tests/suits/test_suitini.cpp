@@ -55,6 +55,8 @@ private slots:
     void trimKeepsText();
     void loadCheck_data();
     void loadCheck();
+    void fillInStepsMatchesWholeFill_data();
+    void fillInStepsMatchesWholeFill();
 };
 
 void TestSuitIni::readMatchesLines_data()
@@ -399,6 +401,66 @@ void TestSuitIni::loadCheck()
     QCOMPARE(check.warning.isEmpty(), said.isEmpty());
     for (const QString &part : said)
         QVERIFY2(check.warning.contains(part), qPrintable(check.warning));
+}
+
+void TestSuitIni::fillInStepsMatchesWholeFill_data()
+{
+    QTest::addColumn<int>("perStep");
+    QTest::addColumn<int>("badSuit");  // -1: every value fits
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one suit a step") << 1 << -1 << 26;
+    QTest::newRow("three a step") << 3 << -1 << 26;
+    QTest::newRow("all in one step") << 1000 << -1 << 26;
+    QTest::newRow("bad value, one a step") << 1 << 17 << 14;
+    QTest::newRow("bad value, four a step") << 4 << 17 << 14;
+    QTest::newRow("bad value at the first suit") << 5 << 0 << 0;
+}
+
+void TestSuitIni::fillInStepsMatchesWholeFill()
+{
+    QFETCH(int, perStep);
+    QFETCH(int, badSuit);
+    QFETCH(int, rows);
+    // Gaps in the numbers, a suit without items, a number past Count, kept keys.
+    QStringList lines = header(30);
+    for (int n = 0; n < 32; ++n) {
+        if (n % 9 == 4)
+            continue;
+        QStringList s = section(n, QStringLiteral("套装%1").arg(n),
+                                n == 12 ? QString() : items({QStringLiteral("剑%1").arg(n)}),
+                                attrs({n, 2 * n}));
+        if (n == badSuit)
+            s.replace(s.indexOf(QStringLiteral("ItemColor=10")), QStringLiteral("ItemColor=999"));
+        if (n % 6 == 0)
+            s.insert(2, QStringLiteral("Extra=%1").arg(n));
+        lines += s;
+    }
+    Rig rig;
+    rig.write(lines);
+    const SuitFillResult whole = rig.load();
+
+    Dataset table(QStringLiteral("UniMemTable1"));
+    TSuite suite;
+    SuitTableFill fill(rig.ini, table, suite);
+    int steps = 0;
+    while (!fill.step(perStep))
+        ++steps;
+    fill.finish();
+    QVERIFY(steps < 40);
+    const SuitFillResult &r = fill.result();
+    QCOMPARE(r.complete, badSuit < 0);
+    QCOMPARE(r.complete, whole.complete);
+    QCOMPARE(r.error, whole.error);
+    QCOMPARE(r.rows, rows);
+    QCOMPARE(whole.rows, rows);
+    QCOMPARE(r.error.contains(QStringLiteral("[%1]").arg(badSuit)), badSuit >= 0);
+    QCOMPARE(suite.Cout, 30);
+    QCOMPARE(table.recordCount(), rig.table.recordCount());
+    for (int row = 0; row < table.recordCount(); ++row)
+        for (int c = 0; c < SuitCol::Count; ++c)
+            QCOMPARE(table.textAt(row, c), rig.table.textAt(row, c));
+    if (table.recordCount() > 0)
+        QCOMPARE(table.recNo(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSuitIni)

@@ -1,0 +1,178 @@
+// Loading the suit list into the tab: read ahead on a thread at start-up, then
+// filled a few hundred suits per turn of the window's loop, or all at once.
+#include "suittab.h"
+
+#include "datagrid.h"
+#include "dataset.h"
+#include "documentundo.h"
+#include "errors.h"
+#include "messages.h"
+#include "setup.h"
+#include "suitsidepanel.h"
+
+#include <QLineEdit>
+#include <chrono>
+#include <limits>
+
+namespace {
+// Enough to keep the steps few, little enough that one stays a few
+// milliseconds: a suit costs microseconds.
+constexpr int kSuitsPerStep = 400;
+}  // namespace
+
+void SuitTab::startReading(const QString &root)
+{
+    // SuitIni::readFile is logic and the code page tables are shared safely:
+    // the thread touches nothing of the window's.
+    m_readingRoot = root;
+    m_reading = std::async(std::launch::async, [root] { return ReadDefaultSuitFile(root); });
+}
+
+bool SuitTab::readingDone() const
+{
+    using namespace std::chrono_literals;
+    return !m_reading.valid() || m_reading.wait_for(0s) == std::future_status::ready;
+}
+
+void SuitTab::createStore(const QString &root)
+{
+    SuitFileRead read;
+    const bool readAhead = m_reading.valid() && m_readingRoot == root;
+    if (m_reading.valid())
+        read = m_reading.get();
+    if (!readAhead)
+        read = ReadDefaultSuitFile(root);
+    m_store.clear();
+    m_storeFresh = false;
+    if (!read.exists)
+        return;
+    if (read.error.isEmpty()) {
+        m_store = std::move(read.ini);
+    } else {
+        Messages::instance().information(QStringLiteral("1111"));
+        ErrorHook::report(read.error);
+    }
+    m_storeFresh = true;
+    m_storeFile = read.file;
+    m_storeError = read.error;
+}
+
+void SuitTab::loadAfterOpen()
+{
+    loadAndFill(true);
+}
+
+void SuitTab::beginLoadAfterOpen()
+{
+    beginLoad(true);
+    if (m_fill && m_fill->done())
+        endLoad();
+}
+
+void SuitTab::fillSome()
+{
+    if (m_fill && m_fill->step(kSuitsPerStep))
+        endLoad();
+}
+
+void SuitTab::finishLoad()
+{
+    if (!m_fill)
+        return;
+    m_fill->step(std::numeric_limits<int>::max());
+    endLoad();
+}
+
+bool SuitTab::loadAndFill(bool failureBox)
+{
+    beginLoad(failureBox);
+    if (!m_fill)
+        return false;
+    m_fill->step(std::numeric_limits<int>::max());
+    return endLoad();
+}
+
+void SuitTab::beginLoad(bool failureBox)
+{
+    // A fill under way ends before another load replaces its table.
+    finishLoad();
+    uncheckCategories();
+    if (m_suits->isActive())
+        m_suits->clearFilter();
+    RzSizePanel2->setFlag(false);
+    m_shownBookmark = -1;
+    m_incomplete.clear();
+    m_risk.clear();
+    const QString entry = JvFilenameEdit1->text();
+    m_loadedEntry = entry;
+    bool found = false;
+    const bool fresh = std::exchange(m_storeFresh, false);
+    try {
+        const QString chosen = ChooseSuitFile(entry, serverRoot(), found);
+        if (fresh && found && chosen == m_storeFile) {
+            // The store was read from this very file a moment ago, at the
+            // start-up: once is enough, and its failure is said again.
+            if (!m_storeError.isEmpty())
+                throw AppError(m_storeError);
+            Setup().SuitePath = chosen;
+        } else {
+            Setup().SuitePath = LoadSuitFile(m_store, entry, serverRoot(), found);
+        }
+    } catch (const AppError &e) {
+        // A file that exists but cannot be read: the table stays empty, and a
+        // save must not silently replace the file with nothing.
+        m_store.clear();
+        Setup().SuitePath = ChooseSuitFile(entry, serverRoot(), found);
+        m_incomplete = e.text();
+        ErrorHook::report(e.text());
+    }
+    if (!found)
+        Messages::instance().information(entry + QStringLiteral("  套装文件不存在！加载失败！"));
+    DBGridEh5->beginUpdate();
+    // A load is no edit: the stack starts again, clean.
+    m_undo->pause(true);
+    try {
+        m_fill = std::make_unique<SuitTableFill>(m_store, *m_suits, Suite());
+    } catch (...) {
+        m_undo->pause(false);
+        DBGridEh5->endUpdate();
+        throw;
+    }
+    m_fillBox = failureBox;
+}
+
+bool SuitTab::endLoad()
+{
+    SuitFillResult r;
+    {
+        struct Resume {
+            DocumentUndo *undo;
+            ~Resume() { undo->pause(false); }
+        } resume {m_undo};
+        const std::unique_ptr<SuitTableFill> fill = std::move(m_fill);
+        fill->finish();
+        r = fill->result();
+    }
+    m_undo->clear();
+    DBGridEh5->endUpdate();
+    m_categories.apply(*m_suits);
+    m_splitting = true;
+    m_skills->open();
+    m_splitting = false;
+    m_skillsDirty = false;
+    updateSkillButton();
+    if (!r.complete) {
+        m_incomplete = r.error;
+        ErrorHook::report(r.error);
+        if (m_fillBox)
+            Messages::instance().information(QStringLiteral("读取套装数据失败！"));
+    }
+    // Suits the fill never reached, or a file that is no suit list at all:
+    // said now, asked again before a save replaces them.
+    if (const SuitListCheck check = CheckSuitList(m_store, Setup().SuitePath);
+        !check.warning.isEmpty()) {
+        m_risk = check.warning;
+        Messages::instance().information(check.warning);
+    }
+    return r.complete;
+}
