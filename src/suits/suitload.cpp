@@ -64,7 +64,9 @@ void SuitTab::loadAfterOpen()
 
 void SuitTab::beginLoadAfterOpen()
 {
-    beginLoad(true);
+    // Only the start-up's own load may take the store as just read: later
+    // the file may have changed since.
+    beginLoad(true, std::exchange(m_storeFresh, false));
     if (m_fill && m_fill->done())
         endLoad();
 }
@@ -85,14 +87,14 @@ void SuitTab::finishLoad()
 
 bool SuitTab::loadAndFill(bool failureBox)
 {
-    beginLoad(failureBox);
+    beginLoad(failureBox, false);
     if (!m_fill)
         return false;
     m_fill->step(std::numeric_limits<int>::max());
     return endLoad();
 }
 
-void SuitTab::beginLoad(bool failureBox)
+void SuitTab::beginLoad(bool failureBox, bool storeRead)
 {
     // A fill under way ends before another load replaces its table.
     finishLoad();
@@ -106,10 +108,10 @@ void SuitTab::beginLoad(bool failureBox)
     const QString entry = JvFilenameEdit1->text();
     m_loadedEntry = entry;
     bool found = false;
-    const bool fresh = std::exchange(m_storeFresh, false);
+    m_storeFresh = false;
     try {
         const QString chosen = ChooseSuitFile(entry, serverRoot(), found);
-        if (fresh && found && chosen == m_storeFile) {
+        if (storeRead && found && chosen == m_storeFile) {
             // The store was read from this very file a moment ago, at the
             // start-up: once is enough, and its failure is said again.
             if (!m_storeError.isEmpty())

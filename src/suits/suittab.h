@@ -186,9 +186,10 @@ private:
     // Loads the chosen file into the store and fills the table; the message
     // "读取套装数据失败！" only when asked, the detail always to the error hook.
     bool loadAndFill(bool failureBox);
-    // The load up to its fill, which it starts; the end of the load once the
-    // fill is done: its boxes, and whether every suit was read.
-    void beginLoad(bool failureBox);
+    // The load up to its fill, which it starts (storeRead: the store holds the
+    // file createStore just read); the end of the load once the fill is done:
+    // its boxes, and whether every suit was read.
+    void beginLoad(bool failureBox, bool storeRead);
     bool endLoad();
     void reload(bool keepSearch);
     // The question about unsaved suits (buttons: Yes and No, maybe Cancel);
