@@ -67,7 +67,10 @@ struct StartupRig {
         SettingsStore::RegWriteString(SettingsStore::keyPath(), QStringLiteral("Path"),
                                       tree.root());
     }
-    QString suitFile() const { return tree.path(QStringLiteral("Mir200/Envir/SuiteItemsList.txt")); }
+    QString suitFile() const
+    {
+        return tree.path(QStringLiteral("Mir200/Envir/SuiteItemsList.txt"));
+    }
 };
 
 // Turns the loop until the fill has put some suits in, not all.
