@@ -6,6 +6,7 @@
 #include "dataset.h"
 #include "documentundo.h"
 #include "errors.h"
+#include "guard.h"
 #include "messages.h"
 #include "setup.h"
 #include "suitsidepanel.h"
