@@ -432,7 +432,9 @@ void MainWindow::PageControl1Change(int index)
 
 bool MainWindow::FormCloseQuery()
 {
-    finishSuitSteps();
+    // A suit fill under way ends before the suit question (the tab sees to
+    // that); steps not begun hold no edits, and their boxes have no place
+    // in a closing window.
     auto *drops = qobject_cast<DropRateTab *>(dropRateTab);
     return (!drops || drops->closeQuery()) && suitTab->closeQuery();
 }
