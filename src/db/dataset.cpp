@@ -14,6 +14,7 @@ Dataset::Dataset(const QString &objectName, QObject *parent)
     : QObject(parent), m_table(std::make_unique<TableStore>())
 {
     setObjectName(objectName);
+    m_table->setObjectName(objectName);  // the table's changes name it in their messages
     m_table->addListener(this);
 }
 

@@ -292,23 +292,16 @@ public:
     // The stored row with this rowid (-1 when none), found by halves while the
     // rows are in rowid order, as they are read.
     int physicalOfRowId(qint64 rowId) const;
-    // Puts a whole row (a value per column) among the stored rows, where its
-    // rowid keeps them in rowid order, and shows it, as a posted row is shown
-    // whatever the filters; nothing is written anywhere.
-    void insertStoredRow(qint64 rowId, const QVector<QVariant> &values);
-    // Takes a stored row out without writing anything; the cursor stays on its
-    // row, or on the one after a row that went.
-    void removeStoredRow(int physical);
 
     // ---- changes kept for undo --------------------------------------------------
-    // Every change of the stored rows made through the view (a posted edit or
-    // insert, a deleted row, a whole appended row, a stored value put in place)
-    // is described by a TableChange (tablechange.h) and handed to the sink;
-    // a ChangeGroup gathers an operation's changes into one. Without a sink
-    // nothing is described.
-    using ChangeSink = std::function<void(std::unique_ptr<TableChange>)>;
-    void setChangeSink(ChangeSink sink) { m_changeSink = std::move(sink); }
-    bool keepsChanges() const override { return m_collecting || m_changeSink; }
+    // The table keeps them (TableStore::setChangeSink): every change of its
+    // stored rows, made through this view (a posted edit or insert, a deleted
+    // row, a whole appended row, a stored value put in place) or by an
+    // operation on the table, is described by a TableChange and handed to the
+    // sink. These pass on to the table.
+    using ChangeSink = TableStore::ChangeSink;
+    void setChangeSink(ChangeSink sink) { m_table->setChangeSink(std::move(sink)); }
+    bool keepsChanges() const { return m_table->keepsChanges(); }
     // Hands over a change the caller made itself (rows written past the view).
     void recordChange(std::unique_ptr<TableChange> change);
 
@@ -332,12 +325,11 @@ signals:
 private:
     class RowView;
     struct Search;
-    friend class ChangeGroup;
-    friend class TableChange;
 
-    // The change that describes what the caller is about to store: the group's
-    // when one collects, else a new one in `own` (nullptr when none is kept).
-    TableChange *describe(std::unique_ptr<TableChange> &own, const QString &text);
+    TableChange *describe(std::unique_ptr<TableChange> &own, const QString &text)
+    {
+        return m_table->describe(own, text);
+    }
     void handOver(std::unique_ptr<TableChange> own);
     QVector<QVariant> storedRow(int physical) const { return m_table->row(physical); }
 
@@ -345,7 +337,11 @@ private:
     void rowsJoined(int first, int last) override;
     void readingEnded(const QString &error) override;
     void written(const TableStore::Written &what) override;
+    QString pendingEditOf() const override;
     void sourceClosing() override;
+    // Follows rows the table took out and put in: the shown rows keep their
+    // rows, a row put back is shown whatever the filters (as a posted row is).
+    void followMovedRows(const TableStore::Written &what);
 
     void openPendingNow() const;
     void openWith(bool inBackground);
@@ -412,7 +408,5 @@ private:
     bool m_pendingColumns = false;
     bool m_activeAtDisable = false;
     State m_stateAtDisable = State::Inactive;
-    ChangeSink m_changeSink;
-    TableChange *m_collecting = nullptr;  // a ChangeGroup's change while it runs
     bool m_readsInBackground = false;
 };

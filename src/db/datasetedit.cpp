@@ -22,36 +22,22 @@ bool sameStored(const QVariant &a, const QVariant &b)
 
 }  // namespace
 
-// ---- changes kept for undo -------------------------------------------------------
-
-TableChange *Dataset::describe(std::unique_ptr<TableChange> &own, const QString &text)
+void Dataset::recordChange(std::unique_ptr<TableChange> change)
 {
-    if (m_collecting)
-        return m_collecting;
-    if (!m_changeSink)
-        return nullptr;
-    own = std::make_unique<TableChange>(*this, text);
-    return own.get();
+    m_table->recordChange(std::move(change));
 }
 
 void Dataset::handOver(std::unique_ptr<TableChange> own)
 {
-    if (!own || !m_changeSink)
-        return;
-    own->seal();
-    if (!own->isEmpty())
-        m_changeSink(std::move(own));
+    m_table->handOver(std::move(own));
 }
 
-void Dataset::recordChange(std::unique_ptr<TableChange> change)
+QString Dataset::pendingEditOf() const
 {
-    if (!change)
-        return;
-    if (m_collecting) {
-        m_collecting->absorb(*change);
-        return;
-    }
-    handOver(std::move(change));
+    // Not read yet: nothing typed either.
+    if (m_openPending || (m_state != State::Edit && m_state != State::Insert))
+        return QString();
+    return objectName();
 }
 
 // ---- editing -----------------------------------------------------------------

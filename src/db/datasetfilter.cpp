@@ -5,6 +5,7 @@
 #include "tablechange.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -220,17 +221,86 @@ void Dataset::refilter()
 void Dataset::written(const TableStore::Written &what)
 {
     m_shownCurrent = false;
-    std::unique_ptr<TableChange> own;
-    if (TableChange *change = describe(own, what.text))
-        for (const TableStore::Written::Cell &c : what.cells)
-            change->addCell(c.rowId, c.column, c.before, c.after);
-    handOver(std::move(own));
-    if (!isActive())
+    // Not read yet: the first use reads the rows as they are then.
+    if (m_openPending || m_state == State::Inactive)
         return;
-    // The rows that changed may pass the filters now, or no longer: one
-    // refilter and one reset, deferred while the controls are disabled.
-    rebuildShown(true);
+    if (what.reread) {
+        const Bookmark keep = m_cur >= 0 && size_t(m_shown[size_t(m_cur)]) <
+                                                  what.bookmarksBefore.size()
+                                  ? what.bookmarksBefore[size_t(m_shown[size_t(m_cur)])]
+                                  : -1;
+        const int oldCur = m_cur;
+        m_insertPhysical = -1;  // a change is put back only while no view edits
+        recompileAfterLoad();
+        m_cur = -1;
+        rebuildShown(false);
+        const int p = keep >= 0 ? m_table->physicalOfBookmark(keep) : -1;
+        const int row = p >= 0 ? shownIndexOf(p) : -1;
+        if (row >= 0) {
+            m_cur = row;
+            m_bof = m_eof = false;
+        } else if (oldCur >= 0 && recordCount() > 0) {
+            m_cur = std::min(oldCur, recordCount() - 1);
+            m_bof = m_eof = false;
+        }
+    } else if (what.restores) {
+        followMovedRows(what);
+    } else {
+        // The rows that changed may pass the filters now, or no longer: one
+        // refilter and one reset, deferred while the controls are disabled.
+        rebuildShown(true);
+    }
     notifyReset();
     notifyCurrent();
     emit stored();
+}
+
+void Dataset::followMovedRows(const TableStore::Written &what)
+{
+    const std::vector<int> &removed = what.removed;
+    const std::vector<int> &inserted = what.inserted;
+    if (removed.empty() && inserted.empty())
+        return;
+    // Where a row that stays is now: its place less the rows taken out before
+    // it, then past the rows put in before it.
+    size_t r = 0, k = 0;
+    const auto movedTo = [&](int p) {
+        while (r < removed.size() && removed[r] < p)
+            ++r;
+        if (r < removed.size() && removed[r] == p)
+            return -1;
+        const int m = p - int(r);
+        while (k < inserted.size() && inserted[k] <= m + int(k))
+            ++k;
+        return m + int(k);
+    };
+    const int curPhysical = m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
+    int curTo = -1;  // where the current row went, or the first shown row after it
+    std::vector<int> kept;
+    kept.reserve(m_shown.size());
+    for (int p : m_shown) {
+        const int to = movedTo(p);
+        if (to < 0)
+            continue;
+        kept.push_back(to);
+        if (curTo < 0 && p >= curPhysical && curPhysical >= 0)
+            curTo = to;
+    }
+    if (m_insertPhysical >= 0) {
+        r = k = 0;
+        m_insertPhysical = movedTo(m_insertPhysical);
+    }
+    std::vector<int> shown;
+    shown.reserve(kept.size() + inserted.size());
+    std::merge(kept.begin(), kept.end(), inserted.begin(), inserted.end(),
+               std::back_inserter(shown));
+    m_shown.swap(shown);
+
+    int row = curTo >= 0 ? shownIndexOf(curTo) : -1;
+    if (row < 0 && curPhysical >= 0)
+        row = recordCount() - 1;  // the current row went, and every row after it
+    if (row < 0 && curPhysical < 0 && !inserted.empty())
+        row = shownIndexOf(inserted.front());
+    m_cur = row;
+    m_bof = m_eof = m_cur < 0;
 }

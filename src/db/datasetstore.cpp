@@ -109,46 +109,6 @@ int Dataset::physicalOfRowId(qint64 rowId) const
     return m_table->physicalOfRowId(rowId);
 }
 
-void Dataset::insertStoredRow(qint64 rowId, const QVector<QVariant> &values)
-{
-    openIfPending();
-    requireActive();
-    m_shownCurrent = false;
-    const int p = m_table->insert(rowId, values);
-    if (m_insertPhysical >= p)
-        ++m_insertPhysical;
-    auto at = std::lower_bound(m_shown.begin(), m_shown.end(), p);
-    for (auto it = at; it != m_shown.end(); ++it)
-        ++*it;
-    const int row = int(at - m_shown.begin());
-    m_shown.insert(at, p);
-    if (m_cur >= row)
-        ++m_cur;
-    else if (m_cur < 0) {
-        m_cur = row;
-        m_bof = m_eof = false;
-    }
-    notifyReset();
-    notifyCurrent();
-}
-
-void Dataset::removeStoredRow(int physical)
-{
-    openIfPending();
-    if (physical < 0 || physical >= physicalCount())
-        throw AppError(QStringLiteral("记录序号 %1 超出范围").arg(physical));
-    const int row = shownIndexOf(physical);
-    removePhysical(physical);
-    if (row >= 0 && m_cur > row)
-        --m_cur;
-    if (m_cur >= recordCount())
-        m_cur = recordCount() - 1;
-    if (m_cur < 0)
-        m_bof = m_eof = true;
-    notifyReset();
-    notifyCurrent();
-}
-
 // ---- DatasetRow --------------------------------------------------------------
 
 DatasetRow::DatasetRow(const Dataset &table) : m_table(table), m_cells(size_t(table.columnCount()))

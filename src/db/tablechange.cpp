@@ -17,20 +17,24 @@ bool sameStoredValue(const QVariant &a, const QVariant &b)
     return a.typeId() == b.typeId() && a == b;
 }
 
-TableChange::TableChange(Dataset &view, const QString &text) : m_view(&view), m_text(text)
+TableChange::TableChange(TableStore &table, const QString &text) : m_table(&table), m_text(text)
 {
-    if (view.columnCount() > 0) {
-        for (int c = 0; c < view.columnCount(); ++c) {
-            m_names << view.column(c).name;
-            m_types.push_back(view.column(c).type);
+    if (table.columnCount() > 0) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            m_names << table.column(c).name;
+            m_types.push_back(table.column(c).type);
         }
-    } else if (GameDatabase *db = view.database();
-               db && db->isOpen() && !view.tableName().isEmpty()) {
-        for (const GameDatabase::ColumnInfo &col : db->tableColumns(view.tableName())) {
+    } else if (GameDatabase *db = table.database();
+               db && db->isOpen() && !table.tableName().isEmpty()) {
+        for (const GameDatabase::ColumnInfo &col : db->tableColumns(table.tableName())) {
             m_names << col.name;
             m_types.push_back(fieldTypeFromDeclared(col.declaredType));
         }
     }
+}
+
+TableChange::TableChange(Dataset &view, const QString &text) : TableChange(view.table(), text)
+{
 }
 
 TableChange::~TableChange() = default;
@@ -245,19 +249,23 @@ void TableChange::holdCells(const std::vector<Cell> &cells)
 
 // ---- ChangeGroup -------------------------------------------------------------
 
-ChangeGroup::ChangeGroup(Dataset &view, const QString &text) : m_view(view)
+ChangeGroup::ChangeGroup(TableStore &table, const QString &text) : m_table(table)
 {
-    if (view.m_collecting || !view.m_changeSink)
+    if (table.m_collecting || !table.m_changeSink)
         return;
-    m_change = std::make_unique<TableChange>(view, text);
-    view.m_collecting = m_change.get();
+    m_change = std::make_unique<TableChange>(table, text);
+    table.m_collecting = m_change.get();
+}
+
+ChangeGroup::ChangeGroup(Dataset &view, const QString &text) : ChangeGroup(view.table(), text)
+{
 }
 
 void ChangeGroup::discard()
 {
     if (!m_change)
         return;
-    m_view.m_collecting = nullptr;
+    m_table.m_collecting = nullptr;
     m_change.reset();
 }
 
@@ -265,11 +273,11 @@ ChangeGroup::~ChangeGroup()
 {
     if (!m_change)
         return;
-    m_view.m_collecting = nullptr;
+    m_table.m_collecting = nullptr;
     try {
         m_change->seal();
-        if (!m_change->isEmpty() && m_view.m_changeSink)
-            m_view.m_changeSink(std::move(m_change));
+        if (!m_change->isEmpty() && m_table.m_changeSink)
+            m_table.m_changeSink(std::move(m_change));
     } catch (...) {
         // Only memory can fail here; the operation itself is done and stays so.
     }

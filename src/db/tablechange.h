@@ -5,17 +5,18 @@
 // whole rows it inserted or deleted; and steps outside the table that went
 // with it (a drop-rate file that followed a renamed monster).
 //
-// A view describes each change of its own rows (a posted edit or insert, a
-// deleted row, a whole appended row, a stored value put in place) and hands it
-// to its change sink (Dataset::setChangeSink); a ChangeGroup gathers the
-// changes of one bulk operation into one. The window keeps them on the
-// document's undo stack.
+// The table describes each change of its rows (a Write, a view's posted edit
+// or insert, a deleted row, a whole appended row, a stored value put in place)
+// and hands it to its change sink (TableStore::setChangeSink); a ChangeGroup
+// gathers the changes of one bulk operation into one. The window keeps them
+// on the document's undo stack.
 //
-// undo() and redo() write a view on the game database in one transaction
+// undo() and redo() write a table of the game database in one transaction
 // (BEGIN IMMEDIATE), after checking inside it that the stored rows still hold
 // what the change left there; when they do not (the game server or the SQL
 // console changed them since), nothing is written and AppError names the row.
-// Then the view's rows follow. A view in memory has only its rows.
+// Then the table's rows follow (TableStore::restore) and its views with them.
+// A table in memory has only its rows.
 #include "columnstore.h"
 
 #include <QList>
@@ -30,6 +31,7 @@
 class Dataset;
 class GameDatabase;
 class SqlStatement;
+class TableStore;
 
 // A part of a change outside the table's rows: undone after the rows, done
 // again after them. It reports what it could not do in notes instead of
@@ -43,20 +45,22 @@ public:
 
 class TableChange {
 public:
-    // The columns are the view's (its table's when the view has not read them).
+    // The columns are the table's (the database table's when none are read yet).
+    TableChange(TableStore &table, const QString &text);
+    // A change of the table behind the view.
     TableChange(Dataset &view, const QString &text);
     ~TableChange();
     TableChange(const TableChange &) = delete;
     TableChange &operator=(const TableChange &) = delete;
 
-    Dataset &view() const { return *m_view; }
+    TableStore &table() const { return *m_table; }
     QString text() const { return m_text; }
     void setText(const QString &text) { m_text = text; }
     bool isEmpty() const;
     // Rows the change touches (changed, inserted or deleted).
     int rowCount() const;
 
-    // ---- describing (column: the view's column index) -------------------------
+    // ---- describing (column: the table's column index) ------------------------
     void addCell(qint64 rowId, int column, const QVariant &before, const QVariant &after);
     // A whole row, one value per column.
     void addInsertedRow(qint64 rowId, const QVector<QVariant> &values);
@@ -65,9 +69,9 @@ public:
     void addDeletedRows(SqlStatement &rows);
     void addInsertedRows(SqlStatement &rows);
     void addStep(std::unique_ptr<ChangeStep> step);
-    // Takes in what another change of the same view describes.
+    // Takes in what another change of the same table describes.
     void absorb(TableChange &other);
-    // Puts what was described into its compact form (the view does it before
+    // Puts what was described into its compact form (the table does it before
     // handing a change to its sink): each cell once, from its first value to
     // its last, rows inserted and deleted again gone.
     void seal();
@@ -90,8 +94,8 @@ public:
     QList<Line> lines(int limit);
 
     // ---- applying -----------------------------------------------------------------
-    // Throw AppError when refused; the table and the view are then unchanged.
-    // The view must hold no pending edit.
+    // Throw AppError when refused; the table and its views are then unchanged.
+    // No view of the table may hold a pending edit.
     void undo();
     void redo();
     // What the last undo() or redo() could not do outside the table.
@@ -122,8 +126,8 @@ private:
     void removeRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void addRows(GameDatabase &db, const Sql &sql, const Rows &rows, bool undo);
     void checkMemory(bool undo, const Rows &remove, const Rows &add) const;
-    void followInView(bool undo, const Rows &remove, const Rows &add);
-    // "物品表", or the view's name for a table that is not a game table.
+    void followInTable(bool undo, const Rows &remove, const Rows &add);
+    // "物品表", or the table's name for one that is not a game table.
     QString tableLabel() const;
     QString nameColumn() const;  // the column that names a row of a game table
     // The row as the operator knows it: by its ClassID and name as the table
@@ -133,7 +137,7 @@ private:
     QString refusal(bool undo, const QString &what) const;
     QString changedBehind(bool undo, const QString &row, bool gone) const;
 
-    Dataset *m_view;
+    TableStore *m_table;
     QString m_text;
     QStringList m_names;  // the columns the rows and cells are held in
     std::vector<FieldType> m_types;
@@ -145,13 +149,15 @@ private:
     QStringList m_notes;
 };
 
-// Gathers every change a bulk operation makes to a view's stored rows into one
-// TableChange and hands it to the view's sink when the group ends. Also when
-// the operation fails after its commit: what reached the view's rows was
-// committed. Inside another group of the same view it adds to that one; for a
-// view without a sink it does nothing (change() is then null).
+// Gathers every change a bulk operation makes to a table's stored rows into
+// one TableChange and hands it to the table's sink when the group ends. Also
+// when the operation fails after its commit: what reached the rows was
+// committed. Inside another group of the same table it adds to that one; for
+// a table without a sink it does nothing (change() is then null).
 class ChangeGroup {
 public:
+    ChangeGroup(TableStore &table, const QString &text);
+    // The group of the table behind the view.
     ChangeGroup(Dataset &view, const QString &text);
     ~ChangeGroup();
     ChangeGroup(const ChangeGroup &) = delete;
@@ -161,6 +167,6 @@ public:
     void discard();
 
 private:
-    Dataset &m_view;
+    TableStore &m_table;
     std::unique_ptr<TableChange> m_change;
 };

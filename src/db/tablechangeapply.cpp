@@ -1,13 +1,12 @@
 // TableChange: undoing and doing again, in the game database and in the view.
 #include "tablechange_p.h"
 
-#include "dataset.h"
+#include "tablestore.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "gametables.h"
 #include "runcache.h"
 #include "sqlquote.h"
-#include "viewloan.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,7 +14,7 @@
 
 namespace {
 
-// Above this many rows put in or taken out, re-reading the view is cheaper
+// Above this many rows put in or taken out, re-reading the table is cheaper
 // than moving its rows one by one (as the navigator's batch deletion decides).
 constexpr int kRereadAbove = 200;
 
@@ -26,24 +25,24 @@ struct Refused {
 
 class RowIndex {
 public:
-    explicit RowIndex(const Dataset &view, size_t lookups)
+    explicit RowIndex(const TableStore &table, size_t lookups)
     {
-        // Many rows: one pass over the view instead of a search per row.
+        // Many rows: one pass over the table instead of a search per row.
         if (lookups > 32)
-            for (int p = 0; p < view.physicalCount(); ++p)
-                m_index.emplace(view.rowId(p), p);
-        m_view = &view;
+            for (int p = 0; p < table.rowCount(); ++p)
+                m_index.emplace(table.rowId(p), p);
+        m_table = &table;
     }
     int physical(qint64 rowId) const
     {
         if (m_index.empty())
-            return m_view->physicalOfRowId(rowId);
+            return m_table->physicalOfRowId(rowId);
         auto it = m_index.find(rowId);
         return it == m_index.end() ? -1 : it->second;
     }
 
 private:
-    const Dataset *m_view = nullptr;
+    const TableStore *m_table = nullptr;
     std::unordered_map<qint64, int> m_index;
 };
 
@@ -63,21 +62,19 @@ void TableChange::apply(bool undo)
 {
     seal();
     m_notes.clear();
-    Dataset &view = *m_view;
-    if (!view.openPending() && view.isActive() &&
-        (view.state() == Dataset::State::Edit || view.state() == Dataset::State::Insert))
-        throw AppError(
-            refusal(undo, QStringLiteral("“%1”有尚未保存的修改").arg(view.objectName())));
+    TableStore &table = *m_table;
+    if (const QString editing = table.pendingEdit(); !editing.isEmpty())
+        throw AppError(refusal(undo, QStringLiteral("“%1”有尚未保存的修改").arg(editing)));
     static const std::vector<FieldType> noColumns;
     static const Rows none(noColumns);
     const Rows &remove = undo ? (m_inserted ? *m_inserted : none) : (m_deleted ? *m_deleted : none);
     const Rows &add = undo ? (m_deleted ? *m_deleted : none) : (m_inserted ? *m_inserted : none);
 
     try {
-        if (view.isMemory()) {
+        if (table.isMemory()) {
             checkMemory(undo, remove, add);
         } else {
-            GameDatabase *db = view.database();
+            GameDatabase *db = table.database();
             if (!db || !db->isOpen())
                 throw Refused {refusal(undo, QStringLiteral("数据库未打开"))};
             writeTable(*db, undo, remove, add);
@@ -87,7 +84,7 @@ void TableChange::apply(bool undo)
     } catch (const AppError &e) {
         throw AppError(refusal(undo, e.text()));
     }
-    followInView(undo, remove, add);
+    followInTable(undo, remove, add);
     if (undo)
         for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
             (*it)->undo(m_notes);
@@ -112,15 +109,15 @@ QString TableChange::changedBehind(bool undo, const QString &row, bool gone) con
 QString TableChange::tableLabel() const
 {
     for (GameTable t : kGameTables)
-        if (gameTable(t).name.compare(m_view->tableName(), Qt::CaseInsensitive) == 0)
+        if (gameTable(t).name.compare(m_table->tableName(), Qt::CaseInsensitive) == 0)
             return gameTable(t).exportBaseName + QStringLiteral("表");
-    return QStringLiteral("“%1”").arg(m_view->objectName());
+    return QStringLiteral("“%1”").arg(m_table->objectName());
 }
 
 QString TableChange::nameColumn() const
 {
     for (GameTable t : kGameTables)
-        if (gameTable(t).name.compare(m_view->tableName(), Qt::CaseInsensitive) == 0)
+        if (gameTable(t).name.compare(m_table->tableName(), Qt::CaseInsensitive) == 0)
             return gameTable(t).nameColumn;
     return QString();
 }
@@ -128,7 +125,7 @@ QString TableChange::nameColumn() const
 QString TableChange::rowLabel(GameDatabase *db, qint64 rowId, const QString &classId,
                               const QString &name) const
 {
-    const QString table = m_view->tableName();
+    const QString table = m_table->tableName();
     const QString names = nameColumn();
     QString id = classId;
     QString shown = name;
@@ -159,7 +156,7 @@ QString TableChange::rowLabel(GameDatabase *db, qint64 rowId, const QString &cla
 void TableChange::writeTable(GameDatabase &db, bool undo, const Rows &remove, const Rows &add)
 {
     Sql sql;
-    sql.table = quoteIdentifier(m_view->tableName());
+    sql.table = quoteIdentifier(m_table->tableName());
     for (const QString &name : std::as_const(m_names))
         sql.columns << quoteIdentifier(name);
     // Checked and written in one transaction: nobody changes the rows between
@@ -289,7 +286,7 @@ void TableChange::refuseCellsOf(GameDatabase &db, bool undo, size_t row) const
 {
     const Cells &cells = *m_cells;
     auto exists = db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?")
-                                 .arg(quoteIdentifier(m_view->tableName())));
+                                 .arg(quoteIdentifier(m_table->tableName())));
     exists->bindInt64(1, cells.rowIds[row]);
     const bool there = exists->step();
     // A row that is gone is named by the ClassID the change left in it.
@@ -304,94 +301,86 @@ void TableChange::refuseCellsOf(GameDatabase &db, bool undo, size_t row) const
         changedBehind(undo, rowLabel(&db, cells.rowIds[row], classId, QString()), !there)};
 }
 
-// ---- a view in memory ---------------------------------------------------------------
+// ---- a table in memory -------------------------------------------------------------
 
 void TableChange::checkMemory(bool undo, const Rows &remove, const Rows &add) const
 {
     // Nothing but this program changes rows in memory; a mismatch means the
     // rows were put back another way (a reload) and the change no longer fits.
-    const Dataset &view = *m_view;
+    const TableStore &table = *m_table;
     auto refuse = [&] {
-        throw Refused {refusal(undo, QStringLiteral("“%1”已重新载入").arg(view.objectName()))};
+        throw Refused {refusal(undo, QStringLiteral("“%1”已重新载入").arg(table.objectName()))};
     };
-    if (!view.isActive())
+    if (!table.holdsRows())
         refuse();
     for (qint64 rowId : remove.rowIds)
-        if (view.physicalOfRowId(rowId) < 0)
+        if (table.physicalOfRowId(rowId) < 0)
             refuse();
     for (qint64 rowId : add.rowIds)
-        if (view.physicalOfRowId(rowId) >= 0)
+        if (table.physicalOfRowId(rowId) >= 0)
             refuse();
     if (!m_cells)
         return;
     const Cells &cells = *m_cells;
     const std::vector<ColumnStore> &expected = undo ? cells.after : cells.before;
     for (size_t i = 0; i < cells.rowIds.size(); ++i) {
-        const int p = view.physicalOfRowId(cells.rowIds[i]);
+        const int p = table.physicalOfRowId(cells.rowIds[i]);
         if (p < 0)
             refuse();
         for (size_t j = 0; j < cells.columns.size(); ++j) {
-            const int c = view.columnIndex(m_names[cells.columns[j]]);
+            const int c = table.columnIndex(m_names[cells.columns[j]]);
             if (cells.changed[j][i] &&
-                (c < 0 || !sameStoredValue(view.storedValue(p, c), expected[j].get(int(i)))))
+                (c < 0 || !sameStoredValue(table.value(p, c), expected[j].get(int(i)))))
                 refuse();
         }
     }
 }
 
-// ---- the view -----------------------------------------------------------------------
+// ---- the table's rows ----------------------------------------------------------------
 
-void TableChange::followInView(bool undo, const Rows &remove, const Rows &add)
+void TableChange::followInTable(bool undo, const Rows &remove, const Rows &add)
 {
-    Dataset &view = *m_view;
-    // A view not read yet reads the table as the change left it.
-    if (view.openPending() || !view.isActive())
+    TableStore &table = *m_table;
+    // A table not read yet reads the rows as the change left them.
+    if (!table.holdsRows())
         return;
-    if (!view.isMemory() && remove.size() + add.size() > kRereadAbove) {
-        view.refresh();
+    // Putting the rows back describes no new change: restore() describes nothing.
+    TableStore::Restored what;
+    what.text = m_text;
+    if (!table.isMemory() && (remove.size() + add.size() > kRereadAbove || table.loading())) {
+        // The database holds the result; rows read in the background meanwhile
+        // would otherwise come twice.
+        what.reread = true;
+        table.restore(what);
         return;
     }
-    ViewLoan loan(view);
-    loan.stayWhereLeft();
-    // Putting the rows back describes no new change.
-    Dataset::ChangeSink sink = std::move(view.m_changeSink);
-    view.m_changeSink = nullptr;
-    TableChange *collecting = std::exchange(view.m_collecting, nullptr);
-    try {
-        std::vector<int> columnOf;  // the view's column of each column of the change
-        for (const QString &name : std::as_const(m_names))
-            columnOf.push_back(view.columnIndex(name));
-        for (qint64 rowId : remove.rowIds)
-            if (const int p = view.physicalOfRowId(rowId); p >= 0)
-                view.removeStoredRow(p);
-        if (m_cells) {
-            const Cells &cells = *m_cells;
-            const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
-            const RowIndex index(view, cells.rowIds.size());
-            for (size_t i = 0; i < cells.rowIds.size(); ++i) {
-                const int p = index.physical(cells.rowIds[i]);
-                if (p < 0)
-                    continue;
-                for (size_t j = 0; j < cells.columns.size(); ++j) {
-                    const int c = columnOf[size_t(cells.columns[j])];
-                    if (cells.changed[j][i] && c >= 0)
-                        view.setStoredValue(p, c, target[j].get(int(i)));
-                }
+    std::vector<int> columnOf;  // the table's column of each column of the change
+    for (const QString &name : std::as_const(m_names))
+        columnOf.push_back(table.columnIndex(name));
+    what.removed = remove.rowIds;
+    if (m_cells) {
+        const Cells &cells = *m_cells;
+        const std::vector<ColumnStore> &target = undo ? cells.before : cells.after;
+        const RowIndex index(table, cells.rowIds.size());
+        what.cells.reserve(cells.rowIds.size());
+        for (size_t i = 0; i < cells.rowIds.size(); ++i) {
+            if (index.physical(cells.rowIds[i]) < 0)
+                continue;
+            for (size_t j = 0; j < cells.columns.size(); ++j) {
+                const int c = columnOf[size_t(cells.columns[j])];
+                if (cells.changed[j][i] && c >= 0)
+                    what.cells.push_back({cells.rowIds[i], c, target[j].get(int(i))});
             }
         }
-        for (int i = 0; i < add.size(); ++i) {
-            const QVector<QVariant> values = add.row(i);
-            QVector<QVariant> row(view.columnCount());
-            for (size_t c = 0; c < columnOf.size(); ++c)
-                if (columnOf[c] >= 0)
-                    row[columnOf[c]] = values[qsizetype(c)];
-            view.insertStoredRow(add.rowIds[size_t(i)], row);
-        }
-    } catch (...) {
-        view.m_changeSink = std::move(sink);
-        view.m_collecting = collecting;
-        throw;
     }
-    view.m_changeSink = std::move(sink);
-    view.m_collecting = collecting;
+    what.inserted.reserve(size_t(add.size()));
+    for (int i = 0; i < add.size(); ++i) {
+        const QVector<QVariant> values = add.row(i);
+        QVector<QVariant> row(table.columnCount());
+        for (size_t c = 0; c < columnOf.size(); ++c)
+            if (columnOf[c] >= 0)
+                row[columnOf[c]] = values[qsizetype(c)];
+        what.inserted.emplace_back(add.rowIds[size_t(i)], std::move(row));
+    }
+    table.restore(what);
 }

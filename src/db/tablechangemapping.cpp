@@ -21,7 +21,7 @@
 // column decides the comparison exactly as in a statement per row.
 #include "tablechange_p.h"
 
-#include "dataset.h"
+#include "tablestore.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "runcache.h"
@@ -173,7 +173,7 @@ std::optional<size_t> TableChange::updateThroughMapping(GameDatabase &db, const 
     CacheForRun cache(db, 64 * 1024, QStringLiteral("temp"));
     Mapping mapping(db, sql, *m_cells, undo);
     mapping.findShapes();
-    mapping.findUnique(m_view->tableName(), m_names);
+    mapping.findUnique(m_table->tableName(), m_names);
     mapping.planAside();
     // Made inside the change's transaction: a refusal of the engine rolls it
     // back with the rest, and a mapping left from such a run is gone then too.

@@ -1,7 +1,7 @@
 // TableChange: what a preview lists of a change before it is written.
 #include "tablechange_p.h"
 
-#include "dataset.h"
+#include "tablestore.h"
 
 #include <algorithm>
 
@@ -60,7 +60,7 @@ QList<TableChange::Line> TableChange::lines(int limit)
     if (m_cells) {
         const Cells &cells = *m_cells;
         // The key as the operator knows the row now: its ClassID before the change.
-        const int viewId = m_view->columnIndex(QStringLiteral("ClassID"));
+        const int viewId = m_table->columnIndex(QStringLiteral("ClassID"));
         const auto idEntry = std::find(cells.columns.begin(), cells.columns.end(), idColumn);
         for (size_t i = 0; i < cells.rowIds.size() && out.size() < limit; ++i) {
             QString key;
@@ -68,9 +68,9 @@ QList<TableChange::Line> TableChange::lines(int limit)
                 cells.changed[size_t(idEntry - cells.columns.begin())][i]) {
                 key = cells.before[size_t(idEntry - cells.columns.begin())].display(int(i));
             } else if (viewId >= 0) {
-                const int p = m_view->physicalOfRowId(cells.rowIds[i]);
+                const int p = m_table->physicalOfRowId(cells.rowIds[i]);
                 if (p >= 0) {
-                    const QVariant v = m_view->storedValue(p, viewId);
+                    const QVariant v = m_table->value(p, viewId);
                     key = v.isNull() ? QString() : v.toString();
                 }
             }

@@ -40,10 +40,12 @@ void TableStore::removeListener(Listener *listener)
                       m_listeners.end());
 }
 
-bool TableStore::listenersKeepChanges() const
+QString TableStore::pendingEdit() const
 {
-    return std::any_of(m_listeners.begin(), m_listeners.end(),
-                       [](const Listener *l) { return l->keepsChanges(); });
+    for (const Listener *l : m_listeners)
+        if (QString name = l->pendingEditOf(); !name.isEmpty())
+            return name;
+    return QString();
 }
 
 // ---- source ------------------------------------------------------------------
@@ -57,6 +59,7 @@ void TableStore::setSource(GameDatabase *db, const QString &table, const QString
     m_sql = sql;
     m_selectSql = selectSql;
     m_writable = writable;
+    m_holdsRows = false;
     if (db)
         m_dbClosing = connect(db, &GameDatabase::aboutToClose, this, [this] {
             // A copy so that a listener may leave while it hears it.
@@ -151,6 +154,7 @@ void TableStore::adopt(Loaded &loaded, const std::vector<Bookmark> &bookmarks)
     m_store = std::move(loaded.store);
     m_rowIds = std::move(loaded.rowIds);
     m_bookmarks = bookmarks;
+    m_holdsRows = true;
 }
 
 bool TableStore::read(int limit)
@@ -205,6 +209,7 @@ void TableStore::startEmpty()
         m_store.push_back(std::make_unique<ColumnStore>(col.type));
     m_rowIds.clear();
     m_bookmarks.clear();
+    m_holdsRows = true;
 }
 
 void TableStore::clear()
@@ -212,6 +217,7 @@ void TableStore::clear()
     m_store.clear();
     m_rowIds.clear();
     m_bookmarks.clear();
+    m_holdsRows = false;
     if (!isMemory())
         m_columns.clear();
     dropStatements();

@@ -13,6 +13,11 @@
 // Row numbers here are physical: places among the stored rows, in rowid order
 // as they are read. A view (Dataset) decides which of them it shows; the views
 // of a table listen to it (Listener) and follow its changes.
+//
+// The table is what changes, so it keeps the changes for undo: each change of
+// its rows (a Write, a view's posted edit, a change undone or done again) is
+// described by a TableChange (tablechange.h) and handed to its change sink; a
+// ChangeGroup gathers an operation's changes into one.
 #include "fieldtype.h"
 
 #include <QObject>
@@ -20,6 +25,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +34,7 @@ class ColumnStore;
 class GameDatabase;
 class SqlStatement;
 class StatementWriter;
+class TableChange;
 class Transaction;
 
 struct DatasetColumn {
@@ -44,8 +51,10 @@ class TableStore : public QObject {
 public:
     using Bookmark = qint64;  // stable for a row while the table stays open
 
-    // What a Write committed, as the views hear it: each changed cell with its
-    // value before (kept only when a listener keeps changes) and after.
+    // What changed the stored rows, as the views hear it: each changed cell
+    // with its value before (kept only when the table keeps changes) and
+    // after; and, for a change undone or done again, the rows that went and
+    // came. Cells name their rows where they are after the whole change.
     struct Written {
         struct Cell {
             qint64 rowId = 0;
@@ -55,7 +64,17 @@ public:
         };
         QString text;  // what the operation is called ("排序")
         std::vector<Cell> cells;
-        bool isEmpty() const { return cells.empty(); }
+        std::vector<int> removed;  // physical rows before the change, ascending
+        std::vector<int> inserted;  // physical rows after the change, ascending
+        // Every row was read again (many rows came or went): no place before
+        // the change means anything after it; the bookmarks the rows had then
+        // (by their place then) still do.
+        bool reread = false;
+        std::vector<Bookmark> bookmarksBefore;
+        // A change undone or done again: a view keeps showing the rows it showed.
+        bool restores = false;
+        bool movesRows() const { return reread || !removed.empty() || !inserted.empty(); }
+        bool isEmpty() const { return cells.empty() && !movesRows(); }
     };
 
     // A view of the table: it hears what changes the rows behind its back.
@@ -66,10 +85,10 @@ public:
         virtual void rowsJoined(int first, int last) = 0;
         // The read in the background ended by itself; error: it failed.
         virtual void readingEnded(const QString &error) = 0;
-        // A Write put its changes into the stored rows.
+        // A Write (or a change undone or done again) put its changes into the stored rows.
         virtual void written(const Written &what) = 0;
-        // Whether it keeps the values before a change (for undo).
-        virtual bool keepsChanges() const = 0;
+        // It holds an edit not posted yet (its name then, to say so; empty otherwise).
+        virtual QString pendingEditOf() const = 0;
         // The database connection is closing: statements and half-read rows must go.
         virtual void sourceClosing() = 0;
     };
@@ -152,6 +171,46 @@ public:
     ColumnStore &appendTo(int c) { return *m_store[size_t(c)]; }
     int appendedRow(qint64 rowId);
 
+    // Rows were read (or started empty) and not cleared since: what changes
+    // follow. A table not read yet reads them as the changes left them.
+    bool holdsRows() const { return m_holdsRows; }
+    // The name of a view that holds an edit not posted yet; empty when none does.
+    QString pendingEdit() const;
+
+    // ---- changes kept for undo ------------------------------------------------
+    using ChangeSink = std::function<void(std::unique_ptr<TableChange>)>;
+    // Without a sink nothing is described.
+    void setChangeSink(ChangeSink sink) { m_changeSink = std::move(sink); }
+    bool keepsChanges() const { return m_collecting || m_changeSink; }
+    // The change that describes what the caller is about to store: the group's
+    // when one collects, else a new one in `own` (nullptr when none is kept).
+    TableChange *describe(std::unique_ptr<TableChange> &own, const QString &text);
+    // Seals `own` and hands it to the sink (nothing when it is empty).
+    void handOver(std::unique_ptr<TableChange> own);
+    // Hands over a change the caller made itself (rows written past the table's
+    // Write): to the collecting group, else to the sink.
+    void recordChange(std::unique_ptr<TableChange> change);
+
+    // Puts a change undone or done again into the stored rows, with nothing
+    // written anywhere and nothing described: the rows removed (by rowid), the
+    // cells set, the whole rows inserted; then tells the views once. A row not
+    // held is passed over. `reread`: the database already holds the result and
+    // the rows are read again instead of moved one by one. Throws AppError
+    // (a failed re-read; the rows stay as they were then).
+    struct Restored {
+        QString text;
+        std::vector<qint64> removed;
+        struct Cell {
+            qint64 rowId;
+            int column;
+            QVariant value;
+        };
+        std::vector<Cell> cells;
+        std::vector<std::pair<qint64, QVector<QVariant>>> inserted;
+        bool reread = false;
+    };
+    void restore(const Restored &what);
+
     // ---- writing to the database ---------------------------------------------
     StatementWriter &writer();
     // The row as stored now, read back from the table; empty when gone.
@@ -198,10 +257,11 @@ public:
     };
 
 private:
+    friend class ChangeGroup;
     void setSource(GameDatabase *db, const QString &table, const QString &sql,
                    const QString &selectSql, bool writable);
     void apply(const std::vector<Write::Cell> &cells, const QString &text);
-    bool listenersKeepChanges() const;
+    void tellWritten(const Written &what);
     struct Loaded;
     Loaded load(int limit);
     void adopt(Loaded &loaded, const std::vector<Bookmark> &bookmarks);
@@ -212,6 +272,9 @@ private:
     GameDatabase *m_db = nullptr;
     QMetaObject::Connection m_dbClosing;
     bool m_writable = false;
+    bool m_holdsRows = false;
+    ChangeSink m_changeSink;
+    TableChange *m_collecting = nullptr;  // a ChangeGroup's change while it runs
     QVector<DatasetColumn> m_columns;
     std::vector<std::unique_ptr<ColumnStore>> m_store;
     std::vector<qint64> m_rowIds;  // database rowid (or a counter in memory)

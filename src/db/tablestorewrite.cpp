@@ -6,6 +6,7 @@
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
+#include "tablechange.h"
 
 #include <cmath>
 
@@ -104,7 +105,7 @@ void TableStore::apply(const std::vector<Write::Cell> &cells, const QString &tex
     Written what;
     what.text = text;
     what.cells.reserve(cells.size());
-    const bool keepBefore = listenersKeepChanges();
+    const bool keepBefore = keepsChanges();
     for (const Write::Cell &cell : cells) {
         ColumnStore &store = *m_store[size_t(cell.column)];
         Written::Cell &done = what.cells.emplace_back();
@@ -116,9 +117,12 @@ void TableStore::apply(const std::vector<Write::Cell> &cells, const QString &tex
         done.after = cell.value;
         store.set(cell.physical, cell.value);
     }
-    const std::vector<Listener *> listeners = m_listeners;
-    for (Listener *l : listeners)
-        l->written(what);
+    std::unique_ptr<TableChange> own;
+    if (TableChange *change = describe(own, text))
+        for (const Written::Cell &c : what.cells)
+            change->addCell(c.rowId, c.column, c.before, c.after);
+    handOver(std::move(own));
+    tellWritten(what);
 }
 
 // ---- conversion --------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The bulk write of a table: its changes reach the stored rows only when its
 // transaction commits, and then every view of the table hears them once; a
 // write that ends without its commit (an error, a refusal) leaves the rows,
-// the file and the views as they were.
+// the file and the views as they were. A change undone or done again puts
+// whole rows back through the table too, and every view hears it once.
 #include "dbtestutil.h"
 #include "tablechange.h"
 #include "tablestore.h"
@@ -19,14 +20,17 @@ struct Follower : TableStore::Listener {
     void written(const TableStore::Written &what) override
     {
         ++writes;
+        if (what.movesRows())
+            ++moves;
         for (const TableStore::Written::Cell &c : what.cells)
             seen << table.value(c.physical, c.column).toString();
     }
-    bool keepsChanges() const override { return false; }
+    QString pendingEditOf() const override { return QString(); }
     void sourceClosing() override { }
 
     TableStore &table;
     int writes = 0;
+    int moves = 0;  // of the writes, those that took rows out or put them in
     QStringList seen;  // each changed cell as the table holds it when told
 };
 
@@ -37,6 +41,8 @@ class TestTableStore : public QObject {
 private slots:
     void writeReachesRowsOnlyOnCommit_data();
     void writeReachesRowsOnlyOnCommit();
+    void undoPutsRowsBackThroughTheTable_data();
+    void undoPutsRowsBackThroughTheTable();
 };
 
 void TestTableStore::writeReachesRowsOnlyOnCommit_data()
@@ -124,6 +130,66 @@ void TestTableStore::writeReachesRowsOnlyOnCommit()
         if (!inMemory)
             QCOMPARE(fileNames, QStringLiteral("木剑|O'Hara|sword|Sword"));
     }
+}
+
+void TestTableStore::undoPutsRowsBackThroughTheTable_data()
+{
+    // extra: rows added after the four, all of which the change deletes (one
+    // when none are added: the last of the four). Many rows are read again
+    // rather than moved one by one; the views must follow either way.
+    QTest::addColumn<int>("extra");
+    QTest::newRow("one row") << 0;
+    QTest::newRow("many rows, read again") << 250;
+}
+
+void TestTableStore::undoPutsRowsBackThroughTheTable()
+{
+    QFETCH(int, extra);
+    ItemDb fx;
+    if (extra > 0)
+        fx.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                               "where i < %1) insert into item(ClassID, ClassName, Name) "
+                               "select 1000 + i, 'Item_' || (1000 + i), 'extra ' || i from n")
+                    .arg(extra));
+    ItemView v(fx);
+    Dataset &ds = v.ds;
+    const int all = ds.recordCount();
+    const int deleted = extra > 0 ? extra : 1;
+    std::vector<std::unique_ptr<TableChange>> kept;
+    ds.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
+    {
+        ChangeGroup group(ds, QStringLiteral("删除"));
+        for (int i = 0; i < deleted; ++i) {
+            ds.last();
+            ds.deleteRow();
+        }
+    }
+    QCOMPARE(ds.recordCount(), all - deleted);
+    QCOMPARE(kept.size(), size_t(1));
+    ds.first();  // 木剑: the cursor stays on it while rows come and go after it
+    Follower follower(ds.table());
+    QSignalSpy resets(&ds, &Dataset::rowsReset);
+
+    QVERIFY_THROWS_NO_EXCEPTION(kept.front()->undo());
+    QCOMPARE(follower.writes, 1);
+    QCOMPARE(follower.moves, 1);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(ds.table().rowCount(), all);
+    QCOMPARE(ds.recordCount(), all);
+    QCOMPARE(ds.value(QStringLiteral("Name")).toString(), QStringLiteral("木剑"));
+    ds.last();
+    QCOMPARE(ds.value(QStringLiteral("Name")).toString(),
+             extra > 0 ? QStringLiteral("extra %1").arg(extra) : QStringLiteral("Sword"));
+    QCOMPARE(fx.scalar(QStringLiteral("select count(*) from item")).toInt(), all);
+
+    ds.first();
+    QVERIFY_THROWS_NO_EXCEPTION(kept.front()->redo());
+    QCOMPARE(follower.writes, 2);
+    QCOMPARE(follower.moves, 2);
+    QCOMPARE(ds.recordCount(), all - deleted);
+    QCOMPARE(ds.value(QStringLiteral("Name")).toString(), QStringLiteral("木剑"));
+    QCOMPARE(fx.scalar(QStringLiteral("select count(*) from item")).toInt(), all - deleted);
+    QCOMPARE(kept.size(), size_t(1));  // putting rows back described nothing new
 }
 
 int runTableStoreTests(int argc, char **argv)
