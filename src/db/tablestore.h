@@ -191,10 +191,12 @@ public:
     // Write): to the collecting group, else to the sink.
     void recordChange(std::unique_ptr<TableChange> change);
 
-    // Puts a change undone or done again into the stored rows, with nothing
-    // written anywhere and nothing described: the rows removed (by rowid), the
-    // cells set, the whole rows inserted; then tells the views once. A row not
-    // held is passed over. `reread`: the database already holds the result and
+    // Puts rows the database holds already (a change undone or done again, a
+    // row the caller inserted) into the stored rows, with nothing written
+    // anywhere and nothing described: the rows removed (by rowid), the cells
+    // set, the whole rows inserted; then tells the views once, and they keep
+    // showing their rows and show the rows put in. A row not held is passed
+    // over. `reread`: the database already holds the result and
     // the rows are read again instead of moved one by one. Throws AppError
     // (a failed re-read; the rows stay as they were then).
     struct Restored {

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-class Dataset;
+class TableStore;
 
 struct RowCopyRule {
     qint64 offset = 0;
@@ -20,9 +20,11 @@ RowCopyRule rowCopyRule(GameTable table);
 
 enum class RowCopyResult { Nothing, Inserted, Refused };
 
-// Copies the view's current row. Nothing when the view shows no rows. A refused
-// insert (most often a number that is taken because the numbers have a gap)
-// inserts nothing and gives Refused with the engine's text in *refusal. Either
-// way the view is re-read and stays on the row it was on. Errors other than the
-// insert's throw.
-RowCopyResult CopyDatas(Dataset &view, const RowCopyRule &rule, QString *refusal = nullptr);
+// Copies the stored row `row` of the table (every row read; -1: nothing to
+// copy) into the database, and puts the copy as stored among the table's rows
+// (its views show it whatever their filters). Nothing when there is no row. A
+// refused insert (most often a number that is taken because the numbers have
+// a gap) inserts nothing and gives Refused with the engine's text in *refusal.
+// Errors other than the insert's throw.
+RowCopyResult CopyDatas(TableStore &table, int row, const RowCopyRule &rule,
+                        QString *refusal = nullptr);

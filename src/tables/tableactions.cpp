@@ -17,6 +17,7 @@
 #include "rowwait.h"
 #include "saveview.h"
 #include "setup.h"
+#include "viewloan.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -269,7 +270,11 @@ void TableTab::CopyDatas()
     RowCopyResult result;
     m_grid->beginUpdate();
     try {
-        result = ::CopyDatas(*m_view, rowCopyRule(m_table), &refusal);
+        // The copy is of the row as stored: the loan posts a pending edit first,
+        // and the cursor stays on the copied row.
+        ViewLoan loan(*m_view);
+        const int row = m_view->recNo() >= 0 ? m_view->physicalRow(m_view->recNo()) : -1;
+        result = ::CopyDatas(m_view->table(), row, rowCopyRule(m_table), &refusal);
     } catch (...) {
         m_grid->endUpdate();
         throw;

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "rowcopy.h"
 #include "tablesfixture.h"
+#include "viewops.h"
 #include "viewloan.h"
 
 #include <QAbstractTableModel>
@@ -83,7 +84,7 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
         view.applyFilter(filter);
     view.moveTo(1);
 
-    QCOMPARE(CopyDatas(view, rule), RowCopyResult::Inserted);
+    QCOMPARE(copyCurrentRow(view, rule), RowCopyResult::Inserted);
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(f.count(name), rows + 1);
     const QString last = "where rowid = (select max(rowid) from " + name + ")";
@@ -93,7 +94,7 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
     QCOMPARE(f.column(name, "ClassType", last), QStringList {"T"});
     if (t == GameTable::Monster)
         QCOMPARE(f.column(name, "Lvl", last), QStringList {"3"});
-    // The view was re-read and stands on the copied row.
+    // The copy joined the table and the view, which stands on the copied row.
     QCOMPARE(view.recNo(), 1);
     QCOMPARE(view.text(view.columnIndex(nameCol)), QStringLiteral("n1"));
     QCOMPARE(view.physicalCount(), rows + 1);
@@ -106,7 +107,7 @@ void TestRowCopy::copyKeepsQuotesAndNulls()
            "?, 5, 1.5, 9000000000)",
            {QStringLiteral("O'Hara's ');drop table item;--")});
     f.openViews();
-    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
+    QCOMPARE(copyCurrentRow(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
     QCOMPARE(f.column("item", "Name"),
              QStringList({"O'Hara's ');drop table item;--", "O'Hara's ');drop table item;--*"}));
     QCOMPARE(f.column("item", "quote(StdMode)"), QStringList({"5", "5"}));
@@ -127,7 +128,7 @@ void TestRowCopy::gapCollisionIsReported()
     f.openViews();
     f.items.moveTo(4);
     QString refusal;
-    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item), &refusal), RowCopyResult::Refused);
+    QCOMPARE(copyCurrentRow(f.items, rowCopyRule(GameTable::Item), &refusal), RowCopyResult::Refused);
     // The engine's text comes back; the window says "请检查ClassID值是否连贯".
     QVERIFY2(refusal.contains(QStringLiteral("UNIQUE")), qPrintable(refusal));
     QVERIFY(messages.shown.isEmpty());
@@ -142,8 +143,8 @@ void TestRowCopy::emptyViewCopiesNothing()
     f.exec("insert into item(ClassID, Name) values(0, 'x')");
     f.openViews();
     f.items.applyFilter("ClassID=5");
-    QCOMPARE(CopyDatas(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Nothing);
-    QCOMPARE(CopyDatas(f.monsters, rowCopyRule(GameTable::Monster)), RowCopyResult::Nothing);
+    QCOMPARE(copyCurrentRow(f.items, rowCopyRule(GameTable::Item)), RowCopyResult::Nothing);
+    QCOMPARE(copyCurrentRow(f.monsters, rowCopyRule(GameTable::Monster)), RowCopyResult::Nothing);
     QCOMPARE(f.count("item"), 1);
     QCOMPARE(f.count("monster"), 0);
     QVERIFY(messages.shown.isEmpty());

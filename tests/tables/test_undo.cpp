@@ -11,6 +11,7 @@
 #include "tablechange.h"
 #include "tableimport.h"
 #include "undofixture.h"
+#include "viewops.h"
 
 #include <QFile>
 #include <QUndoStack>
@@ -71,7 +72,7 @@ void perform(UndoFixture &f, const QString &kind)
         v.post();
     } else if (kind == QLatin1String("copy")) {
         QVERIFY(gotoName(v, QStringLiteral("盾")));
-        QCOMPARE(CopyDatas(v, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
+        QCOMPARE(copyCurrentRow(v, rowCopyRule(GameTable::Item)), RowCopyResult::Inserted);
     } else if (kind == QLatin1String("delete")) {
         QVERIFY(gotoName(v, QStringLiteral("盾")));
         QVERIFY(NavigatorHostAction(v, NavButton::Delete, {}, true));
