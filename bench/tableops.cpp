@@ -139,7 +139,8 @@ BenchOperation renumberOperation(BenchContext &ctx)
         st->dm->UniStdItems.open();
     };
     op.runKorvel = [st] {
-        st->last = RenumberRows(st->dm->UniStdItems, {kFirstItem, kItemPrefix});
+        Dataset &items = st->dm->UniStdItems;
+        st->last = RenumberRows(items.table(), items.shownStoredRows(), {kFirstItem, kItemPrefix});
     };
     op.prepareBaseline = [st] {
         st->dm.reset();
@@ -216,7 +217,7 @@ BenchOperation undoRenumberOperation(BenchContext &ctx)
             st->held = change->rowCount();
             st->change = std::move(change);
         });
-        st->last = RenumberRows(items, {kFirstItem, kItemPrefix});
+        st->last = RenumberRows(items.table(), items.shownStoredRows(), {kFirstItem, kItemPrefix});
         if (!st->change)
             throw AppError(QStringLiteral("the renumbering left no command to undo"));
     };
@@ -228,7 +229,10 @@ BenchOperation undoRenumberOperation(BenchContext &ctx)
             st->undoneWrong = true;
         open();
     };
-    op.runBaseline = [st] { RenumberRows(st->dm->UniStdItems, {kFirstItem, kItemPrefix}); };
+    op.runBaseline = [st] {
+        Dataset &items = st->dm->UniStdItems;
+        RenumberRows(items.table(), items.shownStoredRows(), {kFirstItem, kItemPrefix});
+    };
     op.describe = [st] {
         st->change.reset();
         st->dm.reset();

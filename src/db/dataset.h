@@ -278,6 +278,12 @@ public:
     // The stored rows (the table's physical rows) of these shown rows, in
     // their order: what an operation over the table is given.
     std::vector<int> storedRows(const QList<int> &shownRows) const;
+    // The stored rows of every shown row, in their order.
+    std::vector<int> shownStoredRows() const
+    {
+        openIfPending();
+        return m_shown;
+    }
     QVariant storedValue(int physical, int c) const;
     // Puts a value into the stored row without writing it anywhere (the caller
     // has written it to the database itself). Does not re-filter.

@@ -1,14 +1,13 @@
 #include "renumber.h"
 
 #include "backup.h"
-#include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "renumberplan.h"
 #include "runcache.h"
 #include "sqltext.h"
 #include "tablechange.h"
-#include "viewloan.h"
+#include "tablestore.h"
 
 #include <functional>
 #include <memory>
@@ -123,7 +122,7 @@ std::vector<int> applySteps(GameDatabase &db, const SqlNames &sql, const Renumbe
 // The rows a plan writes still hold the numbers and names it read (and the
 // operator was shown as the old values): a row another program changed or
 // deleted since refuses the whole run.
-void checkUnchanged(GameDatabase &db, const SqlNames &sql, const Dataset &view, int idCol,
+void checkUnchanged(GameDatabase &db, const SqlNames &sql, const TableStore &table, int idCol,
                     int nameCol, const std::vector<int> &physical,
                     const std::vector<qint64> &rowIds, const std::vector<int> &rows)
 {
@@ -134,37 +133,37 @@ void checkUnchanged(GameDatabase &db, const SqlNames &sql, const Dataset &view, 
         st->bindInt64(1, rowIds[size_t(i)]);
         const int p = physical[size_t(i)];
         const bool same =
-            st->step() && st->isNull(0) == view.storedValue(p, idCol).isNull() &&
-            (st->isNull(0) ? QString() : st->text(0)) == text(view.storedValue(p, idCol)) &&
-            st->isNull(1) == view.storedValue(p, nameCol).isNull() &&
-            (st->isNull(1) ? QString() : st->text(1)) == text(view.storedValue(p, nameCol));
+            st->step() && st->isNull(0) == table.value(p, idCol).isNull() &&
+            (st->isNull(0) ? QString() : st->text(0)) == text(table.value(p, idCol)) &&
+            st->isNull(1) == table.value(p, nameCol).isNull() &&
+            (st->isNull(1) ? QString() : st->text(1)) == text(table.value(p, nameCol));
         st->reset();
         if (!same)
             throw AppError(QStringLiteral("ClassID %1 的记录已被其他程序修改或删除，请刷新后再排序")
-                               .arg(text(view.storedValue(p, idCol))));
+                               .arg(text(table.value(p, idCol))));
     }
 }
 
-// The renumbering as a change of the view's rows, before anything is written:
+// The renumbering as a change of the table's rows, before anything is written:
 // the rows of passes.write with their number and name now and after.
-std::unique_ptr<TableChange> describeRenumbering(Dataset &view, const RenumberRange &range,
+std::unique_ptr<TableChange> describeRenumbering(TableStore &table, const RenumberRange &range,
                                                  int idCol, int nameCol,
                                                  const std::vector<int> &physical,
                                                  const RenumberPlanInput &in,
                                                  const RenumberPasses &passes)
 {
-    auto change = std::make_unique<TableChange>(view, QStringLiteral("排序"));
-    const DatasetColumn &idColumn = view.column(idCol);
-    const DatasetColumn &nameColumn = view.column(nameCol);
+    auto change = std::make_unique<TableChange>(table, QStringLiteral("排序"));
+    const DatasetColumn &idColumn = table.column(idCol);
+    const DatasetColumn &nameColumn = table.column(nameCol);
     for (int i : passes.write) {
         const int p = physical[size_t(i)];
         const qint64 target = range.first + i;
         if (in.ids[size_t(i)] != target)
-            change->addCell(in.rowIds[size_t(i)], idCol, view.storedValue(p, idCol),
-                            Dataset::coerce(idColumn, target));
+            change->addCell(in.rowIds[size_t(i)], idCol, table.value(p, idCol),
+                            TableStore::coerce(idColumn, target));
         if (!in.nameRight[size_t(i)])
-            change->addCell(in.rowIds[size_t(i)], nameCol, view.storedValue(p, nameCol),
-                            Dataset::coerce(nameColumn, range.prefix + QString::number(target)));
+            change->addCell(in.rowIds[size_t(i)], nameCol, table.value(p, nameCol),
+                            TableStore::coerce(nameColumn, range.prefix + QString::number(target)));
     }
     change->seal();
     return change;
@@ -172,7 +171,7 @@ std::unique_ptr<TableChange> describeRenumbering(Dataset &view, const RenumberRa
 
 // The rows a renumbering reads before it plans: the plan's input (every
 // row's number, and the renumbered rows' numbers and names) and where each
-// renumbered row is among the view's stored rows.
+// renumbered row is among the table's stored rows.
 struct RenumberedRows {
     RenumberPlanInput in;
     std::vector<int> physical;
@@ -181,43 +180,44 @@ struct RenumberedRows {
     SqlNames names;
 };
 
-RenumberedRows readRenumberedRows(const Dataset &view, GameDatabase &db, const RenumberRange &range,
-                                  int idCol, int nameCol)
+RenumberedRows readRenumberedRows(const TableStore &table, const std::vector<int> &renumbered,
+                                  GameDatabase &db, const RenumberRange &range, int idCol,
+                                  int nameCol)
 {
-    const int n = view.recordCount();
+    const int n = int(renumbered.size());
     RenumberedRows rows;
     rows.idCol = idCol;
     rows.nameCol = nameCol;
     RenumberPlanInput &in = rows.in;
     auto numberOf = [&](int physical) -> std::optional<qint64> {
-        const QVariant v = view.storedValue(physical, idCol);
+        const QVariant v = table.value(physical, idCol);
         bool ok = false;
         const qint64 id = v.isNull() ? 0 : v.toLongLong(&ok);
         return ok ? std::optional<qint64>(id) : std::nullopt;
     };
     in.first = range.first;
-    in.tableIds.reserve(size_t(view.physicalCount()));
-    for (int p = 0; p < view.physicalCount(); ++p)
+    in.tableIds.reserve(size_t(table.rowCount()));
+    for (int p = 0; p < table.rowCount(); ++p)
         in.tableIds.push_back(numberOf(p));
     rows.physical.resize(size_t(n));
     in.ids.reserve(size_t(n));
     in.nameRight.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        const int physical = rows.physical[size_t(i)] = view.physicalRow(i);
+        const int physical = rows.physical[size_t(i)] = renumbered[size_t(i)];
         in.ids.push_back(numberOf(physical));
-        const QVariant name = view.storedValue(physical, nameCol);
+        const QVariant name = table.value(physical, nameCol);
         in.nameRight.push_back(!name.isNull() &&
                                name.toString() == range.prefix + QString::number(range.first + i));
     }
-    rows.names = {quoteIdentifier(view.tableName()), quoteIdentifier(view.column(idCol).name),
-                  quoteIdentifier(view.column(nameCol).name)};
+    rows.names = {quoteIdentifier(table.tableName()), quoteIdentifier(table.column(idCol).name),
+                  quoteIdentifier(table.column(nameCol).name)};
     const QVariant lowest =
         db.scalar(QStringLiteral("select min(%1) from %2").arg(rows.names.id, rows.names.table));
     if (!lowest.isNull())
         in.lowest = lowest.toLongLong();
     in.rowIds.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        in.rowIds.push_back(view.rowId(rows.physical[size_t(i)]));
+        in.rowIds.push_back(table.rowId(rows.physical[size_t(i)]));
     return rows;
 }
 
@@ -240,9 +240,9 @@ void noteRenumbered(TableStore::Write &write, const RenumberRange &range,
 }
 
 // Writes the plan in one transaction; the rows whose values were written. The
-// view takes the new values once it has committed, without re-reading the
+// table takes the new values once it has committed, without re-reading the
 // table, as one step on the table's undo stack holding the old numbers and names.
-std::vector<int> writeRenumbering(GameDatabase &db, Dataset &view, const RenumberRange &range,
+std::vector<int> writeRenumbering(GameDatabase &db, TableStore &table, const RenumberRange &range,
                                   const RenumberedRows &rows, const RenumberPasses &passes,
                                   bool describe, const RenumberProgress &progress,
                                   const std::function<void()> &beforeCommit)
@@ -252,11 +252,11 @@ std::vector<int> writeRenumbering(GameDatabase &db, Dataset &view, const Renumbe
     bool committing = false;
     try {
         CacheForRun cache(db, 64 * 1024);
-        TableStore::Write write(view.table(), QStringLiteral("排序"));
+        TableStore::Write write(table, QStringLiteral("排序"));
         if (progress)
             progress(0, n);
         if (describe)
-            checkUnchanged(db, rows.names, view, rows.idCol, rows.nameCol, rows.physical,
+            checkUnchanged(db, rows.names, table, rows.idCol, rows.nameCol, rows.physical,
                            rows.in.rowIds, passes.write);
         if (applyPasses(db, rows.names, range, rows.in.rowIds, passes))
             changed = passes.write;
@@ -285,72 +285,73 @@ std::vector<int> writeRenumbering(GameDatabase &db, Dataset &view, const Renumbe
 // set (false from start: nothing is written); beforeCommit runs just before
 // the commit (an error it throws rolls everything back and reaches the caller
 // as it is).
-RenumberResult renumberRows(Dataset &view, const RenumberRange &range,
-                            const RenumberProgress &progress,
+RenumberResult renumberRows(TableStore &table, const std::vector<int> &renumbered,
+                            const RenumberRange &range, const RenumberProgress &progress,
                             const std::function<void()> &beforeCommit,
                             const std::function<bool(TableChange *)> &start = {},
                             bool describe = false)
 {
     RenumberResult result;
-    // Never over part of the table: rows still read in the background come first.
-    view.fetchAll();
-    GameDatabase *db = view.database();
-    if (!db || !view.isActive() || view.tableName().isEmpty())
+    GameDatabase *db = table.database();
+    if (!db || !table.holdsRows() || table.tableName().isEmpty())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
-    const int idCol = view.columnIndex(QStringLiteral("ClassID"));
-    const int nameCol = view.columnIndex(QStringLiteral("ClassName"));
+    // Never over part of the table: the caller waits for rows still read in the background.
+    if (table.loading())
+        throw AppError(QStringLiteral("排序失败：数据表尚未读完"));
+    const int idCol = table.columnIndex(QStringLiteral("ClassID"));
+    const int nameCol = table.columnIndex(QStringLiteral("ClassName"));
     if (idCol < 0 || nameCol < 0)
         throw AppError(QStringLiteral("排序失败：数据表没有ClassID或ClassName字段"));
+    for (int p : renumbered)
+        if (p < 0 || p >= table.rowCount())
+            throw AppError(QStringLiteral("排序失败：没有第 %1 条记录").arg(p + 1));
 
-    const int n = view.recordCount();
+    const int n = int(renumbered.size());
     result.rows = n;
     if (n == 0) {
         if (start) {
             std::unique_ptr<TableChange> none;
             if (describe)
-                none = std::make_unique<TableChange>(view, QStringLiteral("排序"));
+                none = std::make_unique<TableChange>(table, QStringLiteral("排序"));
             result.cancelled = !start(none.get());
         }
         return result;
     }
     // Every new number must fit the column before anything is written.
-    Dataset::coerce(view.column(idCol), range.first + n - 1);
+    TableStore::coerce(table.column(idCol), range.first + n - 1);
 
-    RenumberedRows rows = readRenumberedRows(view, *db, range, idCol, nameCol);
+    RenumberedRows rows = readRenumberedRows(table, renumbered, *db, range, idCol, nameCol);
     const RenumberPasses passes = planRenumberingPasses(rows.in);
     if (start) {
         std::unique_ptr<TableChange> plan;
         if (describe)
-            plan = describeRenumbering(view, range, idCol, nameCol, rows.physical, rows.in, passes);
+            plan = describeRenumbering(table, range, idCol, nameCol, rows.physical, rows.in, passes);
         if (!start(plan.get())) {
             result.cancelled = true;
             return result;
         }
     }
     const std::vector<int> changed =
-        writeRenumbering(*db, view, range, rows, passes, describe, progress, beforeCommit);
+        writeRenumbering(*db, table, range, rows, passes, describe, progress, beforeCommit);
     result.written = int(changed.size());
     return result;
 }
 
 }  // namespace
 
-RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
-                            const RenumberProgress &progress)
+RenumberResult RenumberRows(TableStore &table, const std::vector<int> &rows,
+                            const RenumberRange &range, const RenumberProgress &progress)
 {
-    return renumberRows(view, range, progress, {});
+    return renumberRows(table, rows, range, progress, {});
 }
 
-RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
-                             bool liftFilter, const RenumberProgress &progress,
-                             const ConfirmChange &confirm)
+RenumberResult RenumberTable(TableStore &table, const std::vector<int> &rows,
+                             const RenumberRange &range, const QString &serverRoot,
+                             const RenumberProgress &progress, const ConfirmChange &confirm)
 {
-    // Never over part of the table: rows still read in the background come first.
-    view.fetchAll();
-    if (!view.isActive() || !view.database())
+    if (!table.holdsRows() || !table.database())
         throw AppError(QStringLiteral("排序失败：数据表未打开"));
-    RefuseReadOnly(view.database());
-    view.checkBrowseMode();
+    RefuseReadOnly(table.database());
     // The copy is made once the operator has seen the plan and wants it written;
     // it is checked while the rows are written, nothing is committed before it has
     // passed, and a copy that fails leaves the table as it was.
@@ -358,18 +359,14 @@ RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QS
     auto start = [&](TableChange *plan) {
         if (confirm && !confirm(*plan, {}))
             return false;
-        backup.emplace(view.database(), serverRoot, BackupSort);
+        backup.emplace(table.database(), serverRoot, BackupSort);
         return true;
     };
-    RenumberResult result;
-    {
-        ViewLoan loan(view, {.search = true, .filter = liftFilter});
-        loan.returnToFirst();
-        result = renumberRows(
-            view, range, progress, [&] { backup->wait(); }, start, bool(confirm));
-    }
+    const RenumberResult result = renumberRows(
+        table, rows, range, progress, [&] { backup->wait(); }, start, bool(confirm));
     if (result.cancelled)
         return result;
-    result.backup = backup->wait();  // also for a table without rows, which commits nothing
-    return result;
+    RenumberResult done = result;
+    done.backup = backup->wait();  // also for a table without rows, which commits nothing
+    return done;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Renumbering of a game table: the rows a view shows get ClassID first,
-// first+1, … in the view's order and ClassName prefix + number.
+// Renumbering of a game table: the rows given (those a view shows, in its
+// order) get ClassID first, first+1, … in their order and ClassName prefix +
+// number.
 //
 // The whole run is one transaction that applies a plan of renumberplan.h, so
 // a table in any order renumbers without a UNIQUE collision, and rows that
@@ -13,8 +14,9 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
-class Dataset;
+class TableStore;
 
 struct RenumberRange {
     qint64 first = 0;
@@ -27,31 +29,30 @@ RenumberRange renumberRange(GameTable table);
 using RenumberProgress = std::function<void(int done, int total)>;
 
 struct RenumberResult {
-    int rows = 0;  // rows renumbered (those the view showed)
+    int rows = 0;  // rows renumbered (those given)
     int written = 0;  // rows whose values actually changed
     QString backup;  // the backup file ("" when there was no database file to copy)
     bool cancelled = false;  // the operator did not want the plan written: nothing was
 };
 
-// The whole operation for a table view:
-//  1. posts a pending edit of the view;
-//  2. backs the game database up into the server root's backup folder with the
+// The whole operation over the stored rows `rows` of a table (every row read;
+// the window lends its view, lifting its search text and, when the filter is
+// the item category filter, its filter, and passes the rows it then shows):
+//  1. backs the game database up into the server root's backup folder with the
 //     reason "排序_" (CheckedBackup throws when no complete copy can be made;
 //     nothing else runs then; the copy's check runs while the rows are written,
 //     and a copy that fails it rolls the run back with the backup's error);
-//  3. sets the view's search text aside and, with liftFilter (the view's filter
-//     is the item category filter), its filter;
-//  4. renumbers the rows the view then shows, in their order;
-//  5. goes to the first row and puts search text and filter back, also on failure.
+//  2. renumbers the rows in their order.
 // Throws AppError on failure; the table is then unchanged and the backup stays.
-// With confirm, the plan of step 4 is described as a change of the rows and
+// With confirm, the plan of step 2 is described as a change of the rows and
 // handed to it before the backup; when it answers no, nothing at all is done
 // (no backup either) and the result says cancelled. What it answered yes to is
 // what is written.
-RenumberResult RenumberTable(Dataset &view, const RenumberRange &range, const QString &serverRoot,
-                             bool liftFilter, const RenumberProgress &progress = {},
+RenumberResult RenumberTable(TableStore &table, const std::vector<int> &rows,
+                             const RenumberRange &range, const QString &serverRoot,
+                             const RenumberProgress &progress = {},
                              const ConfirmChange &confirm = {});
 
-// Step 4 alone, on the rows the view shows now (no backup, no filters touched).
-RenumberResult RenumberRows(Dataset &view, const RenumberRange &range,
-                            const RenumberProgress &progress = {});
+// Step 2 alone (no backup).
+RenumberResult RenumberRows(TableStore &table, const std::vector<int> &rows,
+                            const RenumberRange &range, const RenumberProgress &progress = {});

@@ -179,7 +179,13 @@ void TableTab::Sort()
     RenumberResult result;
     m_grid->beginUpdate();
     try {
-        result = RenumberTable(*m_view, range, Setup().Path, categoryFilterOn(), step, preview);
+        // The rows shown once the search text (and the item category filter)
+        // are set aside, in their order; the cursor goes to the first row after.
+        ViewLoan loan(*m_view, {.search = true, .filter = categoryFilterOn()});
+        loan.returnToFirst();
+        m_view->fetchAll();
+        result = RenumberTable(m_view->table(), m_view->shownStoredRows(), range, Setup().Path,
+                               step, preview);
     } catch (...) {
         m_grid->endUpdate();
         throw;

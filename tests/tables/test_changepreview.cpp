@@ -9,6 +9,7 @@
 #include "tablechange.h"
 #include "tableimport.h"
 #include "undofixture.h"
+#include "viewops.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ void TestChangePreview::previewIsWhatIsWritten()
         options.serverRoot = root;
         options.clearFirst = operation == "import-clear";
         if (operation.startsWith("renumber"))
-            cancelled = RenumberTable(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false,
+            cancelled = renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false,
                                       {}, confirm)
                             .cancelled;
         else if (operation == "replace-items")
@@ -301,7 +302,7 @@ void TestChangePreview::changedBehindThePreview()
     QString thrown;
     try {
         if (operation == "renumber")
-            RenumberTable(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {},
+            renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {},
                           confirm);
         else if (operation == "replace")
             RepItem(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root, false,
@@ -334,7 +335,7 @@ void TestChangePreview::readOnlyIsRefusedBeforeThePreview()
     const QString root = f.tree.root();
     QVERIFY_THROWS_EXCEPTION(
         AppError,
-        RenumberTable(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {}, confirm));
+        renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {}, confirm));
     QVERIFY_THROWS_EXCEPTION(AppError,
                              RepItem(f.dm.UniStdItems, {{"剑", "刀"}}, root, false, confirm));
     QVERIFY_THROWS_EXCEPTION(AppError,

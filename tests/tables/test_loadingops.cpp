@@ -4,6 +4,7 @@
 #include "keywordreplace.h"
 #include "renumber.h"
 #include "tablesfixture.h"
+#include "viewops.h"
 
 #include <QtTest>
 #include <functional>
@@ -28,7 +29,7 @@ void TestLoadingOps::operationSeesEveryRow_data()
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<Operation>("check");
     QTest::newRow("renumbering") << Operation([](TablesFixture &f) {
-        RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
+        renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
     }) << Operation([](TablesFixture &f) {
         QCOMPARE(f.db.scalar("select count(*) from item where ClassID = rowid - 1 and "
                              "ClassName = 'Item_' || ClassID")

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "renumber.h"
 #include "tablesfixture.h"
+#include "viewops.h"
 
 #include <QFile>
 #include <QSet>
@@ -122,7 +123,7 @@ void TestRenumber::anyOrderRenumbers()
     f.openViews();
     Dataset &view = viewOf(f, table);
 
-    const RenumberResult r = RenumberTable(view, range, f.tree.root(), false);
+    const RenumberResult r = renumberView(view, range, f.tree.root(), false);
     QCOMPARE(r.rows, ids.size());
     QCOMPARE(r.written, written);
     QVERIFY(QFile::exists(r.backup));
@@ -155,7 +156,7 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
     categories.Execute(QStringLiteral("武器"), f.items);
     QCOMPARE(f.items.recordCount(), 3);
 
-    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(),
+    renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(),
                   !categories.expression().isEmpty());
     QCOMPARE(f.column("item", "ClassID"), sequence(0, 5));
     QVERIFY(f.items.filtered());
@@ -171,7 +172,7 @@ void TestRenumber::searchTextIsSetAsideAndRestored()
     f.openViews();
     f.monsters.setSearchText(QStringLiteral("n2"));
     QCOMPARE(f.monsters.recordCount(), 1);
-    RenumberTable(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
+    renumberView(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
     QCOMPARE(f.column("monster", "ClassID"), sequence(200000, 3));
     QCOMPARE(f.monsters.searchText(), QStringLiteral("n2"));
     QCOMPARE(shownColumn(f.monsters, "ClassID"), QStringList({"200002"}));
@@ -185,7 +186,7 @@ void TestRenumber::otherFilterRestrictsTheRows()
     f.exec("update monster set HP = case when ClassID in (6, 8) then 0 else 10 end");
     f.openViews();
     f.monsters.applyFilter(QStringLiteral("HP=0"));
-    RenumberTable(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
+    renumberView(f.monsters, renumberRange(GameTable::Monster), f.tree.root(), false);
     QCOMPARE(f.column("monster", "ClassID"), QStringList({"5", "200000", "7", "200001"}));
     QCOMPARE(f.monsters.filter(), QStringLiteral("HP=0"));
     QCOMPARE(f.monsters.recordCount(), 2);
@@ -195,7 +196,7 @@ void TestRenumber::otherFilterRestrictsTheRows()
     f.items.open();
     f.items.applyFilter(QStringLiteral("ClassID>=3"));
     QVERIFY_THROWS_EXCEPTION(
-        AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
+        AppError, renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
 }
 
 void TestRenumber::collisionChangesNothing()
@@ -210,7 +211,7 @@ void TestRenumber::collisionChangesNothing()
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
     try {
-        RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
+        renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("the collision was not refused");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE constraint failed: item.ClassID")),
@@ -285,7 +286,7 @@ void TestRenumber::hiddenRowsAndRefusals()
 
     bool done = true;
     try {
-        RenumberTable(view, range, f.tree.root(), false);
+        renumberView(view, range, f.tree.root(), false);
     } catch (const AppError &e) {
         QVERIFY2(e.text().startsWith(QStringLiteral("排序失败，数据表未作任何修改")),
                  qPrintable(e.text()));
@@ -323,7 +324,7 @@ void TestRenumber::refusalMidwayChangesNothing()
     const QStringList idsBefore = f.column("item", "ClassID");
     const QStringList namesBefore = f.column("item", "ClassName");
     QVERIFY_THROWS_EXCEPTION(
-        AppError, RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
+        AppError, renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false));
     QCOMPARE(f.column("item", "ClassID"), idsBefore);
     QCOMPARE(f.column("item", "ClassName"), namesBefore);
     QCOMPARE(shownColumn(f.items, "ClassID"), idsBefore);
@@ -358,7 +359,7 @@ void TestRenumber::failedBackupStopsEverything()
     else
         f.tree.writeFile("Mud2/DB/Back", "a file where the backup folder should be");
     try {
-        RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
+        renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
         QFAIL("ran without a backup");
     } catch (const AppError &e) {
         QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
@@ -376,7 +377,7 @@ void TestRenumber::emptyTableStillBacksUp()
     TablesFixture f;
     f.openViews();
     const RenumberResult r =
-        RenumberTable(f.skills, renumberRange(GameTable::Skill), f.tree.root(), false);
+        renumberView(f.skills, renumberRange(GameTable::Skill), f.tree.root(), false);
     QCOMPARE(r.rows, 0);
     QCOMPARE(f.backups().size(), 1);
 }
@@ -387,7 +388,7 @@ void TestRenumber::pendingEditIsSavedFirst()
     insertRows(f, "item", {"1", "0"});
     f.openViews();
     f.items.setValue(QStringLiteral("Name"), QStringLiteral("typed"));
-    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
+    renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false);
     QCOMPARE(f.column("item", "Name"), QStringList({"typed", "n1"}));
     QCOMPARE(f.column("item", "ClassID"), QStringList({"0", "1"}));
     QCOMPARE(f.items.state(), Dataset::State::Browse);
@@ -400,7 +401,7 @@ void TestRenumber::progressIsReported()
            "insert into item(ClassID, Name) select 2999 - i, 'x' from k");
     f.openViews();
     QList<int> seen;
-    RenumberTable(f.items, renumberRange(GameTable::Item), f.tree.root(), false,
+    renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false,
                   [&](int done, int total) {
                       QCOMPARE(total, 3000);
                       seen << done;

@@ -79,7 +79,7 @@ void perform(UndoFixture &f, const QString &kind)
     } else if (kind == QLatin1String("batch delete")) {
         QVERIFY(NavigatorHostAction(v, NavButton::Delete, {0, 3}, true));
     } else if (kind == QLatin1String("renumber")) {
-        RenumberRows(v, renumberRange(GameTable::Item));
+        renumberShown(v, renumberRange(GameTable::Item));
     } else if (kind == QLatin1String("batch fill")) {
         BatchFill(v.table(), v.columnIndex(QStringLiteral("Price")), v.storedRows({1, 3, 4}),
                   {"7", "8", "9"});

@@ -3,6 +3,7 @@
 // lends its view (ViewLoan), every row is read, and the operation gets the
 // table and the stored rows it works on.
 #include "dataset.h"
+#include "renumber.h"
 #include "rowcopy.h"
 #include "viewloan.h"
 
@@ -14,4 +15,26 @@ inline RowCopyResult copyCurrentRow(Dataset &view, const RowCopyRule &rule,
     view.fetchAll();
     const int row = view.recNo() >= 0 ? view.physicalRow(view.recNo()) : -1;
     return CopyDatas(view.table(), row, rule, refusal);
+}
+
+// Renumbers the rows the view shows with its search text (and, with
+// liftFilter, its filter) set aside, as the sort button does.
+inline RenumberResult renumberView(Dataset &view, const RenumberRange &range,
+                                   const QString &serverRoot, bool liftFilter,
+                                   const RenumberProgress &progress = {},
+                                   const ConfirmChange &confirm = {})
+{
+    ViewLoan loan(view, {.search = true, .filter = liftFilter});
+    loan.returnToFirst();
+    view.fetchAll();
+    return RenumberTable(view.table(), view.shownStoredRows(), range, serverRoot, progress,
+                         confirm);
+}
+
+// Renumbers the rows the view shows now, without a backup.
+inline RenumberResult renumberShown(Dataset &view, const RenumberRange &range)
+{
+    ViewLoan loan(view);
+    view.fetchAll();
+    return RenumberRows(view.table(), view.shownStoredRows(), range);
 }
