@@ -126,7 +126,9 @@ BenchOperation replaceOperation(BenchContext &ctx)
     op.prepareKorvel = [st] { st->copy->prepareKorvel(); };
     op.runKorvel = [st] {
         st->last =
-            KeywordReplace(st->copy->dm->UniStdItems, st->pairs, false, false, st->copy->root);
+            KeywordReplace(st->copy->dm->UniStdItems.table(),
+                           st->copy->dm->UniStdItems.shownStoredRows(), st->pairs, false,
+                           st->copy->root);
     };
     op.prepareBaseline = [st] {
         st->copy->prepareBaseline();

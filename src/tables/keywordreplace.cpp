@@ -1,13 +1,12 @@
 #include "keywordreplace.h"
 
 #include "backup.h"
-#include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "serverpaths.h"
 #include "sqltext.h"
 #include "tablechange.h"
-#include "viewloan.h"
+#include "tablestore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,15 +58,15 @@ private:
 
 // The plan as a change of the names for the operator to see, with the
 // drop-rate files that would follow; true when it is to be written.
-bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned, bool moveDropFiles,
+bool confirmPlan(TableStore &table, int nameCol, const std::vector<Change> &planned, bool moveDropFiles,
                  const QString &serverRoot, const ConfirmChange &confirm)
 {
-    TableChange plan(view, QStringLiteral("关键字替换"));
-    const DatasetColumn &col = view.column(nameCol);
+    TableChange plan(table, QStringLiteral("关键字替换"));
+    const DatasetColumn &col = table.column(nameCol);
     QStringList files;
     for (const Change &c : planned) {
-        plan.addCell(view.rowId(c.physical), nameCol, view.storedValue(c.physical, nameCol),
-                     Dataset::coerce(col, c.newName));
+        plan.addCell(table.rowId(c.physical), nameCol, table.value(c.physical, nameCol),
+                     TableStore::coerce(col, c.newName));
         if (!moveDropFiles)
             continue;
         const QString from = ServerPaths::dropRateFile(serverRoot, c.oldName);
@@ -90,13 +89,12 @@ bool confirmPlan(Dataset &view, int nameCol, const std::vector<Change> &planned,
 
 // The plan: every row whose name changes, in row order. The preview shows it
 // and the writes take it as it stands.
-std::vector<Change> planRenames(const Dataset &view, int nameCol, const KeywordMatcher &matcher)
+std::vector<Change> planRenames(const TableStore &table, const std::vector<int> &rows, int nameCol,
+                                const KeywordMatcher &matcher)
 {
     std::vector<Change> planned;
-    const int n = view.recordCount();
-    for (int r = 0; r < n; ++r) {
-        const int physical = view.physicalRow(r);
-        const QVariant stored = view.storedValue(physical, nameCol);
+    for (int physical : rows) {
+        const QVariant stored = table.value(physical, nameCol);
         const QString name = stored.isNull() ? QString() : stored.toString();
         const QString renamed = matcher.apply(name);
         if (renamed != name)
@@ -110,16 +108,16 @@ std::vector<Change> planRenames(const Dataset &view, int nameCol, const KeywordM
 // renamed), empty when every row was written. A row is renamed only while it
 // holds the name the plan read: one another program changed since is not
 // overwritten.
-QString writeRenames(GameDatabase &db, const Dataset &view, int nameCol,
+QString writeRenames(GameDatabase &db, const TableStore &table, int nameCol,
                      const std::vector<Change> &planned, std::vector<Change> &done)
 {
     auto st = db.prepare(
         QStringLiteral("UPDATE %1 SET %2=?1 WHERE rowid=?2 AND %2 IS ?3")
-            .arg(quoteIdentifier(view.tableName()), quoteIdentifier(view.column(nameCol).name)));
+            .arg(quoteIdentifier(table.tableName()), quoteIdentifier(table.column(nameCol).name)));
     for (const Change &c : planned) {
         try {
             st->bindText(1, c.newName);
-            st->bindInt64(2, view.rowId(c.physical));
+            st->bindInt64(2, table.rowId(c.physical));
             st->bindText(3, c.oldName);
             st->execute();
             st->reset();
@@ -229,43 +227,44 @@ QString KeywordMatcher::apply(const QString &name, bool *matched) const
     return name;
 }
 
-KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
-                                    bool moveDropFiles, const QString &serverRoot,
-                                    const ConfirmChange &confirm)
+KeywordReplaceResult KeywordReplace(TableStore &table, const std::vector<int> &rows,
+                                    const QList<KeywordPair> &pairs, bool moveDropFiles,
+                                    const QString &serverRoot, const ConfirmChange &confirm)
 {
     KeywordReplaceResult result;
-    // Never over part of the table: rows still read in the background come first.
-    view.fetchAll();
-    GameDatabase *db = view.database();
-    if (!db || !view.isActive() || view.tableName().isEmpty())
+    GameDatabase *db = table.database();
+    if (!db || !table.holdsRows() || table.tableName().isEmpty())
         throw AppError(QStringLiteral("关键字替换失败：数据表未打开"));
-    const int nameCol = view.columnIndex(QStringLiteral("Name"));
+    // Never over part of the table: the caller waits for rows still read in the background.
+    if (table.loading())
+        throw AppError(QStringLiteral("关键字替换失败：数据表尚未读完"));
+    const int nameCol = table.columnIndex(QStringLiteral("Name"));
     if (nameCol < 0)
         throw AppError(QStringLiteral("关键字替换失败：数据表没有Name字段"));
+    for (int p : rows)
+        if (p < 0 || p >= table.rowCount())
+            throw AppError(QStringLiteral("关键字替换失败：没有第 %1 条记录").arg(p + 1));
     RefuseReadOnly(db);
-    view.checkBrowseMode();
     const KeywordMatcher matcher(pairs);
 
     std::vector<Change> done;  // committed renames, in row order
     QString failure;
     // One step on the table's undo stack: the names and the files that followed them.
-    ChangeGroup group(view, QStringLiteral("关键字替换"));
+    ChangeGroup group(table, QStringLiteral("关键字替换"));
     {
-        ViewLoan loan(view, {.search = true, .filter = liftFilter});
-        loan.returnToFirst();
-        const std::vector<Change> planned = planRenames(view, nameCol, matcher);
-        if (confirm && !confirmPlan(view, nameCol, planned, moveDropFiles, serverRoot, confirm)) {
+        const std::vector<Change> planned = planRenames(table, rows, nameCol, matcher);
+        if (confirm && !confirmPlan(table, nameCol, planned, moveDropFiles, serverRoot, confirm)) {
             result.cancelled = true;
             return result;
         }
         // The copy is checked while the names are written; see the commit below.
         CheckedBackup backup(db, serverRoot, BackupKeyword);
-        TableStore::Write write(view.table(), QStringLiteral("关键字替换"));
-        failure = writeRenames(*db, view, nameCol, planned, done);
-        const DatasetColumn &col = view.column(nameCol);
+        TableStore::Write write(table, QStringLiteral("关键字替换"));
+        failure = writeRenames(*db, table, nameCol, planned, done);
+        const DatasetColumn &col = table.column(nameCol);
         for (const Change &c : done)
-            write.set(c.physical, nameCol, Dataset::coerce(col, c.newName));
-        // Nothing is committed, no name in the view changes and no file moves
+            write.set(c.physical, nameCol, TableStore::coerce(col, c.newName));
+        // Nothing is committed, no name in the table changes and no file moves
         // before the copy has passed its check; a copy that fails it rolls
         // everything back, so the replace has not run at all.
         result.backup = backup.wait();
@@ -279,16 +278,16 @@ KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pai
     return result;
 }
 
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
-                             const QString &serverRoot, bool liftFilter,
+KeywordReplaceResult RepItem(TableStore &items, const std::vector<int> &rows,
+                             const QList<KeywordPair> &pairs, const QString &serverRoot,
                              const ConfirmChange &confirm)
 {
-    return KeywordReplace(items, pairs, liftFilter, false, serverRoot, confirm);
+    return KeywordReplace(items, rows, pairs, false, serverRoot, confirm);
 }
 
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
-                            const QString &serverRoot, bool moveDropFiles,
-                            const ConfirmChange &confirm)
+KeywordReplaceResult RepMon(TableStore &monsters, const std::vector<int> &rows,
+                            const QList<KeywordPair> &pairs, const QString &serverRoot,
+                            bool moveDropFiles, const ConfirmChange &confirm)
 {
-    return KeywordReplace(monsters, pairs, false, moveDropFiles, serverRoot, confirm);
+    return KeywordReplace(monsters, rows, pairs, moveDropFiles, serverRoot, confirm);
 }

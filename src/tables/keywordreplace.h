@@ -8,7 +8,7 @@
 // The run is one transaction; a row the engine refuses ends it, and the rows
 // before it are committed (and their drop-rate files moved) before the error is
 // thrown. The backup's copy is checked while the rows are written: nothing is
-// committed before it passes, and a copy that fails leaves table, view and
+// committed before it passes, and a copy that fails leaves the table and
 // files as they were (the backup error is thrown). Drop-rate files follow renamed monsters under
 // the ServerPaths naming rule, so no name leaves the MonItems folder, and an existing file is never
 // overwritten.
@@ -18,8 +18,9 @@
 #include <QString>
 #include <QStringList>
 #include <bitset>
+#include <vector>
 
-class Dataset;
+class TableStore;
 
 struct KeywordPair {
     QString keyword;
@@ -59,24 +60,26 @@ struct KeywordReplaceResult {
     bool cancelled = false;  // the operator did not want the plan written: nothing was
 };
 
+// Each runs over the stored rows `rows` of the table (every row read), in
+// their order: the window lends its view and passes the rows it shows (items:
+// with its search text set aside and, when the filter is the item category
+// filter, its filter; monsters: its search text set aside).
+//
 // With confirm, the renames are described as a change of the names (and the
 // drop-rate files that would follow as notes) and handed to it before the
 // backup; when it answers no, nothing at all is done (no backup either) and
 // the result says cancelled.
 //
-// Items: backup "关键字_" into the server root's backup folder, search text set
-// aside, the filter lifted with liftFilter (the view's filter is the item
-// category filter); everything put back afterwards, also on failure.
-KeywordReplaceResult RepItem(Dataset &items, const QList<KeywordPair> &pairs,
-                             const QString &serverRoot, bool liftFilter,
+// Items: backup "关键字_" into the server root's backup folder.
+KeywordReplaceResult RepItem(TableStore &items, const std::vector<int> &rows,
+                             const QList<KeywordPair> &pairs, const QString &serverRoot,
                              const ConfirmChange &confirm = {});
-// Monsters: the same without lifting the filter; with moveDropFiles each renamed
-// monster's drop-rate file under the server root follows its name.
-KeywordReplaceResult RepMon(Dataset &monsters, const QList<KeywordPair> &pairs,
-                            const QString &serverRoot, bool moveDropFiles,
-                            const ConfirmChange &confirm = {});
-
+// Monsters: the same; with moveDropFiles each renamed monster's drop-rate file
+// under the server root follows its name.
+KeywordReplaceResult RepMon(TableStore &monsters, const std::vector<int> &rows,
+                            const QList<KeywordPair> &pairs, const QString &serverRoot,
+                            bool moveDropFiles, const ConfirmChange &confirm = {});
 // The shared run.
-KeywordReplaceResult KeywordReplace(Dataset &view, const QList<KeywordPair> &pairs, bool liftFilter,
-                                    bool moveDropFiles, const QString &serverRoot,
-                                    const ConfirmChange &confirm = {});
+KeywordReplaceResult KeywordReplace(TableStore &table, const std::vector<int> &rows,
+                                    const QList<KeywordPair> &pairs, bool moveDropFiles,
+                                    const QString &serverRoot, const ConfirmChange &confirm = {});

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "rowwait.h"
 #include "setup.h"
+#include "viewloan.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -132,12 +133,23 @@ void KeywordReplaceDialog::Button1Click()
     const ConfirmChange preview = [this](TableChange &change, const QStringList &notes) {
         return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("关键字替换预览"));
     };
+    const bool items = RadioButton1->isChecked();
+    Dataset &view = items ? *m_items : *m_monsters;
     KeywordReplaceResult result;
-    if (RadioButton1->isChecked())
-        result = RepItem(*m_items, pairs, Setup().Path, !Setup().ItemCategoryExpression.isEmpty(),
-                         preview);
-    else
-        result = RepMon(*m_monsters, pairs, Setup().Path, CheckBox1->isChecked(), preview);
+    {
+        // The rows the grid holds with its search text (and, for items, the
+        // category filter) set aside; the cursor goes to the first row after.
+        ViewLoan loan(view,
+                      {.search = true, .filter = items && !Setup().ItemCategoryExpression.isEmpty()});
+        loan.returnToFirst();
+        view.fetchAll();
+        const std::vector<int> rows = view.shownStoredRows();
+        if (items)
+            result = RepItem(view.table(), rows, pairs, Setup().Path, preview);
+        else
+            result = RepMon(view.table(), rows, pairs, Setup().Path, CheckBox1->isChecked(),
+                            preview);
+    }
     if (result.cancelled)
         return;
     Messages::instance().information(QStringLiteral("替换完成！"));

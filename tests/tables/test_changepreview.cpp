@@ -206,11 +206,11 @@ void TestChangePreview::previewIsWhatIsWritten()
                                       {}, confirm)
                             .cancelled;
         else if (operation == "replace-items")
-            cancelled = RepItem(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}},
+            cancelled = repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}},
                                 root, false, confirm)
                             .cancelled;
         else if (operation == "replace-monsters")
-            cancelled = RepMon(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}},
+            cancelled = repMonView(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}},
                                root, true, confirm)
                             .cancelled;
         else
@@ -305,7 +305,7 @@ void TestChangePreview::changedBehindThePreview()
             renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {},
                           confirm);
         else if (operation == "replace")
-            RepItem(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root, false,
+            repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root, false,
                     confirm);
         else
             ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\n"), options, {},
@@ -337,7 +337,7 @@ void TestChangePreview::readOnlyIsRefusedBeforeThePreview()
         AppError,
         renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {}, confirm));
     QVERIFY_THROWS_EXCEPTION(AppError,
-                             RepItem(f.dm.UniStdItems, {{"剑", "刀"}}, root, false, confirm));
+                             repItemView(f.dm.UniStdItems, {{"剑", "刀"}}, root, false, confirm));
     QVERIFY_THROWS_EXCEPTION(AppError,
                              ImportTable(f.dm, GameTable::Item, "item;a;1", {}, {}, confirm));
     QCOMPARE(asked, 0);

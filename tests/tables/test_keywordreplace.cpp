@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "keywordreplace.h"
 #include "tablesfixture.h"
+#include "viewops.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +150,7 @@ void TestKeywordReplace::itemsWithSearchAndCategories()
     const auto pairs =
         keywordPairs(removeBlankLines({"铁", "", "木"}), removeBlankLines({"钢", "竹", ""}));
     const KeywordReplaceResult r =
-        RepItem(f.items, pairs, f.tree.root(), !cats.expression().isEmpty());
+        repItemView(f.items, pairs, f.tree.root(), !cats.expression().isEmpty());
     QCOMPARE(r.renamed, 4);
     // Rows hidden by the search text and by the category filter are processed too.
     QCOMPARE(names(f, "item"), QStringList({"钢剑", "钢甲", "竹剑", "钢盔"}));
@@ -180,11 +181,11 @@ void TestKeywordReplace::monstersMoveTheirFiles()
     g.exec("insert into monster(ClassID, Name) values(1, '鹿')");
     g.tree.writeFile(mon + "鹿.txt", "deer");
     g.openViews();
-    RepMon(g.monsters, pairs, g.tree.root(), false);
+    repMonView(g.monsters, pairs, g.tree.root(), false);
     QCOMPARE(names(g, "monster"), QStringList({"梅花鹿"}));
     QCOMPARE(filesIn(g.tree.monItems()), QStringList({"鹿.txt"}));
 
-    const KeywordReplaceResult r = RepMon(f.monsters, pairs, f.tree.root(), true);
+    const KeywordReplaceResult r = repMonView(f.monsters, pairs, f.tree.root(), true);
     QCOMPARE(names(f, "monster"), QStringList({"梅花鹿", "灰狼", "猪", "野鸡"}));
     QCOMPARE(r.renamed, 3);  // 猪 → 猪 is no change
     // 鹿.txt follows its monster; 灰狼.txt exists and is never overwritten; 鸡 has no file.
@@ -206,7 +207,7 @@ void TestKeywordReplace::filesNeverLeaveTheFolder()
     f.tree.writeFile(mon + "Rat.txt", "rat");
     f.tree.writeFile("Mir200/Envir/keep.txt", "outside");
     f.openViews();
-    RepMon(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), f.tree.root(), true);
+    repMonView(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), f.tree.root(), true);
     QCOMPARE(names(f, "monster"), QStringList({"../keep", "a\\b/c"}));
     QCOMPARE(f.tree.readFile("Mir200/Envir/keep.txt"), QByteArray("outside"));
     QCOMPARE(filesIn(f.tree.monItems()), QStringList({"..-keep.txt", "a-b-c.txt"}));
@@ -222,7 +223,7 @@ void TestKeywordReplace::refusedRowKeepsTheRowsBefore()
     f.openViews();
     f.items.setSearchText("a");
     try {
-        RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false);
+        repItemView(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false);
         QFAIL("the refusal was not reported");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("name refused")), qPrintable(e.text()));
@@ -240,7 +241,7 @@ void TestKeywordReplace::failedBackupChangesNothing()
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "not a folder");
     QVERIFY_THROWS_EXCEPTION(AppError,
-                             RepItem(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
+                             repItemView(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
     QCOMPARE(names(f, "item"), QStringList({"a1"}));
 }
 
@@ -269,7 +270,7 @@ void TestKeywordReplace::copyFailingItsCheckChangesNothing()
 
     QString error;
     try {
-        RepMon(f.monsters, keywordPairs({"鹿", "狼", "鸡"}, {"梅花鹿", "灰狼", "野鸡"}),
+        repMonView(f.monsters, keywordPairs({"鹿", "狼", "鸡"}, {"梅花鹿", "灰狼", "野鸡"}),
                f.tree.root(), true);
     } catch (const AppError &e) {
         error = e.text();

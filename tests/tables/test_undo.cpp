@@ -84,7 +84,7 @@ void perform(UndoFixture &f, const QString &kind)
         BatchFill(v.table(), v.columnIndex(QStringLiteral("Price")), v.storedRows({1, 3, 4}),
                   {"7", "8", "9"});
     } else if (kind == QLatin1String("keyword replace")) {
-        RepItem(v, {{QStringLiteral("剑"), QStringLiteral("刀")}}, f.tree.root(), false);
+        repItemView(v, {{QStringLiteral("剑"), QStringLiteral("刀")}}, f.tree.root(), false);
     } else if (kind == QLatin1String("import")) {
         ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
                     importOptions(f, false));
@@ -267,7 +267,7 @@ void TestUndo::dropFilesFollowTheNamesBack()
     const QString renamed = ServerPaths::dropRateFile(f.tree.root(), QStringLiteral("马"));
     f.tree.writeFile(QStringLiteral("Mir200/Envir/MonItems/鹿.txt"), "1/10 金币\r\n");
     QVERIFY(QFile::exists(deer));
-    RepMon(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}}, f.tree.root(), true);
+    repMonView(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}}, f.tree.root(), true);
     QVERIFY(QFile::exists(renamed));
 
     QStringList notes;

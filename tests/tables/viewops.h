@@ -3,6 +3,7 @@
 // lends its view (ViewLoan), every row is read, and the operation gets the
 // table and the stored rows it works on.
 #include "dataset.h"
+#include "keywordreplace.h"
 #include "renumber.h"
 #include "rowcopy.h"
 #include "viewloan.h"
@@ -37,4 +38,28 @@ inline RenumberResult renumberShown(Dataset &view, const RenumberRange &range)
     ViewLoan loan(view);
     view.fetchAll();
     return RenumberRows(view.table(), view.shownStoredRows(), range);
+}
+
+// The keyword replace over the items the view shows with its search text
+// (and, with liftFilter, its filter) set aside, as its dialog runs it.
+inline KeywordReplaceResult repItemView(Dataset &view, const QList<KeywordPair> &pairs,
+                                        const QString &serverRoot, bool liftFilter,
+                                        const ConfirmChange &confirm = {})
+{
+    ViewLoan loan(view, {.search = true, .filter = liftFilter});
+    loan.returnToFirst();
+    view.fetchAll();
+    return RepItem(view.table(), view.shownStoredRows(), pairs, serverRoot, confirm);
+}
+
+// The same over the monsters (their filter stays).
+inline KeywordReplaceResult repMonView(Dataset &view, const QList<KeywordPair> &pairs,
+                                       const QString &serverRoot, bool moveDropFiles,
+                                       const ConfirmChange &confirm = {})
+{
+    ViewLoan loan(view, {.search = true});
+    loan.returnToFirst();
+    view.fetchAll();
+    return RepMon(view.table(), view.shownStoredRows(), pairs, serverRoot, moveDropFiles,
+                  confirm);
 }
