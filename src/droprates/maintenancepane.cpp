@@ -3,6 +3,7 @@
 #include "batchadddialog.h"
 #include "datagrid.h"
 #include "gamedata.h"
+#include "gamedatabase.h"
 #include "guard.h"
 #include "maintenance.h"
 #include "messages.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using DropRatePanes::makeButton;
@@ -76,7 +78,20 @@ void DropMaintenancePane::Button7Click()
 {
     if (m_beforeRun && !m_beforeRun())
         return;
-    const DeleteOrphansResult result = DeleteOrphanDropFiles(serverRoot(), m_dm->UniQuery1);
+    // Every monster as the table holds it now: the view is read for this and
+    // closed again.
+    Dataset &monsters = m_dm->UniQuery1;
+    DeleteOrphansResult result;
+    if (monsters.database() && monsters.database()->isOpen()) {
+        if (monsters.isActive())
+            monsters.refresh();
+        else
+            monsters.open();
+        const auto closeMonsters = qScopeGuard([&] { monsters.close(); });
+        result = DeleteOrphanDropFiles(serverRoot(), monsters.table());
+    } else {
+        result.refused = true;
+    }
     if (result.refused) {
         Messages::instance().information(QString::fromUtf16(kDeleteNeedsDatabase));
         return;

@@ -1,35 +1,29 @@
 #include "monstertable.h"
 
-#include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
+#include "tablestore.h"
 
-std::optional<QStringList> AllMonsterNames(Dataset &monsterTable)
+QStringList AllMonsterNames(const TableStore &monsterTable)
 {
-    if (!monsterTable.database() || !monsterTable.database()->isOpen())
-        return std::nullopt;
-    if (monsterTable.isActive())
-        monsterTable.refresh();
-    else
-        monsterTable.open();
     const int name = monsterTable.columnIndex(QStringLiteral("Name"));
     if (name < 0)
         throw AppError(QStringLiteral("怪物表没有 Name 字段，未删除任何文件"));
     QStringList names;
-    names.reserve(monsterTable.physicalCount());
-    for (int p = 0; p < monsterTable.physicalCount(); ++p)
-        names.append(monsterTable.storedValue(p, name).toString());
-    monsterTable.close();
+    names.reserve(monsterTable.rowCount());
+    for (int p = 0; p < monsterTable.rowCount(); ++p)
+        names.append(monsterTable.value(p, name).toString());
     return names;
 }
 
-DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, Dataset &monsterTable)
+DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const TableStore &monsterTable)
 {
-    const std::optional<QStringList> names = AllMonsterNames(monsterTable);
-    if (!names) {
+    const GameDatabase *db = monsterTable.database();
+    // Without every monster no file can be known to have none.
+    if (!db || !db->isOpen() || !monsterTable.holdsRows() || monsterTable.loading()) {
         DeleteOrphansResult refused;
         refused.refused = true;
         return refused;
     }
-    return DeleteOrphanDropFiles(root, *names);
+    return DeleteOrphanDropFiles(root, AllMonsterNames(monsterTable));
 }

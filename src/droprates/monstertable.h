@@ -3,20 +3,20 @@
 // window shows: "一键删除无怪物主爆率" must know every monster of the table.
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "maintenance.h"
 
-class Dataset;
+class TableStore;
 
-// The Name of every row of the table behind the view (re-read, or opened for
-// this call and closed again). Nothing when the view's database is not open.
-// Throws AppError when the table has no Name column.
-std::optional<QStringList> AllMonsterNames(Dataset &monsterTable);
+// The Name of every stored row of the monster table (the caller has read
+// every row as the database holds it now). Throws AppError when the table has
+// no Name column.
+QStringList AllMonsterNames(const TableStore &monsterTable);
 
 // DeleteOrphanDropFiles over every monster of the table; refused (nothing
-// deleted, result.refused set) when the database is not open.
-DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, Dataset &monsterTable);
+// deleted, result.refused set) when its database is not open or its rows were
+// not read.
+DeleteOrphansResult DeleteOrphanDropFiles(const QString &root, const TableStore &monsterTable);
 
 // What the window says when the deletion is refused.
 inline constexpr char16_t kDeleteNeedsDatabase[] =
