@@ -138,7 +138,8 @@ BenchOperation exportOperation(BenchContext &ctx)
         ExportOptions o;
         o.table = GameTable::Item;
         o.folder = folder;
-        st->file = ExportTable(ctx.filled().UniStdItems, o);
+        Dataset &items = ctx.filled().UniStdItems;
+        st->file = ExportTable(items.table(), items.shownStoredRows(), o);
         st->rows = ctx.filled().UniStdItems.recordCount();
     };
     op.prepareBaseline = [st, &ctx] {

@@ -28,7 +28,7 @@ BenchOperation importOperation(BenchContext &ctx)
         items.clearFilter();
         ExportOptions o;
         o.table = GameTable::Item;
-        st->text = buildExportText(items, o);
+        st->text = buildExportText(items.table(), items.shownStoredRows(), o);
     }
     // The INSERTs of exactly the rows the import stores: import once into a
     // probe copy and let sqlite3 write the new rows as statements.

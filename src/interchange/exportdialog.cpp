@@ -8,6 +8,7 @@
 #include "settingsstore.h"
 #include "setup.h"
 #include "shell.h"
+#include "viewloan.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -326,8 +327,12 @@ void ExportDialog::Button3Click()
     {
         // Reading the rows is not the dialog's to excuse: an error in getting
         // them ready goes to the error hook. They are written as they are read,
-        // and the view is itself again before any box shows.
-        ExportRows rows(m_dm->tableView(o.table), o);
+        // and the view is itself again before any box shows. Mode 2 writes the
+        // rows the search text hides too.
+        Dataset &view = m_dm->tableView(o.table);
+        ViewLoan loan(view, {.search = o.outMode == 2});
+        view.fetchAll();
+        ExportRows rows(view.table(), view.shownStoredRows(), o);
         try {
             path = exportPath(o);
             writeExportFile(path, rows);

@@ -1,12 +1,12 @@
 #include "tableexport.h"
 
-#include "dataset.h"
+#include "columnstore.h"
 #include "errors.h"
 #include "serverpaths.h"
+#include "tablestore.h"
 #include "textfile.h"
 #include "textrules.h"
 #include "treeguard.h"
-#include "viewloan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,13 +131,18 @@ QString exportPath(const ExportOptions &o)
     return ServerPaths::join(o.folder, QStringLiteral("\\") + exportFileName(o));
 }
 
-ExportRows::ExportRows(Dataset &view, const ExportOptions &o)
-    : m_view(view), m_o(o), m_sep(exportSeparator(o.outType)),
+ExportRows::ExportRows(const TableStore &table, std::vector<int> rows, const ExportOptions &o)
+    : m_table(table), m_stored(std::move(rows)), m_o(o), m_sep(exportSeparator(o.outType)),
       m_head((o.addMode == 1 || o.addMode == 3) ? o.head : QString()),
-      m_tail((o.addMode == 2 || o.addMode == 3) ? o.tail : QString()), m_columns(view.columnCount())
+      m_tail((o.addMode == 2 || o.addMode == 3) ? o.tail : QString()),
+      m_columns(table.columnCount())
 {
-    // Never over part of the table: rows still read in the background come first.
-    view.fetchAll();
+    // Never over part of the table: the caller waits for rows still read in the background.
+    if (table.loading())
+        throw AppError(QStringLiteral("数据表尚未读完，无法导出"));
+    for (int p : m_stored)
+        if (p < 0 || p >= table.rowCount())
+            throw AppError(QStringLiteral("数据表没有第 %1 条记录，无法导出").arg(p + 1));
     if (o.dbc) {
         // The layout names fixed columns; a table without them cannot be written as DBC.
         for (int c : dbcExportLayout(o.table))
@@ -146,13 +151,9 @@ ExportRows::ExportRows(Dataset &view, const ExportOptions &o)
     }
     QStringList names;
     for (int c = 0; c < m_columns; ++c)
-        names << view.column(c).name;
+        names << table.column(c).name;
     m_nameColumn = nameColumnOf(names);
-
-    // A pending edit is written first, as moving through the rows would. The
-    // loan ends with the export, also while a write error unwinds.
-    m_loan = std::make_unique<ViewLoan>(view, ViewLoan::Lift {.search = o.outMode == 2});
-    m_rows = view.recordCount();
+    m_rows = int(m_stored.size());
 }
 
 ExportRows::~ExportRows() = default;
@@ -162,7 +163,9 @@ bool ExportRows::next(QString &out, qsizetype minChars)
     if (m_row >= m_rows)
         return false;
     const bool nameList = m_o.outMode == 1 && !m_o.dbc;
-    const auto cell = [&](int c) { return m_view.textViewAt(m_row, c, m_scratch); };
+    const auto cell = [&](int c) {
+        return m_table.cells(c).displayView(m_stored[size_t(m_row)], m_scratch);
+    };
     const qsizetype start = out.size();
     do {
         if (m_row > 0)
@@ -184,11 +187,11 @@ bool ExportRows::next(QString &out, qsizetype minChars)
     return true;
 }
 
-QString buildExportText(Dataset &view, const ExportOptions &o)
+QString buildExportText(const TableStore &table, std::vector<int> rows, const ExportOptions &o)
 {
-    ExportRows rows(view, o);
+    ExportRows lines(table, std::move(rows), o);
     QString out;
-    rows.next(out, std::numeric_limits<qsizetype>::max());
+    lines.next(out, std::numeric_limits<qsizetype>::max());
     return out;
 }
 
@@ -216,10 +219,10 @@ void writeExportFile(const QString &path, ExportRows &rows, qsizetype blockChars
         throwCannotWrite(path, file.errorString());
 }
 
-QString ExportTable(Dataset &view, const ExportOptions &o)
+QString ExportTable(const TableStore &table, std::vector<int> rows, const ExportOptions &o)
 {
-    ExportRows rows(view, o);
+    ExportRows lines(table, std::move(rows), o);
     const QString path = exportPath(o);
-    writeExportFile(path, rows);
+    writeExportFile(path, lines);
     return path;
 }

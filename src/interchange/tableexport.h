@@ -1,14 +1,13 @@
 #pragma once
-// Table export: the rows of one game table view, one line per row, in SQLite
+// Table export: the given rows of one game table, one line per row, in SQLite
 // text, DBC text or as a name list, written to 物品/怪物/技能[_名字].TXT/.CSV in the
 // code page (GBK) without a mark, CR LF between lines and no final break.
 #include "textforms.h"
 
 #include <QString>
-#include <memory>
+#include <vector>
 
-class Dataset;
-class ViewLoan;
+class TableStore;
 
 struct ExportOptions {
     GameTable table = GameTable::Item;
@@ -31,14 +30,14 @@ QString exportFileName(const ExportOptions &o);
 // The folder text + file name, or the report folder + file name when the text is empty.
 QString exportPath(const ExportOptions &o);
 
-// The view's rows as export text, a block of lines at a time: the view in its
-// order and filters (mode 2 lifts the search text while the rows are read),
-// lines joined by CR LF. Made before the first line: a pending edit is posted
-// and a table without the DBC columns is refused here. The view's search text
-// and current row are put back when it goes.
+// The stored rows `rows` of the table (every row read) as export text, a
+// block of lines at a time, in their order, lines joined by CR LF. The window
+// lends its view and passes the rows it shows (mode 2: with its search text
+// set aside). Made before the first line: a table without the DBC columns and
+// a row that is not there are refused here.
 class ExportRows {
 public:
-    ExportRows(Dataset &view, const ExportOptions &o);
+    ExportRows(const TableStore &table, std::vector<int> rows, const ExportOptions &o);
     ~ExportRows();
     ExportRows(const ExportRows &) = delete;
     ExportRows &operator=(const ExportRows &) = delete;
@@ -51,12 +50,12 @@ public:
     const ExportOptions &options() const { return m_o; }
 
 private:
-    Dataset &m_view;
+    const TableStore &m_table;
+    std::vector<int> m_stored;
     ExportOptions m_o;
     QString m_sep;
     QString m_head;
     QString m_tail;
-    std::unique_ptr<ViewLoan> m_loan;  // the view, lent for the run
     int m_columns = 0;
     int m_nameColumn = -1;
     int m_rows = 0;
@@ -65,7 +64,7 @@ private:
 };
 
 // The whole file's text at once (ExportRows read to the end).
-QString buildExportText(Dataset &view, const ExportOptions &o);
+QString buildExportText(const TableStore &table, std::vector<int> rows, const ExportOptions &o);
 // Creates a missing folder (with its parents) and writes the rows atomically
 // as they are read, blockChars characters of text at a time in the code page
 // (the bytes do not depend on the block size). Throws AppError (the file is left
@@ -76,4 +75,4 @@ void writeExportFile(const QString &path, ExportRows &rows,
                      qsizetype blockChars = qsizetype(1) << 20);
 
 // Both steps, the rows streamed; returns the file written.
-QString ExportTable(Dataset &view, const ExportOptions &o);
+QString ExportTable(const TableStore &table, std::vector<int> rows, const ExportOptions &o);

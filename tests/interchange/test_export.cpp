@@ -2,6 +2,7 @@
 // the DBC layouts position by position against a fixture row, the name list,
 // the "全部" mode and the failures that must leave the file as it was.
 #include "errors.h"
+#include "exportview.h"
 #include "layouts.h"
 #include "linkcases.h"
 #include "serverpaths.h"
@@ -133,7 +134,7 @@ void TestExport::fileNames()
 
 void TestExport::sqliteTextBytes()
 {
-    const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item));
+    const QString path = exportView(s->dm->UniStdItems, options(GameTable::Item));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.TXT"));
     QByteArrayList parts;
     for (int c = 2; c < itemRow.size(); ++c)
@@ -152,7 +153,7 @@ void TestExport::sqliteTextBytes()
 
 void TestExport::csvType()
 {
-    const QString path = ExportTable(s->dm->UniStdItems, options(GameTable::Item, 0, 1));
+    const QString path = exportView(s->dm->UniStdItems, options(GameTable::Item, 0, 1));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品.CSV"));
     const QByteArray bytes = readBytes(path);
     QCOMPARE(bytes.count(';'), 0);
@@ -192,7 +193,7 @@ void TestExport::dbcPositions()
                                                   : s->dm->UniMagic;
     ExportOptions o = options(table, 0, outType);
     o.dbc = true;
-    const QString path = ExportTable(view, o);
+    const QString path = exportView(view, o);
     const QString sep = outType == 1 ? QStringLiteral(",") : QStringLiteral(";");
     const QStringList lines =
         TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
@@ -219,7 +220,7 @@ void TestExport::dbcInNameMode()
     o.addMode = 3;
     o.head = QStringLiteral("/");
     o.tail = QStringLiteral("\\");
-    const QString path = ExportTable(s->dm->UniStdItems, o);
+    const QString path = exportView(s->dm->UniStdItems, o);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("物品_名字.TXT"));
     const QStringList lines =
         TextFile::decodeCodePage(readBytes(path)).split(QStringLiteral("\r\n"));
@@ -246,14 +247,14 @@ void TestExport::nameList()
     o.addMode = addMode;
     o.head = QStringLiteral("/");
     o.tail = QStringLiteral("\\");
-    QCOMPARE(readBytes(ExportTable(s->dm->UniStdItems, o)), expected);
+    QCOMPARE(readBytes(exportView(s->dm->UniStdItems, o)), expected);
 }
 
 void TestExport::emptyTableGivesEmptyFile()
 {
     const QString path = QDir(out->path()).filePath(QStringLiteral("技能.TXT"));
     writeBytes(path, "old content");
-    QCOMPARE(ExportTable(s->dm->UniMagic, options(GameTable::Skill)), path);
+    QCOMPARE(exportView(s->dm->UniMagic, options(GameTable::Skill)), path);
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -272,13 +273,13 @@ void TestExport::allModeLiftsSearchOnly()
 
     const auto names = [&] {
         return TextFile::decodeCodePage(
-            readBytes(ExportTable(view, options(GameTable::Item, 1, 0))));
+            readBytes(exportView(view, options(GameTable::Item, 1, 0))));
     };
     QCOMPARE(names(), QStringLiteral("木盾"));
     // "全部" shows what the search hides, but the category filter still applies.
     ExportOptions all = options(GameTable::Item, 2, 0);
     const QStringList lines =
-        TextFile::decodeCodePage(readBytes(ExportTable(view, all))).split(QStringLiteral("\r\n"));
+        TextFile::decodeCodePage(readBytes(exportView(view, all))).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].startsWith(QStringLiteral(";木剑;")));
     QVERIFY(lines[1].startsWith(QStringLiteral(";木盾;5;")));
@@ -292,14 +293,14 @@ void TestExport::folderRule()
     // No folder: beside the program (the test's own folder is writable).
     ExportOptions o = options(GameTable::Monster, 1, 1);
     o.folder.clear();
-    const QString path = ExportTable(s->dm->UniMonster, o);
+    const QString path = exportView(s->dm->UniMonster, o);
     QCOMPARE(QFileInfo(path).absoluteFilePath(),
              QDir(QCoreApplication::applicationDirPath())
                  .absoluteFilePath(QStringLiteral("怪物_名字.CSV")));
     QVERIFY(QFile::remove(path));
     // A folder that does not exist yet is created with its parents.
     o.folder = out->path() + QStringLiteral("/a/b");
-    QVERIFY(QFileInfo::exists(ExportTable(s->dm->UniMonster, o)));
+    QVERIFY(QFileInfo::exists(exportView(s->dm->UniMonster, o)));
 }
 
 void TestExport::folderThatCannotBeCreated()
@@ -307,7 +308,7 @@ void TestExport::folderThatCannotBeCreated()
     writeBytes(out->filePath(QStringLiteral("blocker")), "a file, not a folder");
     ExportOptions o = options(GameTable::Item);
     o.folder = out->filePath(QStringLiteral("blocker/sub"));
-    QVERIFY_THROWS_EXCEPTION(AppError, ExportTable(s->dm->UniStdItems, o));
+    QVERIFY_THROWS_EXCEPTION(AppError, exportView(s->dm->UniStdItems, o));
     QVERIFY(!QFileInfo::exists(out->filePath(QStringLiteral("blocker/sub/物品.TXT"))));
 }
 
@@ -318,7 +319,7 @@ void TestExport::unencodableTextLeavesFileAsItWas()
     s->db().exec(QStringLiteral("UPDATE item SET Name = 'smile \U0001F600' WHERE ClassID = 7"));
     s->dm->UniStdItems.refresh();
     QVERIFY_THROWS_EXCEPTION(AppError,
-                             ExportTable(s->dm->UniStdItems, options(GameTable::Item, 1)));
+                             exportView(s->dm->UniStdItems, options(GameTable::Item, 1)));
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
 }
 
@@ -348,10 +349,11 @@ void TestExport::blocksGiveTheWholeTextsBytes()
     o.head = QStringLiteral("《");
     o.tail = QStringLiteral("》");
     Dataset &view = s->dm->UniStdItems;
-    const QByteArray whole = TextFile::encodeCodePage(buildExportText(view, o));
+    const QByteArray whole = TextFile::encodeCodePage(exportViewText(view, o));
     const QString path = exportPath(o);
     {
-        ExportRows rows(view, o);
+        LentExportRows lent(view, o);
+        ExportRows &rows = lent.rows;
         writeExportFile(path, rows, blockChars);
     }
     QCOMPARE(readBytes(path), whole);
@@ -383,14 +385,15 @@ void TestExport::refusalInALaterBlock()
     Dataset &view = s->dm->UniStdItems;
     QString whole;
     try {
-        TextFile::encodeCodePage(buildExportText(view, o));
+        TextFile::encodeCodePage(exportViewText(view, o));
     } catch (const AppError &e) {
         whole = e.text();
     }
     QVERIFY(whole.startsWith(QStringLiteral("第%1行的字符").arg(line)));
     QString blocks;
     try {
-        ExportRows rows(view, o);
+        LentExportRows lent(view, o);
+        ExportRows &rows = lent.rows;
         writeExportFile(path, rows, 1);
     } catch (const AppError &e) {
         blocks = e.text();
@@ -415,7 +418,7 @@ void TestExport::exportIntoTheTreeStaysInIt()
     QFETCH(int, link);
     const auto c = LinkCases::Case(link);
     const QByteArray expected =
-        readBytes(ExportTable(s->dm->UniStdItems, options(GameTable::Item)));
+        readBytes(exportView(s->dm->UniStdItems, options(GameTable::Item)));
     ServerTree tree = ServerTree::empty();
     tree.writeFile(QStringLiteral("Export/物品.TXT"), "old");
     LinkCases::Setup setup;
@@ -427,7 +430,7 @@ void TestExport::exportIntoTheTreeStaysInIt()
     o.serverRoot = tree.root();
     QString why;
     try {
-        ExportTable(s->dm->UniStdItems, o);
+        exportView(s->dm->UniStdItems, o);
     } catch (const AppError &e) {
         why = e.text();
     }

@@ -3,6 +3,7 @@
 // messages, the backup and a row the engine refuses in the middle of a paste.
 #include "brokencopy.h"
 #include "errors.h"
+#include "exportview.h"
 #include "layouts.h"
 #include "messages.h"
 #include "support.h"
@@ -102,7 +103,7 @@ void TestImport::roundTrip()
     o.table = table;
     o.dbc = dbc;
     o.folder = dir.path();
-    const QString path = ExportTable(s->dm->tableView(table), o);
+    const QString path = exportView(s->dm->tableView(table), o);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = TextFile::decodeCodePage(f.readAll());

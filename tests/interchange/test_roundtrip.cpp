@@ -2,6 +2,7 @@
 // breaks come back exactly, files of plain values are written as they always
 // were, and every value a column refuses is reported with its line and column.
 #include "errors.h"
+#include "exportview.h"
 #include "layouts.h"
 #include "messages.h"
 #include "support.h"
@@ -158,7 +159,7 @@ void TestRoundTrip::checkValuesComeBack()
         o.dbc = dbc;
         o.outType = Form(form) == Form::SQLiteCsv ? 1 : 0;
         o.folder = out.path();
-        path = ExportTable(a.dm->tableView(table), o);
+        path = exportView(a.dm->tableView(table), o);
     }
 
     // Import into a fresh copy.
@@ -245,7 +246,7 @@ void TestRoundTrip::plainFilesUnchanged()
     o.dbc = Form(form) == Form::Dbc;
     o.outType = Form(form) == Form::SQLiteCsv ? 1 : 0;
     o.folder = out.path();
-    QFile f(ExportTable(s.dm->tableView(table), o));
+    QFile f(exportView(s.dm->tableView(table), o));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), TextFile::encodeCodePage(lines.join(QStringLiteral("\r\n"))));
 }
