@@ -160,20 +160,23 @@ void TestDropMaintenance::deleteReadsTheWholeMonsterTableOrRefuses()
     monsters.setTable(&db, QStringLiteral("monster"));
 
     // Closed database: every file would look orphaned, so nothing is touched.
-    const DeleteOrphansResult refused = DeleteOrphanDropFiles(tree.root(), monsters);
+    const DeleteOrphansResult refused = DeleteOrphanDropFiles(tree.root(), monsters.table());
     QVERIFY(refused.refused);
     QCOMPARE(refused.deleted, 0);
     QCOMPARE(filesIn(tree.monItems()), QStringList({"Boss.txt", "Orphan.txt"}));
 
     db.open(tree.database());
     db.execute("insert into monster(ClassID, Name) values(200000, 'Boss')");
+    // Open but not read: no monster is known yet, so again nothing is touched.
+    QVERIFY(DeleteOrphanDropFiles(tree.root(), monsters.table()).refused);
+    QCOMPARE(filesIn(tree.monItems()), QStringList({"Boss.txt", "Orphan.txt"}));
+
     monsters.open();
     monsters.setSearchText(QStringLiteral("nobody"));  // what a list shows does not matter
-    const DeleteOrphansResult r = DeleteOrphanDropFiles(tree.root(), monsters);
+    const DeleteOrphansResult r = DeleteOrphanDropFiles(tree.root(), monsters.table());
     QVERIFY(!r.refused);
     QCOMPARE(r.deleted, 1);
     QCOMPARE(filesIn(tree.monItems()), QStringList({"Boss.txt"}));
-    QVERIFY(!monsters.isActive());
 }
 
 // Files before: "Old" (GBK, no final line break), "U8" (UTF-8 with BOM),
