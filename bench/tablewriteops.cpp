@@ -125,10 +125,9 @@ BenchOperation replaceOperation(BenchContext &ctx)
     op.name = QStringLiteral("replace");
     op.prepareKorvel = [st] { st->copy->prepareKorvel(); };
     op.runKorvel = [st] {
-        st->last =
-            KeywordReplace(st->copy->dm->UniStdItems.table(),
-                           st->copy->dm->UniStdItems.shownStoredRows(), st->pairs, false,
-                           st->copy->root);
+        st->last = KeywordReplace(st->copy->dm->UniStdItems.table(),
+                                  st->copy->dm->UniStdItems.shownStoredRows(), st->pairs, false,
+                                  st->copy->root);
     };
     op.prepareBaseline = [st] {
         st->copy->prepareBaseline();

@@ -225,10 +225,10 @@ void Dataset::written(const TableStore::Written &what)
     if (m_openPending || m_state == State::Inactive)
         return;
     if (what.reread) {
-        const Bookmark keep = m_cur >= 0 && size_t(m_shown[size_t(m_cur)]) <
-                                                  what.bookmarksBefore.size()
-                                  ? what.bookmarksBefore[size_t(m_shown[size_t(m_cur)])]
-                                  : -1;
+        const Bookmark keep =
+            m_cur >= 0 && size_t(m_shown[size_t(m_cur)]) < what.bookmarksBefore.size()
+                ? what.bookmarksBefore[size_t(m_shown[size_t(m_cur)])]
+                : -1;
         const int oldCur = m_cur;
         m_insertPhysical = -1;  // a change is put back only while no view edits
         recompileAfterLoad();

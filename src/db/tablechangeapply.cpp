@@ -1,12 +1,12 @@
 // TableChange: undoing and doing again, in the game database and in the view.
 #include "tablechange_p.h"
 
-#include "tablestore.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "gametables.h"
 #include "runcache.h"
 #include "sqlquote.h"
+#include "tablestore.h"
 
 #include <algorithm>
 #include <optional>
@@ -268,8 +268,9 @@ bool TableChange::updateRow(GameDatabase &db, const Sql &sql, bool undo, size_t 
     // as the value was stored. OR ABORT: a constraint declared to replace or
     // ignore on conflict must not act on a collision; the engine's refusal is
     // the answer.
-    auto st = db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=? AND %3")
-                             .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
+    auto st =
+        db.prepare(QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid=? AND %3")
+                       .arg(sql.table, sets.join(u','), checks.join(QStringLiteral(" AND "))));
     int b = 1;
     for (size_t j = 0; j < cells.columns.size(); ++j)
         if (cells.changed[j][row])

@@ -21,11 +21,11 @@
 // column decides the comparison exactly as in a statement per row.
 #include "tablechange_p.h"
 
-#include "tablestore.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "runcache.h"
 #include "sqlquote.h"
+#include "tablestore.h"
 
 #include <QSet>
 #include <algorithm>
@@ -165,8 +165,7 @@ struct TableChange::Mapping {
     QString column(size_t j) const { return sql.columns[cells.columns[j]]; }
 };
 
-std::optional<size_t> TableChange::updateThroughMapping(GameDatabase &db, const Sql &sql,
-                                                        bool undo)
+std::optional<size_t> TableChange::updateThroughMapping(GameDatabase &db, const Sql &sql, bool undo)
 {
     // The mapping of a whole table's renumbering is some megabytes: held in
     // memory instead of spilt to a temporary file and read back by each statement.
@@ -283,7 +282,8 @@ void TableChange::Mapping::fill()
         columns << QStringLiteral("c%1, e%1, t%1").arg(j);
         marks << QStringLiteral("?, ?, ?");
     }
-    db.exec(QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(kMap, columns.join(QStringLiteral(", "))));
+    db.exec(
+        QStringLiteral("CREATE TEMP TABLE %1(%2)").arg(kMap, columns.join(QStringLiteral(", "))));
     if (shapes.size() > 1)
         db.exec(QStringLiteral("CREATE INDEX temp.%1_shape ON %1(shape)").arg(kMap));
     auto insert = db.prepare(QStringLiteral("INSERT INTO temp.%1 VALUES(%2)")
@@ -371,11 +371,11 @@ void TableChange::Mapping::writeRows(bool planned)
                 columns << column(j);
                 values << QStringLiteral("m.t%1").arg(j);
             }
-        db.exec(QStringLiteral("UPDATE OR ABORT %1 SET (%2) = (SELECT %3 FROM temp.%4 AS m "
-                               "WHERE m.rid = %1.rowid) WHERE rowid IN (SELECT rid FROM temp.%4%5)")
-                    .arg(sql.table, columns.join(QStringLiteral(", ")),
-                         values.join(QStringLiteral(", ")), kMap,
-                         shapes.size() > 1 ? QStringLiteral(" WHERE shape = %1").arg(s)
-                                           : QString()));
+        db.exec(
+            QStringLiteral("UPDATE OR ABORT %1 SET (%2) = (SELECT %3 FROM temp.%4 AS m "
+                           "WHERE m.rid = %1.rowid) WHERE rowid IN (SELECT rid FROM temp.%4%5)")
+                .arg(sql.table, columns.join(QStringLiteral(", ")),
+                     values.join(QStringLiteral(", ")), kMap,
+                     shapes.size() > 1 ? QStringLiteral(" WHERE shape = %1").arg(s) : QString()));
     }
 }

@@ -58,8 +58,8 @@ private:
 
 // The plan as a change of the names for the operator to see, with the
 // drop-rate files that would follow; true when it is to be written.
-bool confirmPlan(TableStore &table, int nameCol, const std::vector<Change> &planned, bool moveDropFiles,
-                 const QString &serverRoot, const ConfirmChange &confirm)
+bool confirmPlan(TableStore &table, int nameCol, const std::vector<Change> &planned,
+                 bool moveDropFiles, const QString &serverRoot, const ConfirmChange &confirm)
 {
     TableChange plan(table, QStringLiteral("关键字替换"));
     const DatasetColumn &col = table.column(nameCol);

@@ -139,16 +139,16 @@ void KeywordReplaceDialog::Button1Click()
     {
         // The rows the grid holds with its search text (and, for items, the
         // category filter) set aside; the cursor goes to the first row after.
-        ViewLoan loan(view,
-                      {.search = true, .filter = items && !Setup().ItemCategoryExpression.isEmpty()});
+        ViewLoan loan(
+            view, {.search = true, .filter = items && !Setup().ItemCategoryExpression.isEmpty()});
         loan.returnToFirst();
         view.fetchAll();
         const std::vector<int> rows = view.shownStoredRows();
         if (items)
             result = RepItem(view.table(), rows, pairs, Setup().Path, preview);
         else
-            result = RepMon(view.table(), rows, pairs, Setup().Path, CheckBox1->isChecked(),
-                            preview);
+            result =
+                RepMon(view.table(), rows, pairs, Setup().Path, CheckBox1->isChecked(), preview);
     }
     if (result.cancelled)
         return;

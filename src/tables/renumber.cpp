@@ -325,7 +325,8 @@ RenumberResult renumberRows(TableStore &table, const std::vector<int> &renumbere
     if (start) {
         std::unique_ptr<TableChange> plan;
         if (describe)
-            plan = describeRenumbering(table, range, idCol, nameCol, rows.physical, rows.in, passes);
+            plan =
+                describeRenumbering(table, range, idCol, nameCol, rows.physical, rows.in, passes);
         if (!start(plan.get())) {
             result.cancelled = true;
             return result;

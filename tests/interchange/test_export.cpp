@@ -318,8 +318,7 @@ void TestExport::unencodableTextLeavesFileAsItWas()
     writeBytes(path, "old content");
     s->db().exec(QStringLiteral("UPDATE item SET Name = 'smile \U0001F600' WHERE ClassID = 7"));
     s->dm->UniStdItems.refresh();
-    QVERIFY_THROWS_EXCEPTION(AppError,
-                             exportView(s->dm->UniStdItems, options(GameTable::Item, 1)));
+    QVERIFY_THROWS_EXCEPTION(AppError, exportView(s->dm->UniStdItems, options(GameTable::Item, 1)));
     QCOMPARE(readBytes(path), QByteArrayLiteral("old content"));
 }
 
@@ -417,8 +416,7 @@ void TestExport::exportIntoTheTreeStaysInIt()
 #else
     QFETCH(int, link);
     const auto c = LinkCases::Case(link);
-    const QByteArray expected =
-        readBytes(exportView(s->dm->UniStdItems, options(GameTable::Item)));
+    const QByteArray expected = readBytes(exportView(s->dm->UniStdItems, options(GameTable::Item)));
     ServerTree tree = ServerTree::empty();
     tree.writeFile(QStringLiteral("Export/物品.TXT"), "old");
     LinkCases::Setup setup;

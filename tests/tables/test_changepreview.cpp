@@ -203,15 +203,16 @@ void TestChangePreview::previewIsWhatIsWritten()
         options.clearFirst = operation == "import-clear";
         if (operation.startsWith("renumber"))
             cancelled = renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false,
-                                      {}, confirm)
+                                     {}, confirm)
                             .cancelled;
         else if (operation == "replace-items")
-            cancelled = repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}},
-                                root, false, confirm)
-                            .cancelled;
+            cancelled =
+                repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root,
+                            false, confirm)
+                    .cancelled;
         else if (operation == "replace-monsters")
             cancelled = repMonView(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}},
-                               root, true, confirm)
+                                   root, true, confirm)
                             .cancelled;
         else
             cancelled =
@@ -303,10 +304,10 @@ void TestChangePreview::changedBehindThePreview()
     try {
         if (operation == "renumber")
             renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {},
-                          confirm);
+                         confirm);
         else if (operation == "replace")
-            repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root, false,
-                    confirm);
+            repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root,
+                        false, confirm);
         else
             ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\n"), options, {},
                         confirm);

@@ -207,7 +207,8 @@ void TestKeywordReplace::filesNeverLeaveTheFolder()
     f.tree.writeFile(mon + "Rat.txt", "rat");
     f.tree.writeFile("Mir200/Envir/keep.txt", "outside");
     f.openViews();
-    repMonView(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), f.tree.root(), true);
+    repMonView(f.monsters, keywordPairs({"Boss", "Rat"}, {"../keep", "a\\b/c"}), f.tree.root(),
+               true);
     QCOMPARE(names(f, "monster"), QStringList({"../keep", "a\\b/c"}));
     QCOMPARE(f.tree.readFile("Mir200/Envir/keep.txt"), QByteArray("outside"));
     QCOMPARE(filesIn(f.tree.monItems()), QStringList({"..-keep.txt", "a-b-c.txt"}));
@@ -240,8 +241,8 @@ void TestKeywordReplace::failedBackupChangesNothing()
     f.exec("insert into item(ClassID, Name) values(0, 'a1')");
     f.openViews();
     f.tree.writeFile("Mud2/DB/Back", "not a folder");
-    QVERIFY_THROWS_EXCEPTION(AppError,
-                             repItemView(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, repItemView(f.items, keywordPairs({"a"}, {"b"}), f.tree.root(), false));
     QCOMPARE(names(f, "item"), QStringList({"a1"}));
 }
 
@@ -271,7 +272,7 @@ void TestKeywordReplace::copyFailingItsCheckChangesNothing()
     QString error;
     try {
         repMonView(f.monsters, keywordPairs({"鹿", "狼", "鸡"}, {"梅花鹿", "灰狼", "野鸡"}),
-               f.tree.root(), true);
+                   f.tree.root(), true);
     } catch (const AppError &e) {
         error = e.text();
     }

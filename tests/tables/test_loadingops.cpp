@@ -37,7 +37,8 @@ void TestLoadingOps::operationSeesEveryRow_data()
                  kRows);
     });
     QTest::newRow("keyword replace") << Operation([](TablesFixture &f) {
-        repItemView(f.items, {{QStringLiteral("物品"), QStringLiteral("道具")}}, f.tree.root(), false);
+        repItemView(f.items, {{QStringLiteral("物品"), QStringLiteral("道具")}}, f.tree.root(),
+                    false);
     }) << Operation([](TablesFixture &f) {
         QCOMPARE(f.db.scalar("select count(*) from item where Name like '%物品%'").toInt(), 0);
         QCOMPARE(f.db.scalar("select count(*) from item where Name like '道具%'").toInt(),

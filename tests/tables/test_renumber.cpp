@@ -157,7 +157,7 @@ void TestRenumber::categoryFilterIsLiftedAndRestored()
     QCOMPARE(f.items.recordCount(), 3);
 
     renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(),
-                  !categories.expression().isEmpty());
+                 !categories.expression().isEmpty());
     QCOMPARE(f.column("item", "ClassID"), sequence(0, 5));
     QVERIFY(f.items.filtered());
     QCOMPARE(f.items.filter(), categories.expression());
@@ -402,10 +402,10 @@ void TestRenumber::progressIsReported()
     f.openViews();
     QList<int> seen;
     renumberView(f.items, renumberRange(GameTable::Item), f.tree.root(), false,
-                  [&](int done, int total) {
-                      QCOMPARE(total, 3000);
-                      seen << done;
-                  });
+                 [&](int done, int total) {
+                     QCOMPARE(total, 3000);
+                     seen << done;
+                 });
     QVERIFY(seen.size() >= 2);
     QCOMPARE(seen.last(), 3000);
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));

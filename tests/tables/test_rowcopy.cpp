@@ -5,8 +5,8 @@
 #include "messages.h"
 #include "rowcopy.h"
 #include "tablesfixture.h"
-#include "viewops.h"
 #include "viewloan.h"
+#include "viewops.h"
 
 #include <QAbstractTableModel>
 #include <QTest>
@@ -128,7 +128,8 @@ void TestRowCopy::gapCollisionIsReported()
     f.openViews();
     f.items.moveTo(4);
     QString refusal;
-    QCOMPARE(copyCurrentRow(f.items, rowCopyRule(GameTable::Item), &refusal), RowCopyResult::Refused);
+    QCOMPARE(copyCurrentRow(f.items, rowCopyRule(GameTable::Item), &refusal),
+             RowCopyResult::Refused);
     // The engine's text comes back; the window says "请检查ClassID值是否连贯".
     QVERIFY2(refusal.contains(QStringLiteral("UNIQUE")), qPrintable(refusal));
     QVERIFY(messages.shown.isEmpty());

@@ -267,7 +267,8 @@ void TestUndo::dropFilesFollowTheNamesBack()
     const QString renamed = ServerPaths::dropRateFile(f.tree.root(), QStringLiteral("马"));
     f.tree.writeFile(QStringLiteral("Mir200/Envir/MonItems/鹿.txt"), "1/10 金币\r\n");
     QVERIFY(QFile::exists(deer));
-    repMonView(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}}, f.tree.root(), true);
+    repMonView(f.dm.UniMonster, {{QStringLiteral("鹿"), QStringLiteral("马")}}, f.tree.root(),
+               true);
     QVERIFY(QFile::exists(renamed));
 
     QStringList notes;

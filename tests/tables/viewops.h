@@ -60,6 +60,5 @@ inline KeywordReplaceResult repMonView(Dataset &view, const QList<KeywordPair> &
     ViewLoan loan(view, {.search = true});
     loan.returnToFirst();
     view.fetchAll();
-    return RepMon(view.table(), view.shownStoredRows(), pairs, serverRoot, moveDropFiles,
-                  confirm);
+    return RepMon(view.table(), view.shownStoredRows(), pairs, serverRoot, moveDropFiles, confirm);
 }
