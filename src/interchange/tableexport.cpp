@@ -17,6 +17,10 @@
 #include <limits>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace {
 
 // The code page bytes of the text, a block at a time. Every distinct character
@@ -95,6 +99,22 @@ private:
 [[noreturn]] void throwCannotWrite(const QString &path, const QString &why)
 {
     throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), why));
+}
+
+// Hands each written block to the disk while the next one is built. Otherwise
+// a large export leaves the whole file as dirty pages and the commit's flush
+// waits for all of it at once. Only a start: the commit still flushes (and
+// reports any write error) and renames, so the save stays atomic.
+void startWriteback(QSaveFile &file, qint64 offset, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    if (file.handle() >= 0 && size > 0)
+        ::sync_file_range(file.handle(), offset, size, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(offset);
+    Q_UNUSED(size);
+#endif
 }
 
 void makeFolderOf(const QString &path)
@@ -205,6 +225,7 @@ void writeExportFile(const QString &path, ExportRows &rows, qsizetype blockChars
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throwCannotWrite(path, file.errorString());
     ExportEncoder encoder;
+    qint64 written = 0;
     QString text;
     QByteArray bytes;
     // A refused block throws before the commit: the save file is dropped and
@@ -213,6 +234,8 @@ void writeExportFile(const QString &path, ExportRows &rows, qsizetype blockChars
         encoder.encode(text, bytes);
         if (file.write(bytes) != bytes.size())
             throwCannotWrite(path, file.errorString());
+        startWriteback(file, written, bytes.size());
+        written += bytes.size();
         text.truncate(0);
     }
     if (!file.commit())
