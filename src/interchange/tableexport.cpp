@@ -187,15 +187,17 @@ bool ExportRows::next(QString &out, qsizetype minChars)
         return m_table.cells(c).displayView(m_stored[size_t(m_row)], m_scratch);
     };
     const qsizetype start = out.size();
+    // Where out stands in the whole text (the caller may empty it between blocks).
+    const qsizetype textBefore = m_emitted - start;
     do {
         if (m_row > 0)
             out += QLatin1String("\r\n");
         if (m_o.dbc)
-            appendDbcLine(out, m_o.table, cell, m_sep);
+            appendDbcLine(out, m_o.table, cell, m_sep, textBefore);
         else if (nameList)
             appendNameLine(out, m_nameColumn, cell, m_head, m_tail);
         else
-            appendSQLiteLine(out, m_columns, cell, m_sep);
+            appendSQLiteLine(out, m_columns, cell, m_sep, textBefore);
         ++m_row;
         if (m_row == 1 && out.capacity() < minChars) {
             // The first line tells roughly how large a block (or the text) gets.
@@ -204,6 +206,7 @@ bool ExportRows::next(QString &out, qsizetype minChars)
             out.reserve(start + (line + 2) * (lines + lines / 8 + 1));
         }
     } while (m_row < m_rows && out.size() < minChars);
+    m_emitted += out.size() - start;
     return true;
 }
 

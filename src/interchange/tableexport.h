@@ -60,6 +60,7 @@ private:
     int m_nameColumn = -1;
     int m_rows = 0;
     int m_row = 0;
+    qsizetype m_emitted = 0;  // characters of the text given out by the blocks so far
     QString m_scratch;
 };
 

@@ -216,7 +216,7 @@ const std::vector<int> &dbcExportLayout(GameTable kind)
     return skill;
 }
 
-void appendExportValue(QString &out, QStringView value, QStringView sep)
+void appendExportValue(QString &out, QStringView value, QStringView sep, qsizetype textBefore)
 {
     bool quote = false;
     for (const QChar c : value)
@@ -228,9 +228,10 @@ void appendExportValue(QString &out, QStringView value, QStringView sep)
         quote = (!sep.isEmpty() && value.contains(sep)) ||
                 (value.size() == 7 &&
                  value.compare(QLatin1String("ClassID"), Qt::CaseInsensitive) == 0);
-    if (!quote && out.size() < 29 && sep != u",") {
+    const qsizetype at = textBefore + out.size();
+    if (!quote && at < 29 && sep != u",") {
         const qsizetype comma = value.indexOf(u',');
-        quote = comma >= 0 && out.size() + comma < 29;
+        quote = comma >= 0 && at + comma < 29;
     }
     if (!quote) {
         out += value;

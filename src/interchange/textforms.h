@@ -95,8 +95,10 @@ const std::vector<int> &dbcExportLayout(GameTable kind);
 // blank or control character (a TAB, a line break), the separator or a quote, or
 // one that reads "ClassID", is quoted, with each inner quote doubled. So is a
 // value whose ',' would fall within the text's first 29 characters of a ';' file
-// (the import would then split the whole text at commas).
-void appendExportValue(QString &out, QStringView value, QStringView sep);
+// (the import would then split the whole text at commas). textBefore: the
+// characters of the text that precede out (a text written block by block
+// empties out between blocks, and the rule counts from the start of the text).
+void appendExportValue(QString &out, QStringView value, QStringView sep, qsizetype textBefore = 0);
 
 // The line builders take `cell`, any callable giving the text form of a column
 // of the row being written ("" for null). They are templates so that the export
@@ -104,12 +106,13 @@ void appendExportValue(QString &out, QStringView value, QStringView sep);
 
 // Appends the row's SQLite text (columns 2..columnCount-1) to out.
 template <typename CellText>
-void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep)
+void appendSQLiteLine(QString &out, int columnCount, const CellText &cell, const QString &sep,
+                      qsizetype textBefore = 0)
 {
     for (int c = 2; c < columnCount; ++c) {
         if (c > 2)
             out += sep;
-        appendExportValue(out, cell(c), sep);
+        appendExportValue(out, cell(c), sep, textBefore);
     }
 }
 // Appends head + name + tail; nameColumn < 0 writes an empty name.
@@ -124,13 +127,14 @@ void appendNameLine(QString &out, int nameColumn, const CellText &cell, const QS
 }
 // Appends the DBC line: each value followed by sep.
 template <typename CellText>
-void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QString &sep)
+void appendDbcLine(QString &out, GameTable kind, const CellText &cell, const QString &sep,
+                   qsizetype textBefore = 0)
 {
     for (int column : dbcExportLayout(kind)) {
         if (column < 0)
             out += u'0';
         else
-            appendExportValue(out, cell(column), sep);
+            appendExportValue(out, cell(column), sep, textBefore);
         out += sep;
     }
 }

@@ -340,8 +340,11 @@ void TestExport::blocksGiveTheWholeTextsBytes()
     QFETCH(int, outMode);
     QFETCH(bool, dbc);
     QFETCH(qsizetype, blockChars);
+    // A comma early in a line is quoted only near the start of the whole text,
+    // never near the start of a block.
     addNamedItems({QStringLiteral("青铜剑"), QStringLiteral("两行\r\n的名字"),
-                   QStringLiteral("末行\n"), QString(), QStringLiteral("屠龙刀")});
+                   QStringLiteral("末行\n"), QString(), QStringLiteral("剑,盾"),
+                   QStringLiteral("屠龙刀")});
     ExportOptions o = options(GameTable::Item, outMode);
     o.dbc = dbc;
     o.addMode = 3;
