@@ -41,6 +41,20 @@ void clickCentre(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// The main window on the sample tree with `rows` items, the settings and the
+// tree living as long as it.
+struct BigItemWindow {
+    explicit BigItemWindow(int rows) : tree(bigTree(rows)) {}
+    bool activate()
+    {
+        s.form->activateWindow();
+        return QTest::qWaitForWindowActive(s.form.get());
+    }
+    TestSettings settings;
+    const ServerTree tree;
+    Session s;
+};
+
 QLabel *loadStatus(const Session &s)
 {
     return s.find<QLabel>(QStringLiteral("LoadStatus"));
@@ -72,11 +86,9 @@ private:
 void TestBackgroundLoadWindow::searchTypedWhileRowsArrive()
 {
     constexpr int rows = 200000;
-    TestSettings settings;
-    const ServerTree tree = bigTree(rows);
-    Session s;
-    s.form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    BigItemWindow w(rows);
+    QVERIFY(w.activate());
+    Session &s = w.s;
     DataGrid *grid = s.tab(0)->grid();
     Dataset &items = s.dm->UniStdItems;
     QTableView *view = grid->view();
@@ -221,11 +233,9 @@ void TestBackgroundLoadWindow::monsterTabOpensWithFirstRowsThenTheRest()
 void TestBackgroundLoadWindow::searchFoundOnlyInLaterRows()
 {
     constexpr int rows = 60000;
-    TestSettings settings;
-    const ServerTree tree = bigTree(rows);
-    Session s;
-    s.form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    BigItemWindow w(rows);
+    QVERIFY(w.activate());
+    Session &s = w.s;
     DataGrid *grid = s.tab(0)->grid();
     Dataset &items = s.dm->UniStdItems;
     QTableView *view = grid->view();
