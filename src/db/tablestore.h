@@ -192,7 +192,7 @@ public:
     void recordChange(std::unique_ptr<TableChange> change);
 
     // Puts rows the database holds already (a change undone or done again, a
-    // row the caller inserted) into the stored rows, with nothing written
+    // row the caller inserted or deleted) into the stored rows, with nothing written
     // anywhere and nothing described: the rows removed (by rowid), the cells
     // set, the whole rows inserted; then tells the views once, and they keep
     // showing their rows and show the rows put in. A row not held is passed

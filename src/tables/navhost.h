@@ -1,7 +1,9 @@
 #pragma once
 // What a game-table tab does when its record navigator raises AfterSaveDBDate:
 // the navigator's Insert and Delete only ask, the host inserts, deletes and
-// saves.
+// saves. This is the window's side: moving, inserting and editing are the
+// view's own business; deleting selected rows lends the view to the table's
+// row delete (rowdelete.h).
 #include "saveview.h"
 
 #include <QList>

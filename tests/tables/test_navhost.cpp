@@ -12,6 +12,8 @@ class TestNavHost : public QObject {
 private slots:
     void batchDelete_data();
     void batchDelete();
+    void batchDeleteLeavesTheCursor_data();
+    void batchDeleteLeavesTheCursor();
     void saveReportsARefusal();
 };
 
@@ -67,6 +69,42 @@ void TestNavHost::batchDelete()
     // Without BatchDel the selection deletes nothing.
     QVERIFY(!NavigatorHostAction(f.items, NavButton::Delete, {0, 1}, false));
     QCOMPARE(f.count("item"), left.size());
+}
+
+void TestNavHost::batchDeleteLeavesTheCursor_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("every");  // every n-th shown row from `from` on is selected
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("currentAfter");  // its ClassID
+    QTest::newRow("a few rows, the current one stays") << 9 << 0 << 3 << 4 << "4";
+    QTest::newRow("a few rows, the current one goes") << 9 << 0 << 3 << 3 << "4";
+    QTest::newRow("many rows, the current one stays") << 900 << 0 << 2 << 5 << "5";
+    QTest::newRow("many rows, the current one goes") << 900 << 0 << 2 << 4 << "5";
+    QTest::newRow("the current row and every row after it go") << 9 << 6 << 1 << 7 << "5";
+    QTest::newRow("many rows, the last with the current one") << 901 << 0 << 2 << 900 << "899";
+}
+
+void TestNavHost::batchDeleteLeavesTheCursor()
+{
+    QFETCH(int, rows);
+    QFETCH(int, from);
+    QFETCH(int, every);
+    QFETCH(int, current);
+    QFETCH(QString, currentAfter);
+    TablesFixture f;
+    f.db.exec("begin");
+    for (int i = 0; i < rows; ++i)
+        f.exec("insert into item(ClassID, Name) values(?, ?)", {i, QStringLiteral("n%1").arg(i)});
+    f.db.exec("commit");
+    f.openViews();
+    QList<int> selected;
+    for (int r = from; r < rows; r += every)
+        selected << r;
+    f.items.moveTo(current);
+    QVERIFY(NavigatorHostAction(f.items, NavButton::Delete, selected, true));
+    QCOMPARE(f.items.text(f.items.columnIndex(QStringLiteral("ClassID"))), currentAfter);
 }
 
 void TestNavHost::saveReportsARefusal()
