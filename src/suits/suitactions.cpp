@@ -220,7 +220,12 @@ void SuitTab::DBGridEh5KeyDown(int key)
 
 void SuitTab::MenuItem1Click()
 {
-    withoutFollowing([this] { CopySuit(*m_suits, Suite()); });
+    withoutFollowing([this] {
+        // The source stays current, as the loan leaves it.
+        ViewLoan loan(*m_suits);
+        const int row = m_suits->recNo() >= 0 ? m_suits->physicalRow(m_suits->recNo()) : -1;
+        CopySuit(m_suits->table(), Suite(), row);
+    });
 }
 
 // The rows an operation passes on its way are not shown one by one; the panel
@@ -279,6 +284,27 @@ QList<int> SuitTab::wholeRowsSelected() const
     return rows;
 }
 
+// The selected suits when batch delete is on (none when it is off), or the
+// current suit when none is selected.
+void SuitTab::deleteSuits()
+{
+    if (!m_suits->isActive())
+        return;
+    const QList<int> selected = wholeRowsSelected();
+    QList<int> shown;
+    if (selected.isEmpty()) {
+        if (m_suits->recNo() >= 0)
+            shown << m_suits->recNo();
+    } else if (RzDBNavigatorEx4->BatchDel()) {
+        shown = selected;
+    }
+    ViewLoan loan(*m_suits);
+    loan.stayWhereLeft();
+    DeleteSuits(m_suits->table(), Suite(), m_suits->storedRows(shown));
+    // Nothing deleted is no change: the suits are as saved as the stack says.
+    Suite().Save = !m_undo->isClean();
+}
+
 void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
 {
     switch (button) {
@@ -286,9 +312,15 @@ void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)
     case nbPrior:
     case nbNext:
     case nbLast: postSuit(); break;
-    case nbInsert: withoutFollowing([this] { InsertSuit(*m_suits, Suite()); }); break;
+    case nbInsert:
+        withoutFollowing([this] {
+            ViewLoan loan(*m_suits);
+            const int row = InsertSuit(m_suits->table(), Suite());
+            loan.returnTo(m_suits->table().bookmark(row));
+        });
+        break;
     case nbDelete:
-        DeleteSuits(*m_suits, Suite(), wholeRowsSelected(), RzDBNavigatorEx4->BatchDel());
+        deleteSuits();
         DBGridEh5->selectionModel()->clearSelection();
         ShowSuit();
         break;

@@ -1,10 +1,11 @@
 #include "suitedit.h"
 
+#include "columnstore.h"
 #include "dataset.h"
 #include "errors.h"
 #include "suittable.h"
 #include "tablechange.h"
-#include "viewloan.h"
+#include "tablestore.h"
 
 #include <algorithm>
 
@@ -35,6 +36,28 @@ void keepCount(ChangeGroup &group, TSuite &suite, qint32 before)
         group.change()->addStep(std::make_unique<SuitCountStep>(suite, before));
 }
 
+// Puts one whole row into the table (in memory: it gets the next rowid) and
+// describes it; the views hear of it once and show it whatever their filters.
+// Returns its stored row. Throws AppError for a value a column cannot hold,
+// before anything is stored.
+int insertRow(TableStore &table, const QString &text, QVector<QVariant> values)
+{
+    values.resize(table.columnCount());
+    for (int c = 0; c < table.columnCount(); ++c)
+        values[c] = TableStore::coerce(table.column(c), values[c]);
+    const qint64 id = table.nextMemoryRowId();
+    if (table.keepsChanges()) {
+        auto change = std::make_unique<TableChange>(table, text);
+        change->addInsertedRow(id, values);
+        table.recordChange(std::move(change));
+    }
+    TableStore::Restored put;
+    put.text = text;
+    put.inserted.emplace_back(id, std::move(values));
+    table.restore(put);
+    return table.physicalOfRowId(id);
+}
+
 QStringList nonBlank(const QStringList &lines)
 {
     QStringList out;
@@ -45,55 +68,49 @@ QStringList nonBlank(const QStringList &lines)
 }
 }  // namespace
 
-void InsertSuit(Dataset &table, TSuite &suite)
+int InsertSuit(TableStore &table, TSuite &suite)
 {
-    table.checkBrowseMode();
+    if (!table.holdsRows())
+        throw AppError(QStringLiteral("套装表没有打开"));
     ChangeGroup group(table, QStringLiteral("新增套装"));
-    table.last();
-    table.append();
-    try {
-        table.setValue(SuitCol::Number, suite.Cout);
-        table.setValue(SuitCol::Name, QStringLiteral("待编辑"));
-        table.setValue(SuitCol::ItemColor, 215);
-        table.setValue(SuitCol::AbilColor, 215);
-        table.setValue(SuitCol::ClientShow, 1);
-        table.setValue(SuitCol::CalcByPercent, 1);
-        table.setValue(SuitCol::Hint, kActivated);
-        table.post();
-    } catch (...) {
-        table.cancel();
-        throw;
-    }
+    QVector<QVariant> values(table.columnCount());
+    values[SuitCol::Number] = suite.Cout;
+    values[SuitCol::Name] = QStringLiteral("待编辑");
+    values[SuitCol::ItemColor] = 215;
+    values[SuitCol::AbilColor] = 215;
+    values[SuitCol::ClientShow] = 1;
+    values[SuitCol::CalcByPercent] = 1;
+    values[SuitCol::Hint] = kActivated;
+    const int row = insertRow(table, QStringLiteral("新增套装"), values);
     ++suite.Cout;
     keepCount(group, suite, suite.Cout - 1);
     suite.Save = true;
+    return row;
 }
 
-int DeleteSuits(Dataset &table, TSuite &suite, const QList<int> &selectedRows, bool batchDel)
+int DeleteSuits(TableStore &table, TSuite &suite, const std::vector<int> &rows)
 {
-    if (!table.isActive())
+    if (!table.holdsRows())
         return 0;
-    table.checkBrowseMode();
     ChangeGroup group(table, QStringLiteral("删除套装"));
-    int deleted = 0;
-    if (selectedRows.isEmpty()) {
-        if (table.recNo() >= 0) {
-            table.deleteRow();
-            deleted = 1;
-        }
-    } else if (batchDel) {
-        QList<Dataset::Bookmark> marks;
-        for (int r : selectedRows)
-            if (const Dataset::Bookmark b = table.bookmarkAt(r); b > 0)
-                marks << b;
-        ViewLoan loan(table);
-        loan.stayWhereLeft();
-        for (Dataset::Bookmark b : marks)
-            if (table.gotoBookmark(b)) {
-                table.deleteRow();
-                ++deleted;
-            }
+    TableStore::Restored out;
+    out.text = QStringLiteral("删除套装");
+    std::unique_ptr<TableChange> change;
+    if (table.keepsChanges())
+        change = std::make_unique<TableChange>(table, out.text);
+    for (int r : rows) {
+        if (r < 0 || r >= table.rowCount())
+            continue;
+        const qint64 id = table.rowId(r);
+        if (std::find(out.removed.begin(), out.removed.end(), id) != out.removed.end())
+            continue;
+        out.removed.push_back(id);
+        if (change)
+            change->addDeletedRow(id, table.row(r));
     }
+    const int deleted = int(out.removed.size());
+    table.recordChange(std::move(change));
+    table.restore(out);
     suite.Cout -= deleted;
     keepCount(group, suite, suite.Cout + deleted);
     if (group.change() && deleted > 1)
@@ -102,37 +119,22 @@ int DeleteSuits(Dataset &table, TSuite &suite, const QList<int> &selectedRows, b
     return deleted;
 }
 
-void CopySuit(Dataset &table, TSuite &suite)
+int CopySuit(TableStore &table, TSuite &suite, int row)
 {
-    if (!table.isActive() || table.recNo() < 0)
-        return;
-    table.checkBrowseMode();
+    if (!table.holdsRows() || row < 0 || row >= table.rowCount())
+        return -1;
     ChangeGroup group(table, QStringLiteral("复制套装"));
-    const Dataset::Bookmark source = table.bookmark();
-    QVector<QVariant> values(table.columnCount());
-    for (int c = 0; c < table.columnCount(); ++c)
-        values[c] = table.value(c);
+    QVector<QVariant> values = table.row(row);
     values[SuitCol::Number] = suite.Cout;
     if (values[SuitCol::Hint].toString().isEmpty())
         values[SuitCol::Hint] = kActivated;
     for (int c = SuitCol::ItemColor; c < SuitCol::FirstAttr + SuitCol::AttrCount; ++c)
         if (values[c].isNull() || values[c].toString().isEmpty())
             values[c] = 0;
-    table.last();
-    table.append();
-    try {
-        for (int c = 0; c < table.columnCount(); ++c)
-            if (!values[c].isNull())
-                table.setValue(c, values[c]);
-        table.post();
-    } catch (...) {
-        table.cancel();
-        table.gotoBookmark(source);
-        throw;
-    }
+    const int copy = insertRow(table, QStringLiteral("复制套装"), values);
     ++suite.Cout;
     keepCount(group, suite, suite.Cout - 1);
-    table.gotoBookmark(source);
+    return copy;
 }
 
 QString suitReplaceMessage(SuitReplaceCheck check)
@@ -145,44 +147,53 @@ QString suitReplaceMessage(SuitReplaceCheck check)
     return QString();
 }
 
-SuitReplaceCheck SuitKeywordReplace(Dataset &table, QStringList keywords, QStringList replacements)
+SuitReplaceCheck checkSuitReplace(const QStringList &keywords, const QStringList &replacements)
 {
+    const QStringList keys = nonBlank(keywords);
+    const QStringList repl = nonBlank(replacements);
+    if (keys.isEmpty() || repl.isEmpty())
+        return SuitReplaceCheck::Empty;
+    if (keys.size() != repl.size())
+        return SuitReplaceCheck::CountMismatch;
+    return SuitReplaceCheck::Ok;
+}
+
+SuitReplaceCheck SuitKeywordReplace(TableStore &table, const std::vector<int> &rows,
+                                    QStringList keywords, QStringList replacements)
+{
+    if (const SuitReplaceCheck check = checkSuitReplace(keywords, replacements);
+        check != SuitReplaceCheck::Ok)
+        return check;
     keywords = nonBlank(keywords);
     replacements = nonBlank(replacements);
-    if (keywords.isEmpty() || replacements.isEmpty())
-        return SuitReplaceCheck::Empty;
-    if (keywords.size() != replacements.size())
-        return SuitReplaceCheck::CountMismatch;
-    if (!table.isActive())
+    if (!table.holdsRows())
         return SuitReplaceCheck::Ok;
 
-    table.checkBrowseMode();
-    // Every suit it changes is one step on the table's undo stack.
-    ChangeGroup group(table, QStringLiteral("套装关键字替换"));
-    // The category filter stays: only the suits it shows are handled.
-    ViewLoan loan(table, {.search = true});
-    loan.returnTo(loan.remembered(), ViewLoan::Otherwise::First);
     QVector<int> columns {SuitCol::Name};
     for (int k = 0; k < SuitCol::SlotCount; ++k)
         columns << SuitCol::FirstSlot + k;
     columns << SuitCol::Hint;
 
-    for (int r = 0; r < table.recordCount(); ++r) {
-        table.moveTo(r);
+    // Every suit it changes is one step of one command.
+    ChangeGroup group(table, QStringLiteral("套装关键字替换"));
+    TableStore::Write write(table, QStringLiteral("套装关键字替换"));
+    for (int r : rows) {
+        if (r < 0 || r >= table.rowCount())
+            continue;
         for (int c : columns) {
-            const QString text = table.text(c);
+            const QString text = table.cells(c).display(r);
             for (int k = 0; k < keywords.size(); ++k) {
                 if (!text.contains(keywords[k], Qt::CaseInsensitive))
                     continue;
                 QString changed = text;
                 changed.replace(keywords[k], replacements[k], Qt::CaseSensitive);
                 if (changed != text)
-                    setSuitValue(table, c, changed);
+                    write.set(r, c, suitValue(table, c, changed));
                 break;
             }
         }
-        table.post();
     }
+    write.commit();
     return SuitReplaceCheck::Ok;
 }
 

@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "suitedit.h"
+#include "viewloan.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -36,21 +37,25 @@ SuitKeywordReplaceDialog::SuitKeywordReplaceDialog(DataGrid *suitGrid, QWidget *
 
 void SuitKeywordReplaceDialog::Button1Click()
 {
-    Dataset *table = m_grid->dataset();
+    Dataset *view = m_grid->dataset();
     const QStringList keys = Memo1->toPlainText().split(u'\n');
     const QStringList repl = Memo2->toPlainText().split(u'\n');
-    m_grid->beginUpdate();
-    SuitReplaceCheck check = SuitReplaceCheck::Ok;
-    try {
-        check = SuitKeywordReplace(*table, keys, repl);
-    } catch (...) {
-        m_grid->endUpdate();
-        throw;
-    }
-    m_grid->endUpdate();
-    if (check != SuitReplaceCheck::Ok) {
+    if (const SuitReplaceCheck check = checkSuitReplace(keys, repl); check != SuitReplaceCheck::Ok) {
         Messages::instance().information(suitReplaceMessage(check));
         return;
+    }
+    if (view->isActive()) {
+        m_grid->beginUpdate();
+        try {
+            // The category filter stays: only the suits it shows are handled.
+            ViewLoan loan(*view, {.search = true});
+            loan.returnTo(loan.remembered(), ViewLoan::Otherwise::First);
+            SuitKeywordReplace(view->table(), view->shownStoredRows(), keys, repl);
+        } catch (...) {
+            m_grid->endUpdate();
+            throw;
+        }
+        m_grid->endUpdate();
     }
     Messages::instance().information(QStringLiteral("替换完成！"));
 }

@@ -251,7 +251,8 @@ void SuitSidePanel::writeBack(const QString &column, const QVariant &value)
         return;
     const bool wasBrowsing = m_suits->state() == Dataset::State::Browse;
     try {
-        setSuitValue(*m_suits, m_suits->columnIndex(column), value);
+        const int c = m_suits->columnIndex(column);
+        m_suits->setValue(c, suitValue(m_suits->table(), c, value));
         m_suits->post();
     } catch (...) {
         // A refused value leaves the suit as it was (unless the user was

@@ -209,6 +209,8 @@ private:
     void attachSkillPopup();
     void postSuit();
     QList<int> wholeRowsSelected() const;
+    // The navigator's delete: the suits its batch switch and the selection name.
+    void deleteSuits();
     QString serverRoot() const;
     void focusChanged(QWidget *old, QWidget *now);
 

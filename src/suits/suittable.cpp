@@ -1,6 +1,7 @@
 #include "suittable.h"
 
 #include "codepagetables.h"
+#include "columnstore.h"
 #include "dataset.h"
 #include "errors.h"
 #include "helpers.h"
@@ -225,8 +226,8 @@ QString cutToCodePageBytes(const QString &text, int maxBytes)
 
 namespace {
 
-// What setSuitValue stores for v in column c; throws AppError as it does.
-QVariant suitValue(const Dataset &table, int c, const QVariant &v)
+// suitValue before the column's own conversion.
+QVariant suitCellValue(const TableStore &table, int c, const QVariant &v)
 {
     if (isSuitSlotColumn(c) && v.isValid() && !v.isNull())
         return cutToCodePageBytes(v.toString(), SuitCol::SlotBytes);
@@ -256,9 +257,9 @@ QVariant suitValue(const Dataset &table, int c, const QVariant &v)
 
 }  // namespace
 
-void setSuitValue(Dataset &table, int c, const QVariant &v)
+QVariant suitValue(const TableStore &table, int c, const QVariant &v)
 {
-    table.setValue(c, suitValue(table, c, v));
+    return TableStore::coerce(table.column(c), suitCellValue(table, c, v));
 }
 
 namespace {
@@ -383,7 +384,7 @@ void putSlotItems(DatasetRow &row, const Dataset &table, QStringView useItems,
             (!tables && fitsCodePageBytes(token, SuitCol::SlotBytes)))
             row.setText(c, token);
         else
-            row.setValue(c, suitValue(table, c, token.toString()));
+            row.setValue(c, suitCellValue(table.table(), c, token.toString()));
     }
 }
 
@@ -403,7 +404,8 @@ void putAttributes(DatasetRow &row, const Dataset &table, QStringView attribute)
         if (plainDecimal(token, n))
             row.setInteger(c, n);
         else
-            row.setValue(c, suitValue(table, c, attributeText(token, table.column(c).name)));
+            row.setValue(
+                c, suitCellValue(table.table(), c, attributeText(token, table.column(c).name)));
     }
 }
 
@@ -518,12 +520,12 @@ void SuitTableFill::finish()
 // call per piece, would cost more than the joining.
 namespace {
 
-QString joinCells(const Dataset &table, int row, int first, int count, QStringView empty)
+QString joinCells(const TableStore &table, int row, int first, int count, QStringView empty)
 {
     QVarLengthArray<QChar, 1024> joined;
     QString scratch;
     for (int k = 0; k < count; ++k) {
-        QStringView cell = table.textViewAt(row, first + k, scratch);
+        QStringView cell = table.cells(first + k).displayView(row, scratch);
         if (cell.isEmpty())
             cell = empty;
         joined.append(cell.data(), cell.size());
@@ -534,12 +536,22 @@ QString joinCells(const Dataset &table, int row, int first, int count, QStringVi
 
 }  // namespace
 
-QString suitUseItemsText(const Dataset &table, int row)
+QString suitUseItemsText(const TableStore &table, int row)
 {
     return joinCells(table, row, SuitCol::FirstSlot, SuitCol::SlotCount, kNull);
 }
 
-QString suitAttributeText(const Dataset &table, int row)
+QString suitAttributeText(const TableStore &table, int row)
 {
     return joinCells(table, row, SuitCol::FirstAttr, SuitCol::AttrCount, u"0");
+}
+
+QString suitUseItemsText(const Dataset &view, int shownRow)
+{
+    return suitUseItemsText(view.table(), view.physicalRow(shownRow));
+}
+
+QString suitAttributeText(const Dataset &view, int shownRow)
+{
+    return suitAttributeText(view.table(), view.physicalRow(shownRow));
 }

@@ -17,6 +17,7 @@
 class CodePageTables;
 class Dataset;
 class DatasetRow;
+class TableStore;
 class ViewLoan;
 struct DatasetColumn;
 
@@ -70,10 +71,11 @@ bool isSuitNumericColumn(int c);  // 19 … 62
 // Text cut to at most maxBytes bytes in the code page, never inside a character.
 QString cutToCodePageBytes(const QString &text, int maxBytes);
 
-// Stores v in column c of the current row the way the suit table holds it:
-// slot texts cut to 20 code-page bytes, unsigned 32-bit columns checked for
-// their range. Throws AppError for a value the column cannot hold.
-void setSuitValue(Dataset &table, int c, const QVariant &v);
+// What the suit table holds for v in column c: slot texts cut to 20
+// code-page bytes, unsigned 32-bit columns checked for their range, and then
+// converted as the column stores it. Throws AppError for a value the column
+// cannot hold.
+QVariant suitValue(const TableStore &table, int c, const QVariant &v);
 
 // Appends one suit row from a section (as the fill does); number goes into 编号.
 // On a value a column cannot hold the row is dropped and AppError names the
@@ -126,6 +128,9 @@ private:
     std::unique_ptr<ViewLoan> m_loan;
 };
 
-// The "UseItems" and "Attribute" texts of a shown row as the save writes them.
-QString suitUseItemsText(const Dataset &table, int row);
-QString suitAttributeText(const Dataset &table, int row);
+// The "UseItems" and "Attribute" texts of a stored row as the save writes them.
+QString suitUseItemsText(const TableStore &table, int row);
+QString suitAttributeText(const TableStore &table, int row);
+// The same of a row the view shows.
+QString suitUseItemsText(const Dataset &view, int shownRow);
+QString suitAttributeText(const Dataset &view, int shownRow);

@@ -6,6 +6,7 @@
 #include "suitedit.h"
 #include "suitfile.h"
 #include "suitskills.h"
+#include "suitviewops.h"
 #include "tablechange.h"
 
 #include <QSet>
@@ -57,24 +58,24 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"新增套装", [](Table &t) { InsertSuit(t.table, t.suite); }},
+    {"新增套装", [](Table &t) { insertSuitInView(t.table, t.suite); }},
     {"delete the current suit",
      [](Table &t) {
          t.table.moveTo(1);
-         DeleteSuits(t.table, t.suite, {}, true);
+         deleteSuitsInView(t.table, t.suite, {}, true);
      }},
     {"delete two selected suits",
      [](Table &t) {
-         DeleteSuits(t.table, t.suite, {0, 3}, true);
+         deleteSuitsInView(t.table, t.suite, {0, 3}, true);
      }},
     {"copy a suit",
      [](Table &t) {
          t.table.moveTo(1);
-         CopySuit(t.table, t.suite);
+         copyCurrentSuit(t.table, t.suite);
      }},
     {"keyword replace",
      [](Table &t) {
-         SuitKeywordReplace(t.table, {"戒", "镯"}, {"指环", "环"});
+         replaceInView(t.table, {"戒", "镯"}, {"指环", "环"});
      }},
     {"import",
      [](Table &t) {
@@ -165,7 +166,7 @@ void TestSuitEdit::insertSuit()
 {
     Table t;
     t.suite.Save = false;
-    InsertSuit(t.table, t.suite);
+    insertSuitInView(t.table, t.suite);
     QCOMPARE(t.table.recordCount(), 5);
     QCOMPARE(t.table.recNo(), 4);
     QCOMPARE(t.cell(4, SuitCol::Number), QStringLiteral("4"));
@@ -197,7 +198,7 @@ void TestSuitEdit::deleteSuits()
     QFETCH(QStringList, left);
     Table t;
     t.table.moveTo(1);
-    const int deleted = DeleteSuits(t.table, t.suite, selected, batch);
+    const int deleted = deleteSuitsInView(t.table, t.suite, selected, batch);
     QCOMPARE(t.column(SuitCol::Number), left);
     QCOMPARE(deleted, 4 - left.size());
     QCOMPARE(t.suite.Cout, left.size());
@@ -210,7 +211,7 @@ void TestSuitEdit::copySuit()
     t.table.moveTo(1);
     t.table.setValue(SuitCol::ItemColor, QVariant());
     t.table.post();
-    CopySuit(t.table, t.suite);
+    copyCurrentSuit(t.table, t.suite);
     QVERIFY(!t.suite.Save);
     QCOMPARE(t.suite.Cout, 5);
     QCOMPARE(t.table.recNo(), 1);  // the source stays current
@@ -225,7 +226,7 @@ void TestSuitEdit::copySuit()
     QVERIFY(t.table.isNullAt(4, SuitCol::FirstSlot));  // text columns stay empty
 
     t.table.moveTo(0);  // a suit without a note
-    CopySuit(t.table, t.suite);
+    copyCurrentSuit(t.table, t.suite);
     QCOMPARE(t.cell(5, SuitCol::Hint), QStringLiteral("套装已激活."));
     QCOMPARE(t.cell(5, SuitCol::Number), QStringLiteral("5"));
 }
@@ -252,7 +253,7 @@ void TestSuitEdit::replaceChecks()
     QFETCH(QStringList, repl);
     QFETCH(int, check);
     Table t;
-    QCOMPARE(int(SuitKeywordReplace(t.table, keys, repl)), check);
+    QCOMPARE(int(replaceInView(t.table, keys, repl)), check);
     QCOMPARE(suitReplaceMessage(SuitReplaceCheck::Empty), QStringLiteral("替换的数据为空！"));
     QCOMPARE(suitReplaceMessage(SuitReplaceCheck::CountMismatch),
              QStringLiteral("替换的数据数量不相等！"));
@@ -266,7 +267,7 @@ void TestSuitEdit::replaceOneKeywordPerColumn()
     // 戒指 is in a slot and the note of suit 1: both change. 玉 is in the same
     // slot but comes second: not applied there. "ring" matches "Ring" without
     // regard to case, but replacing matches case: the name stays.
-    QCOMPARE(SuitKeywordReplace(t.table, {"ring", "戒", "玉"}, {"RING", "指环", "宝"}),
+    QCOMPARE(replaceInView(t.table, {"ring", "戒", "玉"}, {"RING", "指环", "宝"}),
              SuitReplaceCheck::Ok);
     QCOMPARE(t.table.searchText(), QStringLiteral("刀"));
     t.table.setSearchText({});
@@ -281,7 +282,7 @@ void TestSuitEdit::replaceOnlyShownSuits()
     Table t;
     SuitCategoryFilter cats;
     cats.toggle("武器", t.table);
-    QCOMPARE(SuitKeywordReplace(t.table, {"镯"}, {"环"}), SuitReplaceCheck::Ok);
+    QCOMPARE(replaceInView(t.table, {"镯"}, {"环"}), SuitReplaceCheck::Ok);
     cats.clearAll(t.table);
     QCOMPARE(t.cell(0, SuitCol::FirstSlot + 5), QStringLiteral("金环"));  // has a weapon
     QCOMPARE(t.cell(3, SuitCol::FirstSlot + 6), QStringLiteral("银镯"));  // has none: not shown

@@ -1,0 +1,60 @@
+#pragma once
+// The suit operations called as the suit tab calls them: the tab lends its
+// view (ViewLoan) and hands the operation the table and the stored rows it
+// works on, then the view shows where the operation left things.
+#include "dataset.h"
+#include "suitedit.h"
+#include "viewloan.h"
+
+namespace SuitTest {
+
+// The navigator's insert: the new suit becomes current.
+inline int insertSuitInView(Dataset &view, TSuite &suite)
+{
+    ViewLoan loan(view);
+    const int row = InsertSuit(view.table(), suite);
+    loan.returnTo(view.table().bookmark(row));
+    return row;
+}
+
+// The navigator's delete: the selected rows when batch delete is on (none
+// when it is off), the current row when none is selected.
+inline int deleteSuitsInView(Dataset &view, TSuite &suite, const QList<int> &selected,
+                             bool batchDel)
+{
+    if (!view.isActive())
+        return 0;
+    QList<int> shown;
+    if (selected.isEmpty()) {
+        if (view.recNo() >= 0)
+            shown << view.recNo();
+    } else if (batchDel) {
+        shown = selected;
+    }
+    ViewLoan loan(view);
+    loan.stayWhereLeft();
+    return DeleteSuits(view.table(), suite, view.storedRows(shown));
+}
+
+// F1: copies the current suit, which stays current.
+inline int copyCurrentSuit(Dataset &view, TSuite &suite)
+{
+    ViewLoan loan(view);
+    return CopySuit(view.table(), suite,
+                    view.recNo() >= 0 ? view.physicalRow(view.recNo()) : -1);
+}
+
+// The replace dialog: the suits the view shows with its search text set aside.
+inline SuitReplaceCheck replaceInView(Dataset &view, const QStringList &keys,
+                                      const QStringList &repl)
+{
+    if (const SuitReplaceCheck check = checkSuitReplace(keys, repl); check != SuitReplaceCheck::Ok)
+        return check;
+    if (!view.isActive())
+        return SuitReplaceCheck::Ok;
+    ViewLoan loan(view, {.search = true});
+    loan.returnTo(loan.remembered(), ViewLoan::Otherwise::First);
+    return SuitKeywordReplace(view.table(), view.shownStoredRows(), keys, repl);
+}
+
+}  // namespace SuitTest
