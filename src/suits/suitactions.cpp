@@ -18,6 +18,7 @@
 #include "suitsidepanel.h"
 #include "suitskilladddialog.h"
 #include "suittable.h"
+#include "viewloan.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -301,8 +302,6 @@ void SuitTab::deleteSuits()
     ViewLoan loan(*m_suits);
     loan.stayWhereLeft();
     DeleteSuits(m_suits->table(), Suite(), m_suits->storedRows(shown));
-    // Nothing deleted is no change: the suits are as saved as the stack says.
-    Suite().Save = !m_undo->isClean();
 }
 
 void SuitTab::RzDBNavigatorEx4AfterSaveDBDate(TRzNavigatorButton button)

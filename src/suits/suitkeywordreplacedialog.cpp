@@ -40,7 +40,8 @@ void SuitKeywordReplaceDialog::Button1Click()
     Dataset *view = m_grid->dataset();
     const QStringList keys = Memo1->toPlainText().split(u'\n');
     const QStringList repl = Memo2->toPlainText().split(u'\n');
-    if (const SuitReplaceCheck check = checkSuitReplace(keys, repl); check != SuitReplaceCheck::Ok) {
+    if (const SuitReplaceCheck check = checkSuitReplace(keys, repl);
+        check != SuitReplaceCheck::Ok) {
         Messages::instance().information(suitReplaceMessage(check));
         return;
     }

@@ -40,8 +40,7 @@ inline int deleteSuitsInView(Dataset &view, TSuite &suite, const QList<int> &sel
 inline int copyCurrentSuit(Dataset &view, TSuite &suite)
 {
     ViewLoan loan(view);
-    return CopySuit(view.table(), suite,
-                    view.recNo() >= 0 ? view.physicalRow(view.recNo()) : -1);
+    return CopySuit(view.table(), suite, view.recNo() >= 0 ? view.physicalRow(view.recNo()) : -1);
 }
 
 // The replace dialog: the suits the view shows with its search text set aside.

@@ -2,12 +2,14 @@
 // keyword replace, categories and the colour table.
 #include "suitfixture.h"
 
+#include "columnstore.h"
 #include "suitcolors.h"
 #include "suitedit.h"
 #include "suitfile.h"
 #include "suitskills.h"
 #include "suitviewops.h"
 #include "tablechange.h"
+#include "tablestore.h"
 
 #include <QSet>
 #include <QTest>
@@ -102,6 +104,8 @@ private slots:
     void replaceChecks();
     void replaceOneKeywordPerColumn();
     void replaceOnlyShownSuits();
+    void operationsTakeStoredRows_data();
+    void operationsTakeStoredRows();
     void categories();
     void colourTable();
     void eachOperationIsOneUndoableChange_data();
@@ -286,6 +290,63 @@ void TestSuitEdit::replaceOnlyShownSuits()
     cats.clearAll(t.table);
     QCOMPARE(t.cell(0, SuitCol::FirstSlot + 5), QStringLiteral("金环"));  // has a weapon
     QCOMPARE(t.cell(3, SuitCol::FirstSlot + 6), QStringLiteral("银镯"));  // has none: not shown
+}
+
+void TestSuitEdit::operationsTakeStoredRows_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QStringList>("stored");  // 编号 and 套装名称 of every stored row after it
+    QTest::addColumn<QStringList>("shown");  // 编号 of the rows the view shows after it
+    QTest::addColumn<int>("current");  // 编号 of the current row after it
+    QTest::newRow("delete rows the view hides")
+        << 0 << QStringList {"0 臂甲", "2 刀"} << QStringList {"0", "2"} << 2;
+    QTest::newRow("delete the current row and a hidden one")
+        << 1 << QStringList {"0 臂甲", "1 Ring Set; 二"} << QStringList {"0"} << 0;
+    QTest::newRow("copy a hidden row")
+        << 2 << QStringList {"0 臂甲", "1 Ring Set; 二", "2 刀", "3 衣", "4 衣"}
+        << QStringList {"0", "2", "4"} << 2;
+    QTest::newRow("insert while filtered")
+        << 3 << QStringList {"0 臂甲", "1 Ring Set; 二", "2 刀", "3 衣", "4 待编辑"}
+        << QStringList {"0", "2", "4"} << 2;
+    QTest::newRow("replace in a hidden row only")
+        << 4 << QStringList {"0 臂甲", "1 Ring Set; 二", "2 刀", "3 衫"} << QStringList {"0", "2"}
+        << 2;
+}
+
+// The operations work on the stored rows they are given, whatever the view
+// shows; the view keeps showing its rows and its current row, and shows the
+// rows put in whatever its filter.
+void TestSuitEdit::operationsTakeStoredRows()
+{
+    QFETCH(int, operation);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    QFETCH(int, current);
+    Table t;
+    SuitCategoryFilter cats;
+    cats.toggle("武器", t.table);  // shows suits 0 and 2 (stored rows 0 and 2)
+    t.table.moveTo(1);
+    TableStore &table = t.table.table();
+    int made = -2;
+    switch (operation) {
+    case 0: QCOMPARE(DeleteSuits(table, t.suite, {1, 3, 3}), 2); break;
+    case 1: QCOMPARE(DeleteSuits(table, t.suite, {2, 3}), 2); break;
+    case 2: made = CopySuit(table, t.suite, 3); break;
+    case 3: made = InsertSuit(table, t.suite); break;
+    case 4:
+        QCOMPARE(SuitKeywordReplace(table, {3}, {"衣", "刀"}, {"衫", "剑"}), SuitReplaceCheck::Ok);
+        break;
+    }
+    if (made != -2)
+        QCOMPARE(made, 4);
+    QStringList all;
+    for (int p = 0; p < table.rowCount(); ++p)
+        all << table.cells(SuitCol::Number).display(p) + u' ' +
+                   table.cells(SuitCol::Name).display(p);
+    QCOMPARE(all, stored);
+    QCOMPARE(t.column(SuitCol::Number), shown);
+    QCOMPARE(t.table.text(SuitCol::Number), QString::number(current));
+    QCOMPARE(t.suite.Cout, stored.size());
 }
 
 void TestSuitEdit::categories()
