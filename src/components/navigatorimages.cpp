@@ -9,6 +9,99 @@ namespace {
 
 constexpr int kIconSize = 16;
 
+// The shapes are drawn on a 16 by 16 grid, in the colour the painter's brush
+// (filled shapes) or a pen of their own (strokes) carries.
+
+// A triangle pointing to tipX from a base at baseX, the height of the picture.
+void drawTriangle(QPainter &p, qreal tipX, qreal baseX)
+{
+    QPainterPath path;
+    path.moveTo(tipX, 8);
+    path.lineTo(baseX, 3);
+    path.lineTo(baseX, 13);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+// First, prior, next, last: a triangle, with a bar at the end for first and last.
+void drawMove(QPainter &p, int ordinal)
+{
+    switch (ordinal) {
+    case nbFirst:
+        p.drawRect(QRectF(3, 3, 2, 10));
+        drawTriangle(p, 5.5, 12);
+        break;
+    case nbPrior: drawTriangle(p, 4.5, 11); break;
+    case nbNext: drawTriangle(p, 11.5, 5); break;
+    case nbLast:
+        drawTriangle(p, 10.5, 4);
+        p.drawRect(QRectF(11, 3, 2, 10));
+        break;
+    default: break;
+    }
+}
+
+void drawPlus(QPainter &p)
+{
+    p.drawRect(QRectF(7, 3, 2.5, 10));
+    p.drawRect(QRectF(3, 6.75, 10, 2.5));
+}
+
+void drawMinus(QPainter &p)
+{
+    p.drawRect(QRectF(3, 6.75, 10, 2.5));
+}
+
+// A pencil lying from lower left to upper right.
+void drawPencil(QPainter &p)
+{
+    QPainterPath body;
+    body.moveTo(3, 13);
+    body.lineTo(3.8, 10.2);
+    body.lineTo(10.8, 3.2);
+    body.lineTo(12.8, 5.2);
+    body.lineTo(5.8, 12.2);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+void drawCheck(QPainter &p, const QColor &color)
+{
+    QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath check;
+    check.moveTo(3.5, 8.5);
+    check.lineTo(6.5, 11.5);
+    check.lineTo(12.5, 4.5);
+    p.drawPath(check);
+}
+
+void drawCross(QPainter &p, const QColor &color)
+{
+    QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+    p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+}
+
+// An open circle with an arrow head at its open end.
+void drawRefresh(QPainter &p, const QColor &color)
+{
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath head;
+    head.moveTo(9.2, 1.8);
+    head.lineTo(13.6, 3.4);
+    head.lineTo(10.2, 6.8);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
 // One picture of the bar. The disabled variant is the same shape in grey with
 // a white offset shadow, the usual etched look of a disabled tool button.
 void drawShape(QPainter &p, int ordinal, const QColor &color)
@@ -16,75 +109,17 @@ void drawShape(QPainter &p, int ordinal, const QColor &color)
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    auto triangle = [&](qreal tipX, qreal baseX) {
-        QPainterPath path;
-        path.moveTo(tipX, 8);
-        path.lineTo(baseX, 3);
-        path.lineTo(baseX, 13);
-        path.closeSubpath();
-        p.drawPath(path);
-    };
     switch (ordinal) {
     case nbFirst:
-        p.drawRect(QRectF(3, 3, 2, 10));
-        triangle(5.5, 12);
-        break;
-    case nbPrior: triangle(4.5, 11); break;
-    case nbNext: triangle(11.5, 5); break;
-    case nbLast:
-        triangle(10.5, 4);
-        p.drawRect(QRectF(11, 3, 2, 10));
-        break;
-    case nbInsert:
-        p.drawRect(QRectF(7, 3, 2.5, 10));
-        p.drawRect(QRectF(3, 6.75, 10, 2.5));
-        break;
-    case nbDelete: p.drawRect(QRectF(3, 6.75, 10, 2.5)); break;
-    case nbEdit: {
-        // A pencil lying from lower left to upper right.
-        QPainterPath body;
-        body.moveTo(3, 13);
-        body.lineTo(3.8, 10.2);
-        body.lineTo(10.8, 3.2);
-        body.lineTo(12.8, 5.2);
-        body.lineTo(5.8, 12.2);
-        body.closeSubpath();
-        p.drawPath(body);
-        break;
-    }
-    case nbPost: {
-        QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath check;
-        check.moveTo(3.5, 8.5);
-        check.lineTo(6.5, 11.5);
-        check.lineTo(12.5, 4.5);
-        p.drawPath(check);
-        break;
-    }
-    case nbCancel: {
-        QPen pen(color, 2.4, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-        p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-        break;
-    }
-    case nbRefresh: {
-        QPen pen(color, 2.0, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 270 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        QPainterPath head;  // arrow head at the open end of the arc
-        head.moveTo(9.2, 1.8);
-        head.lineTo(13.6, 3.4);
-        head.lineTo(10.2, 6.8);
-        head.closeSubpath();
-        p.drawPath(head);
-        break;
-    }
+    case nbPrior:
+    case nbNext:
+    case nbLast: drawMove(p, ordinal); break;
+    case nbInsert: drawPlus(p); break;
+    case nbDelete: drawMinus(p); break;
+    case nbEdit: drawPencil(p); break;
+    case nbPost: drawCheck(p, color); break;
+    case nbCancel: drawCross(p, color); break;
+    case nbRefresh: drawRefresh(p, color); break;
     default: break;
     }
 }
