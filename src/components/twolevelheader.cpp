@@ -49,14 +49,8 @@ QSize TwoLevelHeader::sizeHint() const
     return s;
 }
 
-void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
+QStyleOptionHeader TwoLevelHeader::sectionOption(int logical) const
 {
-    if (!rect.isValid())
-        return;
-    const QString title = titleOf(logical);
-    const QString upper = upperOf(title);
-    const bool twoLevels = !upper.isEmpty() || title.contains(QLatin1Char('|'));
-
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.section = logical;
@@ -66,7 +60,43 @@ void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         if (selectionModel()->currentIndex().column() == logical)
             opt.state |= QStyle::State_On;
     }
+    return opt;
+}
 
+int TwoLevelHeader::runEnd(int visual, const QString &upper, int step) const
+{
+    int end = visual;
+    for (int v = visual + step; v >= 0 && v < count(); v += step) {
+        const int l = logicalIndex(v);
+        if (isSectionHidden(l))
+            continue;
+        if (upperOf(titleOf(l)) != upper)
+            break;
+        end = v;
+    }
+    return end;
+}
+
+QRect TwoLevelHeader::mergedUpperRect(int logical, const QString &upper, const QRect &rect) const
+{
+    const int visual = visualIndex(logical);
+    const int firstVisual = runEnd(visual, upper, -1);
+    const int lastVisual = runEnd(visual, upper, +1);
+    const int left = sectionViewportPosition(logicalIndex(firstVisual));
+    const int lastLogical = logicalIndex(lastVisual);
+    const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
+    return QRect(left, rect.top(), right - left, rect.height() / 2);
+}
+
+void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logical) const
+{
+    if (!rect.isValid())
+        return;
+    const QString title = titleOf(logical);
+    const QString upper = upperOf(title);
+    const bool twoLevels = !upper.isEmpty() || title.contains(QLatin1Char('|'));
+
+    QStyleOptionHeader opt = sectionOption(logical);
     painter->save();
     painter->setClipRect(rect);
     if (!twoLevels) {
@@ -77,41 +107,15 @@ void TwoLevelHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         return;
     }
 
-    const int upperHeight = rect.height() / 2;
-    // Extent of the run of neighbouring visible sections sharing this upper text.
-    const int visual = visualIndex(logical);
-    int firstVisual = visual;
-    int lastVisual = visual;
-    for (int v = visual - 1; v >= 0; --v) {
-        const int l = logicalIndex(v);
-        if (isSectionHidden(l))
-            continue;
-        if (upperOf(titleOf(l)) != upper)
-            break;
-        firstVisual = v;
-    }
-    for (int v = visual + 1; v < count(); ++v) {
-        const int l = logicalIndex(v);
-        if (isSectionHidden(l))
-            continue;
-        if (upperOf(titleOf(l)) != upper)
-            break;
-        lastVisual = v;
-    }
-    const int left = sectionViewportPosition(logicalIndex(firstVisual));
-    const int lastLogical = logicalIndex(lastVisual);
-    const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
-    const QRect upperRect(left, rect.top(), right - left, upperHeight);
-    const QRect lowerRect(rect.left(), rect.top() + upperHeight, rect.width(),
-                          rect.height() - upperHeight);
-
-    opt.rect = upperRect;
+    opt.rect = mergedUpperRect(logical, upper, rect);
     opt.text = upper;
     opt.position = QStyleOptionHeader::Middle;
     // Draw the merged cell clipped to this section; the neighbours draw the rest.
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
 
-    opt.rect = lowerRect;
+    const int upperHeight = rect.height() / 2;
+    opt.rect =
+        QRect(rect.left(), rect.top() + upperHeight, rect.width(), rect.height() - upperHeight);
     opt.text = lowerOf(title);
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->restore();
