@@ -28,18 +28,21 @@ constexpr auto kFlags =
 
 }  // namespace
 
-CodePageTables::CodePageTables(const QByteArray &name) : m_pair(128 * 256, 0), m_encode(0x10000, 0)
-{
-    std::fill(std::begin(m_single), std::end(m_single), -1);
-    auto decoder = std::make_unique<QStringDecoder>(name.constData(), kFlags);
-    auto encoder = std::make_unique<QStringEncoder>(name.constData(), kFlags);
-    if (!decoder->isValid() || !encoder->isValid())
-        return;
+// Qt's converters of the code page. A code page converter keeps its error
+// flag, so after an error a new one is made.
+struct CodePageTables::Converters {
+    explicit Converters(const QByteArray &codePage)
+        : name(codePage), decoder(std::make_unique<QStringDecoder>(name.constData(), kFlags)),
+          encoder(std::make_unique<QStringEncoder>(name.constData(), kFlags))
+    {
+    }
+    bool isValid() const { return decoder->isValid() && encoder->isValid(); }
+
     // The one UTF-16 unit a sequence decodes to, -1 for anything else. A
     // replacement character or U+001A may stand for bytes Qt does not know,
-    // so those are left to Qt as well (but for the byte 0x1A itself). A code
-    // page converter keeps its error flag, so after an error a new one is made.
-    auto decodeAlone = [&](QByteArrayView bytes) -> int {
+    // so those are left to Qt as well (but for the byte 0x1A itself).
+    int decodeAlone(QByteArrayView bytes)
+    {
         const QString text = decoder->decode(bytes);
         if (decoder->hasError()) {
             decoder = std::make_unique<QStringDecoder>(name.constData(), kFlags);
@@ -51,48 +54,80 @@ CodePageTables::CodePageTables(const QByteArray &name) : m_pair(128 * 256, 0), m
         if (c == 0xFFFD || QChar::isSurrogate(c) || (c == 0x1A && bytes != "\x1A"))
             return -1;
         return c;
-    };
+    }
+
+    // The bytes Qt's encoder writes for one character; false on an error.
+    bool encode(char16_t c, QByteArray &bytes)
+    {
+        bytes = encoder->encode(QStringView(&c, 1));
+        if (encoder->hasError()) {
+            encoder = std::make_unique<QStringEncoder>(name.constData(), kFlags);
+            return false;
+        }
+        return true;
+    }
+
+    QByteArray name;
+    std::unique_ptr<QStringDecoder> decoder;
+    std::unique_ptr<QStringEncoder> encoder;
+};
+
+CodePageTables::CodePageTables(const QByteArray &name) : m_pair(128 * 256, 0), m_encode(0x10000, 0)
+{
+    std::fill(std::begin(m_single), std::end(m_single), -1);
+    Converters qt(name);
+    if (!qt.isValid())
+        return;
+    readSingleBytes(qt);
+    readPairs(qt);
+    for (int s : m_single)
+        if (s >= 0)
+            learnEncoding(qt, char16_t(s));
+    for (char16_t c : m_pair)
+        if (c != 0)
+            learnEncoding(qt, c);
+    m_asciiIdentity = true;
+    for (int b = 0; b < 0x80; ++b)
+        if (m_single[b] != b || m_encode[size_t(b)] != (0x100 | b))
+            m_asciiIdentity = false;
+}
+
+void CodePageTables::readSingleBytes(Converters &qt)
+{
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);
-        m_single[b] = decodeAlone(QByteArrayView(&byte, 1));
+        m_single[b] = qt.decodeAlone(QByteArrayView(&byte, 1));
     }
+}
+
+void CodePageTables::readPairs(Converters &qt)
+{
     // A byte that decodes alone is no lead byte: a lead alone is a sequence cut off.
     for (int lead = 0x80; lead < 256; ++lead) {
         if (m_single[lead] >= 0)
             continue;
         for (int trail = 0; trail < 256; ++trail) {
             const char bytes[2] = {char(lead), char(trail)};
-            const int c = decodeAlone(QByteArrayView(bytes, 2));
+            const int c = qt.decodeAlone(QByteArrayView(bytes, 2));
             if (c > 0)
                 m_pair[size_t(lead - 0x80) * 256 + size_t(trail)] = char16_t(c);
         }
     }
-    // Each character met, as Qt's encoder writes it, when that reads back as it.
-    auto learn = [&](char16_t c) {
-        if (m_encode[c] != 0)
-            return;
-        const QByteArray bytes = encoder->encode(QStringView(&c, 1));
-        if (encoder->hasError()) {
-            encoder = std::make_unique<QStringEncoder>(name.constData(), kFlags);
-            return;
-        }
-        const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
-        if (bytes.size() == 1 && m_single[b[0]] == c)
-            m_encode[c] = quint16(0x100 | b[0]);
-        else if (bytes.size() == 2 && b[0] >= 0x80 && m_single[b[0]] < 0 &&
-                 m_pair[size_t(b[0] - 0x80) * 256 + b[1]] == c)
-            m_encode[c] = quint16(b[0] << 8 | b[1]);
-    };
-    for (int s : m_single)
-        if (s >= 0)
-            learn(char16_t(s));
-    for (char16_t c : m_pair)
-        if (c != 0)
-            learn(c);
-    m_asciiIdentity = true;
-    for (int b = 0; b < 0x80; ++b)
-        if (m_single[b] != b || m_encode[size_t(b)] != (0x100 | b))
-            m_asciiIdentity = false;
+}
+
+void CodePageTables::learnEncoding(Converters &qt, char16_t c)
+{
+    if (m_encode[c] != 0)
+        return;
+    QByteArray bytes;
+    if (!qt.encode(c, bytes))
+        return;
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    if (bytes.size() == 1 && m_single[b[0]] == c)
+        m_encode[c] = quint16(0x100 | b[0]);
+    else if (bytes.size() == 2 && b[0] >= 0x80 && m_single[b[0]] < 0 &&
+             m_pair[size_t(b[0] - 0x80) * 256 + b[1]] == c)
+        m_encode[c] = quint16(b[0] << 8 | b[1]);
 }
 
 std::shared_ptr<const CodePageTables> CodePageTables::forCodePage(const QByteArray &name)

@@ -35,7 +35,14 @@ public:
     QByteArray encodeOne(char16_t c) const;
 
 private:
+    struct Converters;
     explicit CodePageTables(const QByteArray &name);
+    // Every byte that decodes alone.
+    void readSingleBytes(Converters &qt);
+    // Every two-byte sequence after a lead byte that decodes to one character.
+    void readPairs(Converters &qt);
+    // The bytes of c as Qt's encoder writes them, kept when they read back as c.
+    void learnEncoding(Converters &qt, char16_t c);
 
     bool m_asciiIdentity = false;  // bytes below 0x80 are themselves
     int m_single[256];  // the character of a byte alone; -1: none (a lead byte, or no character)

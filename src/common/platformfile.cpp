@@ -78,51 +78,88 @@ FileStat statOpenFile(const QFile &file)
 #endif
 }
 
+#ifdef KORVEL_POSIX_STAT
+
+namespace {
+
+    // A file descriptor open for reading, closed when it goes.
+    class ReadFd {
+    public:
+        explicit ReadFd(const QString &path)
+        {
+            do {
+                m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            } while (m_fd < 0 && errno == EINTR);
+        }
+        ~ReadFd()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        ReadFd(const ReadFd &) = delete;
+        ReadFd &operator=(const ReadFd &) = delete;
+        int fd() const { return m_fd; }
+
+    private:
+        int m_fd = -1;
+    };
+
+    // Reads until size bytes are in or the file ends; the bytes read, or -1
+    // (errno says why).
+    qint64 readUpTo(int fd, char *data, qint64 size)
+    {
+        qint64 got = 0;
+        while (got < size) {
+            const ssize_t r = ::read(fd, data + got, size_t(size - got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+
+}  // namespace
+
+// QFile would ask for the file's state three times on the way.
 WholeFile readWholeFile(const QString &path)
 {
     WholeFile w;
-#ifdef KORVEL_POSIX_STAT
-    // QFile would ask for the file's state three times on the way.
-    int fd = -1;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    const ReadFd in(path);
+    if (in.fd() < 0) {
         w.error = qt_error_string(errno);
         return w;
     }
     struct stat st { };
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(in.fd(), &st) != 0) {
         w.error = qt_error_string(errno);
-        ::close(fd);
         return w;
     }
     w.stat = fromStat(st);
     if (!w.stat.isFile) {
         w.outcome = WholeFile::Outcome::NotAFile;
-        ::close(fd);
         return w;
     }
     w.bytes.resize(w.stat.size);
-    qint64 got = 0;
-    while (got < w.stat.size) {
-        const ssize_t r = ::read(fd, w.bytes.data() + got, size_t(w.stat.size - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            w.error = qt_error_string(errno);
-            w.outcome = WholeFile::Outcome::ReadFailed;
-            ::close(fd);
-            return w;
-        }
-        if (r == 0)
-            break;
-        got += r;
+    const qint64 got = readUpTo(in.fd(), w.bytes.data(), w.stat.size);
+    if (got < 0) {
+        w.error = qt_error_string(errno);
+        w.outcome = WholeFile::Outcome::ReadFailed;
+        return w;
     }
-    ::close(fd);
     w.bytes.truncate(got);
     w.outcome = WholeFile::Outcome::Read;
+    return w;
+}
+
 #else
+
+WholeFile readWholeFile(const QString &path)
+{
+    WholeFile w;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         w.error = in.errorString();
@@ -142,9 +179,10 @@ WholeFile readWholeFile(const QString &path)
     }
     w.bytes.truncate(got);
     w.outcome = WholeFile::Outcome::Read;
-#endif
     return w;
 }
+
+#endif
 
 bool isLink(const QString &path)
 {
