@@ -108,6 +108,16 @@ private:
     struct Sql;
     struct Mapping;
 
+    // lines(): whole rows inserted or deleted, then changed cells, up to limit lines in all.
+    void addRowLines(const Rows *rows, Line::Kind kind, int limit, QList<Line> &out) const;
+    void addCellLines(int limit, QList<Line> &out) const;
+    // A whole row as "column=value; …", the empty columns left out, cut at a length.
+    QString rowText(const Rows &rows, int i) const;
+    // The ClassID of changed row i before the change (as the table holds it
+    // when the change does not touch it).
+    QString keyBefore(size_t i) const;
+    int idColumn() const;  // among the change's columns; -1 when none
+
     // seal(): each described cell once, those that end as they began left
     // out, and a cell of a row inserted or deleted folded into that row.
     std::vector<Cell> changedCells();
