@@ -29,63 +29,73 @@ DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(p
     // changes without telling anyone, and the view must not see that half-way.
     m_announce.setSingleShot(true);
     connect(&m_announce, &QTimer::timeout, this, &DatasetModel::announceRows);
-    auto reset = [this] {
-        m_pendingLast = -1;
-        m_announce.stop();
-        beginResetModel();
-        m_rows = shownRows(m_ds);
-        m_cols = m_ds->columnCount();
-        endResetModel();
-    };
-    connect(ds, &Dataset::rowsReset, this, reset);
-    connect(ds, &Dataset::activeChanged, this, reset);
-    connect(ds, &Dataset::columnsChanged, this, [this, reset] {
-        announceRows();
-        if (m_ds->columnCount() != m_cols || shownRows(m_ds) != m_rows) {
-            reset();
-            return;
-        }
-        if (m_cols > 0)
-            emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
-    });
-    connect(ds, &Dataset::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_rows && m_cols > 0)
-            emit dataChanged(index(row, 0), index(row, m_cols - 1));
-    });
-    connect(ds, &Dataset::rowInserted, this, [this, reset](int row) {
-        announceRows();
-        if (row != m_rows || m_ds->recordCount() != m_rows + 1) {
-            reset();
-            return;
-        }
-        beginInsertRows({}, row, row);
-        m_rows = m_ds->recordCount();
-        endInsertRows();
-    });
-    connect(ds, &Dataset::rowsAppended, this, [this, reset](int first, int last) {
-        const int expectedFirst = m_pendingLast >= 0 ? m_pendingLast + 1 : m_rows;
-        if (first != expectedFirst || m_ds->recordCount() != last + 1) {
-            reset();
-            return;
-        }
-        m_pendingLast = last;
-        const qint64 since =
-            m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : qint64(kAnnounceMs);
-        // A view that shows nothing yet (a search that found nothing so far)
-        // shows its first rows, and the current row among them, at once.
-        if (!m_ds->loading() || m_rows == 0 || since >= kAnnounceMs)
-            announceRows();
-        else if (!m_announce.isActive())
-            m_announce.start(int(kAnnounceMs - since));
-    });
+    connect(ds, &Dataset::rowsReset, this, &DatasetModel::followReset);
+    connect(ds, &Dataset::activeChanged, this, &DatasetModel::followReset);
+    connect(ds, &Dataset::columnsChanged, this, &DatasetModel::followColumns);
+    connect(ds, &Dataset::rowChanged, this, &DatasetModel::followRowChange);
+    connect(ds, &Dataset::rowInserted, this, &DatasetModel::followRowInserted);
+    connect(ds, &Dataset::rowsAppended, this, &DatasetModel::followRowsAppended);
     // The last rows are shown as soon as the read ends.
     connect(ds, &Dataset::loadingChanged, this, &DatasetModel::announceRows);
     // The buffered row shows the edit buffer; leaving edit state shows the stored row again.
-    connect(ds, &Dataset::stateChanged, this, [this] {
-        const int row = m_ds->recNo();
-        if (row >= 0 && row < m_rows && m_cols > 0)
-            emit dataChanged(index(row, 0), index(row, m_cols - 1));
-    });
+    connect(ds, &Dataset::stateChanged, this, [this] { followRowChange(m_ds->recNo()); });
+}
+
+void DatasetModel::followReset()
+{
+    m_pendingLast = -1;
+    m_announce.stop();
+    beginResetModel();
+    m_rows = shownRows(m_ds);
+    m_cols = m_ds->columnCount();
+    endResetModel();
+}
+
+void DatasetModel::followColumns()
+{
+    announceRows();
+    if (m_ds->columnCount() != m_cols || shownRows(m_ds) != m_rows) {
+        followReset();
+        return;
+    }
+    if (m_cols > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+}
+
+void DatasetModel::followRowChange(int row)
+{
+    if (row >= 0 && row < m_rows && m_cols > 0)
+        emit dataChanged(index(row, 0), index(row, m_cols - 1));
+}
+
+void DatasetModel::followRowInserted(int row)
+{
+    announceRows();
+    if (row != m_rows || m_ds->recordCount() != m_rows + 1) {
+        followReset();
+        return;
+    }
+    beginInsertRows({}, row, row);
+    m_rows = m_ds->recordCount();
+    endInsertRows();
+}
+
+void DatasetModel::followRowsAppended(int first, int last)
+{
+    const int expectedFirst = m_pendingLast >= 0 ? m_pendingLast + 1 : m_rows;
+    if (first != expectedFirst || m_ds->recordCount() != last + 1) {
+        followReset();
+        return;
+    }
+    m_pendingLast = last;
+    const qint64 since =
+        m_sinceAnnounced.isValid() ? m_sinceAnnounced.elapsed() : qint64(kAnnounceMs);
+    // A view that shows nothing yet (a search that found nothing so far)
+    // shows its first rows, and the current row among them, at once.
+    if (!m_ds->loading() || m_rows == 0 || since >= kAnnounceMs)
+        announceRows();
+    else if (!m_announce.isActive())
+        m_announce.start(int(kAnnounceMs - since));
 }
 
 void DatasetModel::announceRows()

@@ -36,6 +36,12 @@ public:
     QList<qint64> checkedBookmarks() const;
 
 private:
+    // What the dataset tells, as the view must hear it.
+    void followReset();
+    void followColumns();
+    void followRowChange(int row);
+    void followRowInserted(int row);
+    void followRowsAppended(int first, int last);
     void announceRows();
 
     Dataset *m_ds;
