@@ -29,49 +29,6 @@ QString systemText(int err)
     return QString::fromStdString(std::generic_category().message(err));
 }
 
-// Each entry is deflated with a compressor made once per thread and reset for
-// the next entry: made anew for every entry (as libarchive does), its
-// quarter-megabyte of tables cost more than deflating a drop file.
-class Deflater {
-public:
-    Deflater()
-    {
-        // Level 1: the old bytes are kept at the speed of the disk, not of
-        // the compressor (drop files shrink about fourfold even so). Raw
-        // deflate, as a ZIP entry holds it.
-        m_ok = deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~Deflater()
-    {
-        if (m_ok)
-            deflateEnd(&m_z);
-    }
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-
-    // Appends bytes deflated to out; false when the compressor fails.
-    bool deflateInto(const QByteArray &bytes, QByteArray &out)
-    {
-        if (!m_ok || deflateReset(&m_z) != Z_OK)
-            return false;
-        const qsizetype at = out.size();
-        const uLong bound = deflateBound(&m_z, uLong(bytes.size()));
-        out.resize(at + qsizetype(bound));
-        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-        m_z.avail_in = uInt(bytes.size());
-        m_z.next_out = reinterpret_cast<Bytef *>(out.data() + at);
-        m_z.avail_out = uInt(bound);
-        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END)
-            return false;
-        out.resize(at + qsizetype(m_z.total_out));
-        return true;
-    }
-
-private:
-    z_stream m_z {};
-    bool m_ok = false;
-};
-
 void put16(QByteArray &out, quint32 v)
 {
     char b[2];
@@ -249,35 +206,27 @@ void RunArchive::keep(const QString &rel, const std::optional<QByteArray> &bytes
     e.size = quint32(data.size());
     e.crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()),
                           uInt(data.size())));
-    // Header, name and data in one write: the entry leaves whole.
+    // Stored, not deflated: the run keeps the old bytes of every file it
+    // replaces, and deflating them cost about a fifth of the run's processor
+    // time for a kept run two fifths smaller. Header, name and data in one
+    // write: the entry leaves whole.
+    e.method = 0;
+    e.packed = e.size;
     QByteArray out;
-    out.reserve(30 + e.name.size() + data.size() / 2 + 64);
+    out.reserve(30 + e.name.size() + data.size());
     put32(out, 0x04034b50);
     put16(out, 20);
     put16(out, 0);
-    const qsizetype methodAt = out.size();
-    put16(out, 8);
+    put16(out, e.method);
     put16(out, m_impl->dosTime);
     put16(out, m_impl->dosDate);
     put32(out, e.crc);
-    const qsizetype packedAt = out.size();
-    put32(out, 0);
+    put32(out, e.packed);
     put32(out, e.size);
     put16(out, quint32(e.name.size()));
     put16(out, 0);
     out += e.name;
-    const qsizetype dataAt = out.size();
-    thread_local Deflater deflater;
-    e.method = 8;
-    if (data.isEmpty() || !deflater.deflateInto(data, out) || out.size() - dataAt >= data.size()) {
-        // Stored as it is where deflating gains nothing (or fails).
-        out.resize(dataAt);
-        out += data;
-        e.method = 0;
-    }
-    e.packed = quint32(out.size() - dataAt);
-    qToLittleEndian<quint16>(e.method, out.data() + methodAt);
-    qToLittleEndian<quint32>(e.packed, out.data() + packedAt);
+    out += data;
     if (!m_impl->put(out))
         fail();
     m_impl->entries.push_back(std::move(e));

@@ -1,10 +1,12 @@
 #pragma once
 // What the files of a bulk run over drop-rate files held before the run
 // replaced them, kept so that the run can be undone: a ZIP archive beside the
-// run's journal, written here (deflated with zlib) and read by libarchive.
+// run's journal, written here (entries stored as they are, checksummed with
+// zlib's CRC-32) and read by libarchive, which also reads the deflated entries
+// of archives kept by earlier versions.
 //
-// ZIP rather than a compressed tar: each entry is deflated on its own, and an
-// entry is handed to the system whole, in one write, when keep() returns. A file is therefore
+// ZIP rather than a tar: each entry carries its own checksum, and an entry is
+// handed to the system whole, in one write, when keep() returns. A file is therefore
 // replaced only after its old bytes are on disk (a full disk shows at keep(), before the file is
 // touched), and an archive that a kill cut short still reads up to its last whole entry. Entry
 // names are "old/<path>" (the bytes) or "absent/<path>" (the file did not exist), the path relative

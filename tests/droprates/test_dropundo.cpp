@@ -180,12 +180,18 @@ void TestDropUndo::brokenArchiveRefusesTheUndo()
     if (damage == "remove") {
         QVERIFY(QFile::remove(archive));
     } else {
-        if (damage == "truncate")
+        if (damage == "truncate") {
             bytes.truncate(bytes.size() / 2);
-        else if (damage == "flip")
-            bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x5A);
-        else
+        } else if (damage == "flip") {
+            // The first byte of the first entry's kept content, past its
+            // header (30 bytes, then the name and the extra field).
+            const int dataAt = 30 + (quint8(bytes[26]) | quint8(bytes[27]) << 8) +
+                               (quint8(bytes[28]) | quint8(bytes[29]) << 8);
+            QVERIFY(dataAt < bytes.size());
+            bytes[dataAt] = char(bytes[dataAt] ^ 0x5A);
+        } else {
             bytes = "PK\x03\x04 not an archive of ours";
+        }
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
