@@ -41,6 +41,11 @@ void BackgroundRead::run()
         GameDatabase db;
         db.setBusyTimeout(m_plan.busyTimeoutMs);
         db.openReadOnly(m_plan.file);
+        // The read goes forward through the table once, a short descent per
+        // batch: a few dozen pages serve it. The engine's default cache would
+        // fill with pages never read again (2 MB on this thread's heap, held
+        // while the rows it read take their place in the view).
+        db.exec(QStringLiteral("PRAGMA cache_size=-256"));
         db.setBusyWaitStop(&m_stop);
         {
             std::lock_guard lock(m_mutex);

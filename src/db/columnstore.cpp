@@ -38,7 +38,9 @@ bool fitsInt32(qint64 x)
     return x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max();
 }
 
-int widthFor(qint64 x)
+}  // namespace
+
+int ColumnStore::widthFor(qint64 x)
 {
     if (x >= std::numeric_limits<qint8>::min() && x <= std::numeric_limits<qint8>::max())
         return 1;
@@ -46,8 +48,6 @@ int widthFor(qint64 x)
         return 2;
     return fitsInt32(x) ? 4 : 8;
 }
-
-}  // namespace
 
 ColumnStore::ColumnStore(FieldType type)
 {
@@ -57,17 +57,20 @@ ColumnStore::ColumnStore(FieldType type)
     case FieldType::Text: m_kind = Kind::Text; break;
     default: m_kind = Kind::I32; break;
     }
+    if (m_kind == Kind::Text)
+        m_chars.push_back(0);  // the empty text, at offset 0
 }
 
 void ColumnStore::reserve(int n)
 {
     m_reserved = n;
-    m_null.reserve(size_t(n));
+    if (!m_null.empty())
+        m_null.reserve(size_t(n));
     switch (m_kind) {
     case Kind::I32:
-    case Kind::I64: m_ints.reserve(size_t(n) * size_t(m_width)); break;
+    case Kind::I64:
+    case Kind::Text: m_ints.reserve(size_t(n) * size_t(m_width)); break;
     case Kind::Real: m_real.reserve(size_t(n)); break;
-    case Kind::Text: m_text.reserve(size_t(n)); break;
     }
 }
 
@@ -152,13 +155,34 @@ void ColumnStore::pushInteger(qint64 x)
 
 void ColumnStore::pushDefault(bool isNull)
 {
-    switch (m_kind) {
-    case Kind::I32:
-    case Kind::I64: pushInteger(0); break;
-    case Kind::Real: m_real.push_back(0); break;
-    case Kind::Text: m_text.push_back({quint32(m_chars.size()), 0}); break;
+    if (m_kind == Kind::Real)
+        m_real.push_back(0);
+    else
+        pushInteger(0);  // for a text, the empty text's offset
+    pushNullBit(isNull);
+}
+
+void ColumnStore::pushNullBit(bool isNull)
+{
+    if (isNull && m_null.empty()) {
+        m_null.reserve(size_t(std::max(m_size + 1, m_reserved)));
+        m_null.resize(size_t(m_size), false);
+        m_null.push_back(true);
+    } else if (!m_null.empty()) {
+        m_null.push_back(isNull);
     }
-    m_null.push_back(isNull);
+    ++m_size;
+}
+
+void ColumnStore::setNullBit(size_t p, bool isNull)
+{
+    if (m_null.empty()) {
+        if (!isNull)
+            return;
+        m_null.reserve(size_t(std::max(m_size, m_reserved)));
+        m_null.resize(size_t(m_size), false);
+    }
+    m_null[p] = isNull;
 }
 
 void ColumnStore::setDefault(int p, bool isNull)
@@ -169,7 +193,7 @@ void ColumnStore::setDefault(int p, bool isNull)
     case Kind::Real: m_real[size_t(p)] = 0; break;
     case Kind::Text: putText(size_t(p), QStringView()); break;
     }
-    m_null[size_t(p)] = isNull;
+    setNullBit(size_t(p), isNull);
 }
 
 void ColumnStore::appendNull()
@@ -180,7 +204,7 @@ void ColumnStore::appendNull()
 void ColumnStore::appendText(QStringView text)
 {
     if (m_kind == Kind::Text && pushText(text)) {
-        m_null.push_back(false);
+        pushNullBit(false);
         return;
     }
     appendValue(QVariant(text.toString()));
@@ -190,7 +214,7 @@ void ColumnStore::appendInteger(qint64 x)
 {
     if ((m_kind == Kind::I32 || m_kind == Kind::I64) && fitsKind(x)) {
         pushInteger(x);
-        m_null.push_back(false);
+        pushNullBit(false);
         return;
     }
     appendValue(QVariant(x));
@@ -210,7 +234,7 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
         const qint64 x = st.int64(column);
         if ((m_kind == Kind::I32 || m_kind == Kind::I64) && fitsKind(x)) {
             pushInteger(x);
-            m_null.push_back(false);
+            pushNullBit(false);
             return;
         }
         pushDefault(false);
@@ -220,7 +244,7 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
     case SqlStatement::Float:
         if (m_kind == Kind::Real) {
             m_real.push_back(st.real(column));
-            m_null.push_back(false);
+            pushNullBit(false);
             return;
         }
         pushDefault(false);
@@ -239,7 +263,7 @@ void ColumnStore::appendFrom(const SqlStatement &st, int column)
                 decoder.appendToBuffer(reinterpret_cast<QChar *>(buffer.data()), utf8);
             const QStringView text(buffer.data(), end - reinterpret_cast<QChar *>(buffer.data()));
             if (pushText(text)) {
-                m_null.push_back(false);
+                pushNullBit(false);
                 return;
             }
             pushDefault(false);
@@ -265,20 +289,11 @@ void ColumnStore::insertNull(int p)
     if (at >= last)
         return;
     // The new last cell moves to p; its neighbours keep sharing pool characters.
-    switch (m_kind) {
-    case Kind::I32:
-    case Kind::I64:
-        if (m_width > 0)
-            std::rotate(m_ints.begin() + qsizetype(at) * m_width, m_ints.end() - m_width,
-                        m_ints.end());
-        break;
-    case Kind::Real:
+    if (m_kind == Kind::Real)
         std::rotate(m_real.begin() + qsizetype(at), m_real.end() - 1, m_real.end());
-        break;
-    case Kind::Text:
-        std::rotate(m_text.begin() + qsizetype(at), m_text.end() - 1, m_text.end());
-        break;
-    }
+    else if (m_width > 0)
+        std::rotate(m_ints.begin() + qsizetype(at) * m_width, m_ints.end() - m_width,
+                    m_ints.end());
     std::rotate(m_null.begin() + qsizetype(at), m_null.end() - 1, m_null.end());
     if (m_odd.empty())
         return;
@@ -313,6 +328,53 @@ void ColumnStore::appendIntegers(const ColumnStore &more)
         writeInteger(out + p * size_t(m_width), m_width, more.integerAt(int(p)));
 }
 
+void ColumnStore::appendTexts(const ColumnStore &more)
+{
+    const int n = more.size();
+    if (n == 0)
+        return;
+    // more's pool joins this one without its leading empty text; a first
+    // cell equal to this column's last one takes that one's offset, so a
+    // text held by every row stays one offset for all of them.
+    const qint64 shift = qint64(m_chars.size()) - 1;
+    const qint64 firstStart = more.integerAt(0);
+    qint64 joined = -1;
+    if (m_size > 0 && firstStart != 0) {
+        const qint64 last = integerAt(m_size - 1);
+        if (last != 0 && textFrom(size_t(last)) == more.textFrom(size_t(firstStart)))
+            joined = last;
+    }
+    const auto mapped = [&](qint64 start) {
+        if (start == 0)
+            return qint64(0);
+        return start == firstStart && joined >= 0 ? joined : start + shift;
+    };
+    reservePool(m_chars.size() + more.m_chars.size() - 1, m_size + n,
+                double(more.m_chars.size() - 1) / double(n));
+    m_chars.insert(m_chars.end(), more.m_chars.begin() + 1, more.m_chars.end());
+    if (joined >= 0)
+        m_garbage += more.poolUnits(size_t(firstStart));
+    if (more.m_width == 0) {
+        const qint64 start = mapped(more.m_constant);
+        if (m_width == 0 && (m_size == 0 || m_constant == start)) {
+            m_constant = start;
+            return;
+        }
+    }
+    qint64 largest = 0;
+    for (int p = 0; p < n; ++p)
+        largest = std::max(largest, mapped(more.integerAt(p)));
+    if (m_width == 0)
+        materializeTo(widthFor(largest));
+    else
+        widenTo(widthFor(largest));
+    const size_t at = m_ints.size();
+    m_ints.resize(at + size_t(n) * size_t(m_width));
+    unsigned char *out = m_ints.data() + at;
+    for (int p = 0; p < n; ++p)
+        writeInteger(out + size_t(p) * size_t(m_width), m_width, mapped(more.integerAt(p)));
+}
+
 void ColumnStore::appendStore(const ColumnStore &more)
 {
     const int base = size();
@@ -320,28 +382,19 @@ void ColumnStore::appendStore(const ColumnStore &more)
     case Kind::I32:
     case Kind::I64: appendIntegers(more); break;
     case Kind::Real: m_real.insert(m_real.end(), more.m_real.begin(), more.m_real.end()); break;
-    case Kind::Text: {
-        const size_t shift = m_chars.size();
-        if (shift + more.m_chars.size() > std::numeric_limits<quint32>::max()) {
-            // The pool is full: the cells go one by one, those past it to the side map.
-            for (int p = 0; p < more.size(); ++p) {
-                if (more.isNull(p) || more.oddCell(p)) {
-                    m_text.push_back({quint32(m_chars.size()), 0});
-                } else if (!pushText(more.textAt(p))) {
-                    m_text.push_back({quint32(m_chars.size()), 0});
-                    m_odd.emplace(base + p, QVariant(more.textAt(p).toString()));
-                }
-            }
-            break;
+    case Kind::Text: appendTexts(more); break;
+    }
+    if (!m_null.empty() || !more.m_null.empty()) {
+        if (m_null.empty()) {
+            m_null.reserve(size_t(std::max(base + more.size(), m_reserved)));
+            m_null.resize(size_t(base), false);
         }
-        m_chars.insert(m_chars.end(), more.m_chars.begin(), more.m_chars.end());
-        m_text.reserve(m_text.size() + more.m_text.size());
-        for (const TextCell &t : more.m_text)
-            m_text.push_back({quint32(t.start + shift), t.length});
-        break;
+        if (more.m_null.empty())
+            m_null.resize(m_null.size() + size_t(more.size()), false);
+        else
+            m_null.insert(m_null.end(), more.m_null.begin(), more.m_null.end());
     }
-    }
-    m_null.insert(m_null.end(), more.m_null.begin(), more.m_null.end());
+    m_size += more.size();
     for (const auto &[p, v] : more.m_odd)
         m_odd.emplace(base + p, v);
 }
@@ -350,31 +403,32 @@ void ColumnStore::reserveLike(int n)
 {
     if (n <= size())
         return;
-    reserve(n);
     if (m_kind == Kind::Text && size() > 0) {
-        // An eighth more than the rows so far suggest: texts vary in length.
+        // A quarter more than the rows so far suggest: texts vary in length,
+        // and room never written takes no memory, while a pool that outgrows
+        // its room is held twice for as long as it is copied.
         const double perRow = double(m_chars.size()) / size();
-        const double want = perRow * n * 1.125;
-        if (want < double(std::numeric_limits<quint32>::max()))
-            m_chars.reserve(size_t(want));
+        const double want = perRow * n * 1.25;
+        // The offsets take the width the whole pool will need, once.
+        if (m_width > 0 && want < double(std::numeric_limits<qint64>::max()))
+            widenTo(widthFor(qint64(want)));
+        m_chars.reserve(size_t(want));
     }
+    reserve(n);
 }
 
 void ColumnStore::erase(int p)
 {
     const auto at = qsizetype(p);
-    switch (m_kind) {
-    case Kind::I32:
-    case Kind::I64:
+    if (m_kind == Kind::Text)
+        m_garbage += poolUnits(size_t(integerAt(p)));
+    if (m_kind == Kind::Real)
+        m_real.erase(m_real.begin() + at);
+    else
         m_ints.erase(m_ints.begin() + at * m_width, m_ints.begin() + (at + 1) * m_width);
-        break;
-    case Kind::Real: m_real.erase(m_real.begin() + at); break;
-    case Kind::Text:
-        m_garbage += m_text[size_t(p)].length;
-        m_text.erase(m_text.begin() + at);
-        break;
-    }
-    m_null.erase(m_null.begin() + at);
+    if (!m_null.empty())
+        m_null.erase(m_null.begin() + at);
+    --m_size;
     if (m_odd.empty())
         return;
     std::unordered_map<int, QVariant> shifted;
@@ -401,20 +455,20 @@ void ColumnStore::set(int p, const QVariant &v)
     case Kind::I64:
         if (isIntegralVariant(v) && fitsKind(v.toLongLong())) {
             storeInteger(at, v.toLongLong());
-            m_null[at] = false;
+            setNullBit(at, false);
             return;
         }
         break;
     case Kind::Real:
         if (isReal(v)) {
             m_real[at] = v.toDouble();
-            m_null[at] = false;
+            setNullBit(at, false);
             return;
         }
         break;
     case Kind::Text:
         if (v.typeId() == QMetaType::QString && putText(at, v.toString())) {
-            m_null[at] = false;
+            setNullBit(at, false);
             return;
         }
         break;

@@ -4,9 +4,14 @@
 // column so far (1, 2 or 4; 8 for 64-bit columns), widened when a larger value
 // comes; a column holding one value in every row (game tables have dozens of
 // such columns, mostly 0) takes no bytes per row until a second value comes.
-// Reals take 8 bytes; texts are kept in one UTF-16 pool per column with a
-// start and a length per cell (no allocation per cell), a text equal to the
-// row before it sharing that row's characters; NULL is a bit. A cell
+// Reals take 8 bytes. Texts are kept in one UTF-16 pool per column, each text
+// once with its length in front of its characters (one unit below 32,768
+// characters, two above); a text cell is the pool offset of its text, packed
+// as the integer cells are, so a column holding one text in every row takes
+// no bytes per row and the offsets of a small pool take one or two. The pool
+// begins with the empty text (offset 0, also the offset of a NULL cell), and
+// a text equal to the row before it shares that row's offset. NULL is a bit,
+// and a column that never held NULL keeps no bits. A cell
 // whose value does not fit the column's kind (text in an integer column, a
 // blob, a real in an integer column, an integer beyond 32 bits in a 32-bit
 // column) is kept exactly as given in a side map, so writing another column of
@@ -29,7 +34,7 @@ public:
     explicit ColumnStore(FieldType type);
 
     Kind kind() const { return m_kind; }
-    int size() const { return int(m_null.size()); }
+    int size() const { return m_size; }
     void reserve(int n);
 
     void appendNull();
@@ -51,7 +56,7 @@ public:
     void reserveLike(int n);
     void erase(int p);
 
-    bool isNull(int p) const { return m_null[size_t(p)]; }
+    bool isNull(int p) const { return !m_null.empty() && m_null[size_t(p)]; }
     // The side-map cell at p, or nullptr when the cell is stored in its kind.
     const QVariant *oddCell(int p) const
     {
@@ -81,11 +86,7 @@ public:
         }
     }
     double realAt(int p) const { return m_real[size_t(p)]; }
-    QStringView textAt(int p) const
-    {
-        const TextCell &t = m_text[size_t(p)];
-        return QStringView(m_chars.data() + t.start, qsizetype(t.length));
-    }
+    QStringView textAt(int p) const { return textFrom(size_t(integerAt(p))); }
 
     // The cell as the filter expression compares it: whether it is no number
     // (NULL, or an odd cell of a number column that reads as none), and its
@@ -94,16 +95,22 @@ public:
     double number(int p) const;
 
 private:
-    struct TextCell {
-        quint32 start = 0;
-        quint32 length = 0;
-    };
+    // The text at a pool offset: its length, then its characters.
+    QStringView textFrom(size_t start) const
+    {
+        const char16_t *at = m_chars.data() + start;
+        size_t length = *at++;
+        if (length & 0x8000u)
+            length = ((length & 0x7fffu) << 16) | *at++;
+        return QStringView(at, qsizetype(length));
+    }
     template <typename T> static qint64 load(const unsigned char *at)
     {
         T v;
         std::memcpy(&v, at, sizeof v);
         return v;
     }
+    static int widthFor(qint64 x);
     void pushDefault(bool isNull);
     void setDefault(int p, bool isNull);
     // Integer cells: whether x fits the kind at all, and storing it (widening first).
@@ -119,20 +126,32 @@ private:
     // Text cells: false when the pool cannot take the text (it then goes to the side map).
     bool putText(size_t p, QStringView text);
     bool pushText(QStringView text);
+    // The text's length and characters at the end of the pool; its offset.
+    size_t addToPool(QStringView text);
+    // Pool units the text at an offset takes, its length included.
+    size_t poolUnits(size_t start) const;
+    // Room in the pool for `need` units, the pool of `rowsThen` rows; while
+    // more rows are expected (reserve) they take room at `perRow` units each,
+    // so that a pool filled in batches is copied about once, not doubled.
+    void reservePool(size_t need, int rowsThen, double perRow);
+    void appendTexts(const ColumnStore &more);
     void compactText();
+    // NULL bits: none are kept until a cell is NULL.
+    void pushNullBit(bool isNull);
+    void setNullBit(size_t p, bool isNull);
 
     Kind m_kind;
     int m_width = 0;  // bytes per integer cell; 0 while every cell holds m_constant
     qint64 m_constant = 0;
     int m_reserved = 0;
-    std::vector<unsigned char> m_ints;
+    int m_size = 0;
+    std::vector<unsigned char> m_ints;  // integer cells, or the text cells' pool offsets
     std::vector<double> m_real;
-    std::vector<TextCell> m_text;
     std::vector<char16_t> m_chars;  // the text pool
     // Pool units no cell refers to any more (counted high when a replaced text
     // was shared with a neighbour; that only brings a compaction forward).
     size_t m_garbage = 0;
-    std::vector<bool> m_null;
+    std::vector<bool> m_null;  // empty while no cell is NULL
     std::unordered_map<int, QVariant> m_odd;
 };
 

@@ -60,17 +60,52 @@ QString datasetDisplayText(const QVariant &v)
 
 // ---- text cells ---------------------------------------------------------------
 
+namespace {
+// The longest text the pool takes (the longest length its two units hold).
+constexpr size_t kLongestText = 0x7fffffffu;
+}  // namespace
+
+size_t ColumnStore::addToPool(QStringView text)
+{
+    const size_t start = m_chars.size();
+    const auto length = size_t(text.size());
+    if (length < 0x8000u) {
+        m_chars.push_back(char16_t(length));
+    } else {
+        m_chars.push_back(char16_t(0x8000u | (length >> 16)));
+        m_chars.push_back(char16_t(length & 0xffffu));
+    }
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    return start;
+}
+
+size_t ColumnStore::poolUnits(size_t start) const
+{
+    if (start == 0)
+        return 0;  // the empty text stays
+    const auto length = size_t(textFrom(start).size());
+    return length + (length < 0x8000u ? 1 : 2);
+}
+
+void ColumnStore::reservePool(size_t need, int rowsThen, double perRow)
+{
+    if (need <= m_chars.capacity())
+        return;
+    double want = double(need);
+    // A quarter more than the rows just read suggest for the rows to come.
+    if (m_reserved > rowsThen)
+        want += perRow * double(m_reserved - rowsThen) * 1.25;
+    m_chars.reserve(size_t(std::max(want, double(need))));
+}
+
 bool ColumnStore::putText(size_t p, QStringView text)
 {
     // A new text always goes to the end of the pool: characters once written
     // never change, so cells may share them.
-    TextCell &cell = m_text[p];
-    if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
+    if (size_t(text.size()) > kLongestText)
         return false;
-    m_garbage += cell.length;
-    cell.start = quint32(m_chars.size());
-    cell.length = quint32(text.size());
-    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    m_garbage += poolUnits(size_t(integerAt(int(p))));
+    storeInteger(p, text.isEmpty() ? 0 : qint64(addToPool(text)));
     if (m_garbage > (1u << 20) && m_garbage > m_chars.size() / 2)
         compactText();
     return true;
@@ -78,39 +113,53 @@ bool ColumnStore::putText(size_t p, QStringView text)
 
 bool ColumnStore::pushText(QStringView text)
 {
-    if (!m_text.empty() && !text.isEmpty()) {
-        const TextCell &before = m_text.back();
-        if (before.length == quint32(text.size()) &&
-            std::equal(text.utf16(), text.utf16() + text.size(), m_chars.begin() + before.start)) {
-            m_text.push_back(before);
+    if (text.isEmpty()) {
+        pushInteger(0);
+        return true;
+    }
+    if (m_size > 0) {
+        const qint64 before = integerAt(m_size - 1);
+        if (before != 0 && textFrom(size_t(before)) == text) {
+            pushInteger(before);
             return true;
         }
     }
-    if (m_chars.size() + size_t(text.size()) > std::numeric_limits<quint32>::max())
+    if (size_t(text.size()) > kLongestText)
         return false;
-    m_text.push_back({quint32(m_chars.size()), quint32(text.size())});
-    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    pushInteger(qint64(addToPool(text)));
     return true;
 }
 
 void ColumnStore::compactText()
 {
+    // New offsets are below the pool's size now: the width for that holds them.
     std::vector<char16_t> pool;
-    pool.reserve(m_chars.size() - std::min(m_garbage, m_chars.size()));
-    TextCell oldBefore;
-    TextCell newBefore;
-    for (TextCell &cell : m_text) {
-        // Neighbours that shared their characters keep sharing them.
-        if (cell.length > 0 && cell.start == oldBefore.start && cell.length == oldBefore.length) {
-            cell = newBefore;
-            continue;
+    pool.reserve(m_chars.size() - std::min(m_garbage, m_chars.size() - 1));
+    pool.push_back(0);
+    const auto copy = [&](size_t start) -> qint64 {
+        if (start == 0)
+            return 0;
+        const size_t at = pool.size();
+        const size_t units = poolUnits(start);
+        pool.insert(pool.end(), m_chars.begin() + qsizetype(start),
+                    m_chars.begin() + qsizetype(start + units));
+        return qint64(at);
+    };
+    if (m_width == 0) {
+        m_constant = copy(size_t(m_constant));
+    } else {
+        widenTo(widthFor(qint64(m_chars.size())));
+        qint64 oldBefore = -1;
+        qint64 newBefore = 0;
+        for (int p = 0; p < m_size; ++p) {
+            // Neighbours that shared their characters keep sharing them.
+            const qint64 old = integerAt(p);
+            if (old != oldBefore) {
+                oldBefore = old;
+                newBefore = copy(size_t(old));
+            }
+            storeInteger(size_t(p), newBefore);
         }
-        oldBefore = cell;
-        const quint32 start = quint32(pool.size());
-        pool.insert(pool.end(), m_chars.begin() + cell.start,
-                    m_chars.begin() + cell.start + cell.length);
-        cell.start = start;
-        newBefore = cell;
     }
     m_chars.swap(pool);
     m_garbage = 0;

@@ -18,7 +18,29 @@ private slots:
     void eraseKeepsCellsWithTheirRows();
     void editsMatchAPlainList_data();
     void editsMatchAPlainList();
+    void batchesJoinAsRowsAppended_data();
+    void batchesJoinAsRowsAppended();
 };
+
+namespace {
+
+// Each cell of the store against the list: NULL where it is NULL, else equal.
+QString firstDifference(const ColumnStore &s, const QVariantList &plain)
+{
+    if (s.size() != plain.size())
+        return QStringLiteral("%1 rows instead of %2").arg(s.size()).arg(plain.size());
+    for (int p = 0; p < plain.size(); ++p) {
+        const QVariant back = s.get(p);
+        if (back.isNull() != plain[p].isNull() || (!back.isNull() && back != plain[p]) ||
+            s.isNull(p) != plain[p].isNull())
+            return QStringLiteral("row %1: %2 instead of %3")
+                .arg(p)
+                .arg(back.toString().left(20), plain[p].toString().left(20));
+    }
+    return {};
+}
+
+}  // namespace
 
 void TestColumnStore::valuesComeBackAsPut_data()
 {
@@ -50,6 +72,14 @@ void TestColumnStore::valuesComeBackAsPut_data()
                           << true;
     QTest::newRow("empty text") << FieldType::Text << QVariant(QString(QLatin1String(""))) << ""
                                 << true;
+    // A text's length goes before it in the pool, in one unit up to 32,767.
+    const QString most(32767, u'x');
+    const QString more = most + u'é';
+    QTest::newRow("text of 32,767 characters") << FieldType::Text << QVariant(most) << most << true;
+    QTest::newRow("text of 32,768 characters") << FieldType::Text << QVariant(more) << more << true;
+    const QString longer = QString(70000, u'龙') + QStringLiteral("end");
+    QTest::newRow("text of 70,003 characters")
+        << FieldType::Text << QVariant(longer) << longer << true;
     QTest::newRow("blob") << FieldType::Text << QVariant(QByteArray("\x01\x02", 2)) << "\x01\x02"
                           << false;
     QTest::newRow("NULL") << FieldType::Text << QVariant() << "" << true;
@@ -183,6 +213,119 @@ void TestColumnStore::editsMatchAPlainList()
                                      .arg(p)
                                      .arg(back.toString().left(20), plain[p].toString().left(20))));
         }
+    }
+}
+
+void TestColumnStore::batchesJoinAsRowsAppended_data()
+{
+    // Each case: the column's type and the values of its rows. The background
+    // read fills a column in batches (each a store of its own, its texts in a
+    // pool of its own) and joins them; the result must be the column that
+    // appending the rows one by one gives, and stay so under later edits.
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariantList>("rows");
+    QTest::addColumn<int>("batchRows");
+    const auto repeat = [](int n, const QVariant &v) { return QVariantList(n, v); };
+    const QString empty(QLatin1String(""));
+    const QString longText(40000, u'é');
+    QVariantList mixed;
+    for (int i = 0; i < 40; ++i) {
+        const QVariantList some {QStringLiteral("Item_%1").arg(i), QStringLiteral("Épée %1").arg(i),
+                                 QStringLiteral("屠龙刀%1").arg(i), empty, QVariant(),
+                                 QStringLiteral("Épée %1").arg(i)};
+        mixed << some[i % some.size()] << some[(i * 7) % some.size()];
+    }
+    QTest::newRow("one text in every row, across batches")
+        << FieldType::Text << repeat(50, QStringLiteral("Item")) << 8;
+    QTest::newRow("ASCII, Latin-1, Chinese, empty and NULL mixed")
+        << FieldType::Text << mixed << 7;
+    QTest::newRow("NULL only in a later batch")
+        << FieldType::Text << (repeat(20, QStringLiteral("a")) << QVariant() << QStringLiteral("b"))
+        << 5;
+    QTest::newRow("NULL only in the first batch")
+        << FieldType::Int32 << (QVariantList {QVariant()} << repeat(20, qint64(3))) << 4;
+    QTest::newRow("a run across a batch's edge")
+        << FieldType::Text
+        << (repeat(6, QStringLiteral("same")) << QStringLiteral("other") << repeat(6, empty)
+                                              << repeat(3, QStringLiteral("same")))
+        << 3;
+    QTest::newRow("long texts")
+        << FieldType::Text
+        << QVariantList {longText, longText, QStringLiteral("a"), longText + u'x', longText}
+        << 2;
+    QTest::newRow("offsets widened by a later batch")
+        << FieldType::Text << [] {
+               QVariantList v;
+               for (int i = 0; i < 300; ++i)
+                   v << QStringLiteral("name %1").arg(i);
+               return v;
+           }() << 64;
+    QTest::newRow("texts and odd cells")
+        << FieldType::Text
+        << QVariantList {QStringLiteral("t"), qint64(7), QByteArray("\x01", 1), 2.5,
+                         QStringLiteral("t"), QVariant()}
+        << 2;
+}
+
+void TestColumnStore::batchesJoinAsRowsAppended()
+{
+    QFETCH(FieldType, type);
+    QFETCH(QVariantList, rows);
+    QFETCH(int, batchRows);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+    SqlStatement select(db, QStringLiteral("SELECT ?"));
+    const auto appendRow = [&](ColumnStore &s, const QVariant &v) {
+        select.reset();
+        select.bind(1, v);
+        QVERIFY(select.step());
+        s.appendFrom(select, 0);
+    };
+
+    // The first read, then the batches, room taken for the whole table after
+    // the first batch as the table does.
+    ColumnStore joined(type);
+    int p = 0;
+    for (; p < std::min(batchRows, int(rows.size())); ++p)
+        appendRow(joined, rows[p]);
+    bool reserved = false;
+    while (p < rows.size()) {
+        ColumnStore batch(type);
+        for (int end = std::min(p + batchRows, int(rows.size())); p < end; ++p)
+            appendRow(batch, rows[p]);
+        joined.appendStore(batch);
+        if (!reserved)
+            joined.reserveLike(int(rows.size()));
+        reserved = true;
+    }
+    QString diff = firstDifference(joined, rows);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+
+    // Edits of the joined column: every kind of change, checked after each.
+    QVariantList plain = rows;
+    QRandomGenerator random(20261216);
+    for (int step = 0; step < 200; ++step) {
+        const int at = int(random.bounded(plain.size()));
+        const QVariant v = rows[int(random.bounded(rows.size()))];
+        switch (random.bounded(3)) {
+        case 0:
+            joined.set(at, v);
+            plain[at] = v;
+            break;
+        case 1:
+            joined.insertNull(at);
+            plain.insert(at, QVariant());
+            break;
+        default:
+            if (plain.size() > 1) {
+                joined.erase(at);
+                plain.removeAt(at);
+            }
+            break;
+        }
+        diff = firstDifference(joined, plain);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("step %1, %2").arg(step).arg(diff)));
     }
 }
 
