@@ -6,7 +6,6 @@
 // only a run that writes goes on to.
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include "changerate.h"
 #include "filestamp.h"
 #include "runpreview.h"
+#include "stagedfile.h"
 #include "textfile.h"
 
 class QThread;
@@ -41,7 +41,7 @@ struct GroupFile {
     int linesChanged = 0;  // rate lines the adjustments changed
     int linesRefused = 0;  // rate lines reported and left
     QList<int> refusedLines;  // in a preview: their line numbers
-    std::unique_ptr<QSaveFile> staged;
+    std::unique_ptr<StagedFile> staged;
     bool committed = false;
 };
 

@@ -4,44 +4,10 @@
 #include "errors.h"
 #include "runjournal.h"
 #include "runpreview.h"
+#include "stagedfile.h"
 
 #include <QDir>
 #include <QThread>
-#include <cerrno>
-#include <system_error>
-
-namespace {
-
-// The new content written beside path (QSaveFile's temporary file): nothing is
-// replaced until it is committed, and a file that fails here (a folder that
-// takes no new file, a full disk) leaves every file as it was. Throws AppError.
-std::unique_ptr<QSaveFile> stage(const QString &path, const QByteArray &bytes)
-{
-    auto file = std::make_unique<QSaveFile>(path);
-    // Unbuffered: the bytes are whole already, so they go to the temporary
-    // file in one write, without a copy into the device's buffer first.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AppError(QStringLiteral("无法写入文件：%1（%2）")
-                           .arg(QDir::toNativeSeparators(path), file->errorString()));
-    // A full disk shows as a short write with no error recorded on the file
-    // ("Unknown error"); the system's own text is in errno ("No space left on
-    // device").
-    errno = 0;
-    const qint64 written = file->write(bytes);
-    const int writeErrno = errno;
-    if (written != bytes.size() || !file->flush()) {
-        const QString why =
-            file->error() == QFileDevice::NoError && writeErrno != 0
-                ? QString::fromStdString(std::generic_category().message(writeErrno))
-                : file->errorString();
-        file->cancelWriting();
-        throw AppError(
-            QStringLiteral("写入文件失败：%1（%2）").arg(QDir::toNativeSeparators(path), why));
-    }
-    return file;
-}
-
-}  // namespace
 
 namespace RateRun {
 
@@ -91,7 +57,7 @@ void Group::stageAhead(QThread *owner)
     }
     try {
         for (GroupFile *f : files) {
-            f->staged = stage(f->path, f->newBytes);
+            f->staged = StagedFile::stage(f->path, f->newBytes);
             f->staged->moveToThread(owner);
         }
     } catch (const AppError &) {
@@ -169,7 +135,7 @@ void Group::stageAll()
 {
     // The main file first: the folder it is in is the likeliest to refuse.
     try {
-        m_main.staged = stage(m_main.path, m_main.newBytes);
+        m_main.staged = StagedFile::stage(m_main.path, m_main.newBytes);
     } catch (const AppError &e) {
         fail(m_main, e.text(), true);
         return;
@@ -178,7 +144,7 @@ void Group::stageAll()
         if (f.state != GroupFile::State::Loaded)
             continue;
         try {
-            f.staged = stage(f.path, f.newBytes);
+            f.staged = StagedFile::stage(f.path, f.newBytes);
         } catch (const AppError &e) {
             fail(f, e.text(), true);
             return;
