@@ -85,10 +85,11 @@ namespace {
     // A file descriptor open for reading, closed when it goes.
     class ReadFd {
     public:
-        explicit ReadFd(const QString &path)
+        ReadFd(const QString &path, bool noFollow)
         {
+            const int flags = O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
             do {
-                m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                m_fd = ::open(QFile::encodeName(path).constData(), flags);
             } while (m_fd < 0 && errno == EINTR);
         }
         ~ReadFd()
@@ -125,11 +126,13 @@ namespace {
 }  // namespace
 
 // QFile would ask for the file's state three times on the way.
-WholeFile readWholeFile(const QString &path)
+WholeFile readWholeFile(const QString &path, bool noFollow)
 {
     WholeFile w;
-    const ReadFd in(path);
+    const ReadFd in(path, noFollow);
     if (in.fd() < 0) {
+        if (noFollow && errno == ELOOP)
+            w.outcome = WholeFile::Outcome::IsLink;
         w.error = qt_error_string(errno);
         return w;
     }
@@ -157,7 +160,7 @@ WholeFile readWholeFile(const QString &path)
 
 #else
 
-WholeFile readWholeFile(const QString &path)
+WholeFile readWholeFile(const QString &path, bool)
 {
     WholeFile w;
     QFile in(path);

@@ -26,7 +26,9 @@ FileStat statOpenFile(const QFile &file);
 // A whole file read in one go: opened, asked what it is (of the open file, so
 // the answer describes the very bytes read) and read up to the size it had.
 struct WholeFile {
-    enum class Outcome { Read, NotOpened, NotAFile, ReadFailed };
+    // IsLink: asked not to follow a link, and path itself is one (or a
+    // folder on its way leads round in circles).
+    enum class Outcome { Read, NotOpened, NotAFile, ReadFailed, IsLink };
     Outcome outcome = Outcome::NotOpened;
     FileStat stat;  // Read: the open file's
     QByteArray bytes;  // Read: at most stat.size bytes
@@ -34,7 +36,9 @@ struct WholeFile {
 };
 // The fewest calls into the system the platform allows: a bulk run reads every
 // file of a folder this way.
-WholeFile readWholeFile(const QString &path);
+// With noFollow, a path that is itself a link is not opened (IsLink), where
+// the system can tell in the same call; elsewhere it is read as without.
+WholeFile readWholeFile(const QString &path, bool noFollow = false);
 
 // Whether path itself (not what it names) is a link the system follows: a
 // symbolic link, or a junction on Windows. One look, whether or not its

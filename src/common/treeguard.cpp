@@ -94,7 +94,7 @@ bool TreeGuard::isWithin(const QString &followed, const QString &folder)
 // Where a write to path lands when that is outside the tree; a null string when
 // it stays inside or path is none of the tree's, and an empty (not null) one
 // for links in a circle.
-QString TreeGuard::landing(const QString &path)
+QString TreeGuard::landing(const QString &path, bool leafMayBeLink)
 {
     if (m_rootParts.isEmpty() || path.isEmpty())
         return QString();
@@ -126,14 +126,23 @@ QString TreeGuard::landing(const QString &path)
     if (const QString folderOut = outside(*it); !folderOut.isNull())
         return folderOut.isEmpty() ? folderOut : folderOut + u'/' + leaf;
     // The file itself: only a link can lead anywhere else.
-    if (!Platform::isLink(whole))
+    if (!leafMayBeLink || !Platform::isLink(whole))
         return QString();
     return outside(followLinks(whole));
 }
 
 QString TreeGuard::refusal(const QString &path)
 {
-    const QString where = landing(path);
+    return refusalText(path, landing(path));
+}
+
+QString TreeGuard::refusalOfPlainFile(const QString &path)
+{
+    return refusalText(path, landing(path, false));
+}
+
+QString TreeGuard::refusalText(const QString &path, const QString &where)
+{
     if (where.isNull())
         return QString();
     return QStringLiteral("拒绝写入：%1 或它所在的文件夹是指向服务端目录之外的链接（%2）")

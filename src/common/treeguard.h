@@ -22,6 +22,9 @@ public:
     // Empty when a write to path stays in the tree (or path is not under the
     // root); otherwise the text that refuses it, naming where it would land.
     QString refusal(const QString &path);
+    // The same for a path the caller knows is no link itself (the system just
+    // opened it without following one): only the folders on its way count.
+    QString refusalOfPlainFile(const QString &path);
     // Throws AppError with refusal()'s text when the write would leave the tree.
     void require(const QString &path);
     // The same for a single write.
@@ -39,7 +42,8 @@ public:
 private:
     // The parts of an absolute path ("." and empty parts dropped, ".." kept).
     static QStringList lexicalParts(const QString &path);
-    QString landing(const QString &path);
+    QString landing(const QString &path, bool leafMayBeLink = true);
+    static QString refusalText(const QString &path, const QString &where);
 
     QStringList m_rootParts;
     QString m_root;  // the root as written

@@ -74,12 +74,17 @@ QString journalName(const QString &folder, const QString &path)
 void load(GroupFile &f, QString &why, TreeGuard &guard)
 {
     // A file that leads out of the server tree is neither read nor written.
-    why = guard.refusal(f.path);
+    // Opened without following a link, a plain file needs only its folders
+    // looked at; a link is followed once the guard has seen where it leads.
+    Platform::WholeFile in = Platform::readWholeFile(f.path, true);
+    const bool link = in.outcome == Platform::WholeFile::Outcome::IsLink;
+    why = link ? guard.refusal(f.path) : guard.refusalOfPlainFile(f.path);
     if (!why.isEmpty()) {
         f.state = GroupFile::State::Failed;
         return;
     }
-    Platform::WholeFile in = Platform::readWholeFile(f.path);
+    if (link)
+        in = Platform::readWholeFile(f.path);
     switch (in.outcome) {
     case Platform::WholeFile::Outcome::NotOpened:
         // Asked only now: a monster without a file is the exception.
@@ -89,7 +94,8 @@ void load(GroupFile &f, QString &why, TreeGuard &guard)
                   .arg(QDir::toNativeSeparators(f.path), in.error);
         f.state = GroupFile::State::Failed;
         return;
-    case Platform::WholeFile::Outcome::NotAFile: return;
+    case Platform::WholeFile::Outcome::NotAFile:
+    case Platform::WholeFile::Outcome::IsLink: return;
     case Platform::WholeFile::Outcome::ReadFailed:
         why = QStringLiteral("无法读取文件：%1（%2）")
                   .arg(QDir::toNativeSeparators(f.path), in.error);

@@ -81,7 +81,8 @@ Content contentOf(const QString &path)
             return {false, std::nullopt};
         return {true, std::nullopt};
     case Platform::WholeFile::Outcome::NotAFile:
-    case Platform::WholeFile::Outcome::ReadFailed: break;
+    case Platform::WholeFile::Outcome::ReadFailed:
+    case Platform::WholeFile::Outcome::IsLink: break;
     }
     return {true, std::nullopt};
 }
