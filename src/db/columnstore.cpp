@@ -404,11 +404,13 @@ void ColumnStore::reserveLike(int n)
     if (n <= size())
         return;
     if (m_kind == Kind::Text && size() > 0) {
-        // A quarter more than the rows so far suggest: texts vary in length,
-        // and room never written takes no memory, while a pool that outgrows
-        // its room is held twice for as long as it is copied.
+        // Twice what the rows so far suggest: a table's first rows often
+        // hold its shortest texts (names numbered as they go), and a pool
+        // that outgrows its room is copied whole, at a million rows a stall
+        // the window feels, and held twice while it is. Room never written
+        // takes no memory.
         const double perRow = double(m_chars.size()) / size();
-        const double want = perRow * n * 1.25;
+        const double want = perRow * n * 2.0;
         // The offsets take the width the whole pool will need, once.
         if (m_width > 0 && want < double(std::numeric_limits<qint64>::max()))
             widenTo(widthFor(qint64(want)));

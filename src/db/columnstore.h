@@ -35,6 +35,8 @@ public:
 
     Kind kind() const { return m_kind; }
     int size() const { return m_size; }
+    // Whether any cell is kept in the side map (a value not of the column's kind).
+    bool hasOddCells() const { return !m_odd.empty(); }
     void reserve(int n);
 
     void appendNull();
@@ -51,8 +53,8 @@ public:
     // Both columns are of the same kind.
     void appendStore(const ColumnStore &more);
     // Room for n cells in all, the text pool grown in proportion to what the
-    // cells so far hold, so that a column filled in batches is not copied
-    // over and over as it grows.
+    // cells so far hold (with a generous margin), so that a column filled in
+    // batches is not copied as it grows.
     void reserveLike(int n);
     void erase(int p);
 

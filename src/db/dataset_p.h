@@ -8,6 +8,7 @@
 #include "statementwriter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 class Dataset::RowView final : public FilterExpression::Row {
@@ -28,10 +29,15 @@ private:
 struct Dataset::Search {
     QString needle;
     bool couldBeInteger = false;  // only digits and '-': integer columns may hold it
-    std::vector<int> columns;  // the visible ones
+    bool couldBeFiniteReal = false;  // only what a finite real's text holds
+    bool couldBeNonFinite = false;  // part of "inf", "-inf" or "nan"
+    // The visible columns that may hold the needle: a number column whose
+    // cells are all stored as numbers is left out when no number's text holds
+    // it, so a search for letters reads only the text columns of each row.
+    std::vector<int> columns;
 
     // The search for `text` over the visible columns; none for an empty text.
-    static std::unique_ptr<Search> of(const QString &text, const QVector<DatasetColumn> &all)
+    static std::unique_ptr<Search> of(const QString &text, const TableStore &table)
     {
         if (text.isEmpty())
             return nullptr;
@@ -39,9 +45,33 @@ struct Dataset::Search {
         search->needle = text;
         search->couldBeInteger = std::all_of(text.begin(), text.end(),
                                              [](QChar ch) { return ch.isDigit() || ch == u'-'; });
-        for (int c = 0; c < all.size(); ++c)
-            if (all[c].visible)
-                search->columns.push_back(c);
+        // A finite real reads as digits with a sign, a point and an exponent ("-1.5e+20").
+        search->couldBeFiniteReal = std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'.' ||
+                   ch == u'e' || ch == u'E';
+        });
+        search->couldBeNonFinite =
+            std::any_of(std::begin(kNonFinite), std::end(kNonFinite),
+                        [&text](QStringView t) { return t.contains(text, Qt::CaseInsensitive); });
+        const QVector<DatasetColumn> &all = table.columns();
+        for (int c = 0; c < all.size(); ++c) {
+            if (!all[c].visible)
+                continue;
+            const ColumnStore &cells = table.cells(c);
+            if (!cells.hasOddCells()) {
+                const ColumnStore::Kind kind = cells.kind();
+                if ((kind == ColumnStore::Kind::I32 || kind == ColumnStore::Kind::I64) &&
+                    !search->couldBeInteger)
+                    continue;
+                if (kind == ColumnStore::Kind::Real && !search->couldBeFiniteReal &&
+                    !search->couldBeNonFinite)
+                    continue;
+            }
+            search->columns.push_back(c);
+        }
         return search;
     }
+
+private:
+    static constexpr QStringView kNonFinite[] = {u"inf", u"-inf", u"nan"};
 };

@@ -5,6 +5,7 @@
 #include "tablechange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numeric>
 
@@ -63,10 +64,14 @@ bool Dataset::searchMatches(int physical, const Search &search) const
                 return true;
             break;
         }
-        case ColumnStore::Kind::Real:
-            if (datasetFormatReal(s.realAt(physical)).contains(needle, Qt::CaseInsensitive))
+        case ColumnStore::Kind::Real: {
+            const double v = s.realAt(physical);
+            if (!(std::isfinite(v) ? search.couldBeFiniteReal : search.couldBeNonFinite))
+                continue;
+            if (datasetFormatReal(v).contains(needle, Qt::CaseInsensitive))
                 return true;
             break;
+        }
         case ColumnStore::Kind::Text:
             if (QStringView(s.textAt(physical)).contains(needle, Qt::CaseInsensitive))
                 return true;
@@ -93,7 +98,7 @@ void Dataset::rebuildShown(bool keepCurrent, bool narrow)
     const int n = physicalCount();
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
 
-    const std::unique_ptr<Search> search = Search::of(m_search, m_table->columns());
+    const std::unique_ptr<Search> search = Search::of(m_search, *m_table);
 
     if (!byExpression && !search) {
         m_shown.resize(size_t(n));

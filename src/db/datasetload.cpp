@@ -50,7 +50,7 @@ void Dataset::stopReading()
 void Dataset::rowsJoined(int first, int last)
 {
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
-    const std::unique_ptr<Search> search = Search::of(m_search, m_table->columns());
+    const std::unique_ptr<Search> search = Search::of(m_search, *m_table);
     const int firstShown = int(m_shown.size());
     if (!byExpression && !search) {
         // Every row is shown: room for the whole table once the reader has counted it.

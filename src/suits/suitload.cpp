@@ -1,5 +1,5 @@
 // Loading the suit list into the tab: read ahead on a thread at start-up, then
-// filled a few hundred suits per turn of the window's loop, or all at once.
+// filled a few milliseconds per turn of the window's loop, or all at once.
 #include "suittab.h"
 
 #include "datagrid.h"
@@ -11,14 +11,17 @@
 #include "setup.h"
 #include "suitsidepanel.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <chrono>
 #include <limits>
 
 namespace {
-// Enough to keep the steps few, little enough that one stays a few
-// milliseconds: a suit costs microseconds.
-constexpr int kSuitsPerStep = 400;
+// A step of the fill at start-up stops once it has held the window's loop this
+// long; it looks at the clock after every few suits (a suit costs microseconds,
+// but a slow machine or a busy one makes any fixed count a guess).
+constexpr int kStepBudgetMs = 8;
+constexpr int kSuitsBetweenLooks = 32;
 }  // namespace
 
 void SuitTab::startReading(const QString &root)
@@ -74,7 +77,15 @@ void SuitTab::beginLoadAfterOpen()
 
 void SuitTab::fillSome()
 {
-    if (m_fill && m_fill->step(kSuitsPerStep))
+    if (!m_fill)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    bool done = false;
+    do
+        done = m_fill->step(kSuitsBetweenLooks);
+    while (!done && spent.elapsed() < kStepBudgetMs);
+    if (done)
         endLoad();
 }
 

@@ -191,7 +191,9 @@ void TestDatasetFilters::searchLooksOnlyAtVisibleColumnsAndKeepsCurrentRow()
 
 namespace {
 
-// More rows for the search: a real column, NULLs, letter case, Chinese, negative numbers.
+// More rows for the search: a real column, NULLs, letter case, Chinese, negative
+// numbers; reals that read as "inf" or with an exponent, and a text kept in the
+// real column.
 struct SearchDb : ItemDb {
     SearchDb()
     {
@@ -199,7 +201,11 @@ struct SearchDb : ItemDb {
             "insert into item (ClassID, ClassName, Name, StdMode, Price, IncExp, \"Desc\") values"
             " (4, 'Item_4', 'SWORD of 木剑', 70, 125, 1.25, NULL),"
             " (5, NULL, NULL, NULL, -12, 0.5, 'Sw'),"
-            " (6, 'Item_6', '屠龙刀', 12, 7, NULL, '屠龙');"));
+            " (6, 'Item_6', '屠龙刀', 12, 7, NULL, '屠龙'),"
+            " (7, NULL, 'bow', 1, 3, 9e999, NULL),"
+            " (8, NULL, 'axe', 2, 4, -9e999, NULL),"
+            " (9, NULL, 'club', 3, 5, 1e20, NULL),"
+            " (10, NULL, 'staff', 4, 6, 'q7', NULL);"));
     }
 };
 
@@ -234,6 +240,9 @@ void TestDatasetFilters::searchWhileTyping_data()
     QTest::newRow("real column") << QStringList {"1", "1.", "1.2", "1.25", "0", "0.5"};
     QTest::newRow("text kept in a number column") << QStringList {"a", "ab", "abc"};
     QTest::newRow("text in a class name") << QStringList {"i", "it", "item_", "item_4"};
+    QTest::newRow("real that is infinite") << QStringList {"i", "in", "inf", "-inf", "INF", "-"};
+    QTest::newRow("real with an exponent") << QStringList {"e", "e+", "E+2", "1e+20", "+"};
+    QTest::newRow("text kept in a real column") << QStringList {"q", "q7", "Q"};
     QTest::newRow("widening") << QStringList {"sword", "swor", "sw", "s", ""};
     QTest::newRow("narrow, widen, narrow") << QStringList {"7", "70", "7", "12", "1", "1x"};
     QTest::newRow("nothing, then more") << QStringList {"zz", "zzz", "z", ""};
