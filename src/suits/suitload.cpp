@@ -1,5 +1,5 @@
 // Loading the suit list into the tab: read ahead on a thread at start-up, then
-// filled a few milliseconds per turn of the window's loop, or all at once.
+// filled a few hundred suits per turn of the window's loop, or all at once.
 #include "suittab.h"
 
 #include "datagrid.h"
@@ -17,9 +17,11 @@
 #include <limits>
 
 namespace {
-// A step of the fill at start-up stops once it has held the window's loop this
-// long; it looks at the clock after every few suits (a suit costs microseconds,
-// but a slow machine or a busy one makes any fixed count a guess).
+// A step of the fill at start-up appends at most a few hundred suits (a suit
+// costs microseconds) and stops sooner once it has held the window's loop a
+// few milliseconds: on a slow machine or a busy one any count is a guess. It
+// looks at the clock after every few suits.
+constexpr int kSuitsPerStep = 400;
 constexpr int kStepBudgetMs = 8;
 constexpr int kSuitsBetweenLooks = 32;
 }  // namespace
@@ -82,9 +84,11 @@ void SuitTab::fillSome()
     QElapsedTimer spent;
     spent.start();
     bool done = false;
-    do
+    int appended = 0;
+    do {
         done = m_fill->step(kSuitsBetweenLooks);
-    while (!done && spent.elapsed() < kStepBudgetMs);
+        appended += kSuitsBetweenLooks;
+    } while (!done && appended < kSuitsPerStep && spent.elapsed() < kStepBudgetMs);
     if (done)
         endLoad();
 }

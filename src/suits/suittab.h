@@ -59,9 +59,10 @@ public:
     // ("读取套装数据失败！" when the fill stops on a bad value).
     void loadAfterOpen();
     // The same in steps, so that the window answers meanwhile: the load
-    // begins, fillSome() appends the suits a few milliseconds allow and the step that
-    // appends the last ends it as loadAfterOpen() does; finishLoad() does at
-    // once what is left. Whatever works on the whole table finishes first.
+    // begins, fillSome() appends the next few hundred suits (fewer when they
+    // take more than a few milliseconds) and the step that appends the last
+    // ends it as loadAfterOpen() does; finishLoad() does at once what is
+    // left. Whatever works on the whole table finishes first.
     void beginLoadAfterOpen();
     bool loadInProgress() const { return m_fill != nullptr; }
     void fillSome();
