@@ -6,6 +6,7 @@
 #include "gamedatabase.h"
 #include "tableexport.h"
 #include "tableimport.h"
+#include "tablestore.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@ BenchOperation importOperation(BenchContext &ctx)
         QString script;  // the sqlite3 side's INSERTs
         ImportResult last;
         std::unique_ptr<GameDatabase> db;
+        std::unique_ptr<TableStore> items;  // the rows, read as the item grid holds them
     };
     auto st = std::make_shared<State>();
     st->work = ctx.scratch(QStringLiteral("import.db"));
@@ -41,7 +43,9 @@ BenchOperation importOperation(BenchContext &ctx)
             db.open(probe);
             before =
                 db.scalar(QStringLiteral("select coalesce(max(rowid), 0) from item")).toLongLong();
-            ImportText(db, GameTable::Item, st->text, ImportOptions {});
+            TableStore items;
+            items.setTable(&db, QStringLiteral("item"));
+            ImportText(items, GameTable::Item, st->text, ImportOptions {});
         }
         const QString inserts = ctx.scratch(QStringLiteral("import-inserts.sql"));
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-cmd"),
@@ -53,16 +57,22 @@ BenchOperation importOperation(BenchContext &ctx)
 
     BenchOperation op;
     op.name = QStringLiteral("import");
+    // Timed: the rows stored and put into the table's rows, which a grid shows.
     op.prepareKorvel = [st, &ctx] {
+        st->items.reset();
         st->db.reset();
         copyFile(ctx.database, st->work);
         st->db = std::make_unique<GameDatabase>();
         st->db->open(st->work);
+        st->items = std::make_unique<TableStore>();
+        st->items->setTable(st->db.get(), QStringLiteral("item"));
+        st->items->read();
     };
     op.runKorvel = [st] {
-        st->last = ImportText(*st->db, GameTable::Item, st->text, ImportOptions {});
+        st->last = ImportText(*st->items, GameTable::Item, st->text, ImportOptions {});
     };
     op.prepareBaseline = [st, &ctx] {
+        st->items.reset();
         st->db.reset();
         copyFile(ctx.database, st->work);
     };
@@ -70,6 +80,7 @@ BenchOperation importOperation(BenchContext &ctx)
         SqliteCli::run({QStringLiteral("-batch"), QStringLiteral("-bail"), st->work}, st->script);
     };
     op.describe = [st] {
+        st->items.reset();
         st->db.reset();
         const int lines = int(splitImportText(st->text).size());
         return QStringLiteral("%1 lines, %2 rows stored by Korvel (from ClassID %3)")

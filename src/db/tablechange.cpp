@@ -112,6 +112,39 @@ void TableChange::addInsertedRows(SqlStatement &rows)
     addRowsFrom(rows, m_inserted->rowIds, m_inserted->cells);
 }
 
+void TableChange::addRows(std::unique_ptr<Rows> &to, const std::vector<qint64> &rowIds,
+                          const std::vector<std::unique_ptr<ColumnStore>> &cells)
+{
+    if (!to)
+        to = std::make_unique<Rows>(m_types);
+    const int n = int(rowIds.size());
+    to->rowIds.insert(to->rowIds.end(), rowIds.begin(), rowIds.end());
+    for (size_t c = 0; c < to->cells.size(); ++c) {
+        ColumnStore &into = to->cells[c];
+        if (c >= cells.size()) {
+            for (int i = 0; i < n; ++i)
+                into.appendNull();
+        } else if (cells[c]->kind() == into.kind()) {
+            into.appendStore(*cells[c]);
+        } else {
+            for (int i = 0; i < n; ++i)
+                into.appendValue(cells[c]->get(i));
+        }
+    }
+}
+
+void TableChange::addDeletedRows(const std::vector<qint64> &rowIds,
+                                 const std::vector<std::unique_ptr<ColumnStore>> &cells)
+{
+    addRows(m_deleted, rowIds, cells);
+}
+
+void TableChange::addInsertedRows(const std::vector<qint64> &rowIds,
+                                  const std::vector<std::unique_ptr<ColumnStore>> &cells)
+{
+    addRows(m_inserted, rowIds, cells);
+}
+
 void TableChange::addStep(std::unique_ptr<ChangeStep> step)
 {
     m_steps.push_back(std::move(step));

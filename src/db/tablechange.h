@@ -68,6 +68,11 @@ public:
     // Rows of a statement that reads "rowid, *" of the table.
     void addDeletedRows(SqlStatement &rows);
     void addInsertedRows(SqlStatement &rows);
+    // Rows held column by column: a store per column of the change, a cell per row.
+    void addDeletedRows(const std::vector<qint64> &rowIds,
+                        const std::vector<std::unique_ptr<ColumnStore>> &cells);
+    void addInsertedRows(const std::vector<qint64> &rowIds,
+                         const std::vector<std::unique_ptr<ColumnStore>> &cells);
     void addStep(std::unique_ptr<ChangeStep> step);
     // Takes in what another change of the same table describes.
     void absorb(TableChange &other);
@@ -107,6 +112,8 @@ private:
     struct Rows;
     struct Sql;
     struct Mapping;
+    void addRows(std::unique_ptr<Rows> &to, const std::vector<qint64> &rowIds,
+                 const std::vector<std::unique_ptr<ColumnStore>> &cells);
 
     // lines(): whole rows inserted or deleted, then changed cells, up to limit lines in all.
     void addRowLines(const Rows *rows, Line::Kind kind, int limit, QList<Line> &out) const;

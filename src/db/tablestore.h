@@ -34,6 +34,7 @@ class ColumnStore;
 class GameDatabase;
 class SqlStatement;
 class StatementWriter;
+struct SqlValue;
 class TableChange;
 class Transaction;
 
@@ -66,9 +67,9 @@ public:
         std::vector<Cell> cells;
         std::vector<int> removed;  // physical rows before the change, ascending
         std::vector<int> inserted;  // physical rows after the change, ascending
-        // Every row was read again (many rows came or went): no place before
-        // the change means anything after it; the bookmarks the rows had then
-        // (by their place then) still do.
+        // Every row was read again, or whole rows came or went: no place
+        // before the change means anything after it; the bookmarks the rows
+        // had then (by their place then) still do.
         bool reread = false;
         std::vector<Bookmark> bookmarksBefore;
         // A change undone or done again: a view keeps showing the rows it showed.
@@ -219,12 +220,12 @@ public:
     QVector<QVariant> readBack(qint64 rowId);
 
     // One bulk change of the stored rows. While it lives, the operation writes
-    // the database in the transaction it holds (database(), update()) and names
-    // each change of the stored rows; commit() ends the transaction and only
-    // then puts the changes into the rows and tells the views, once. Without
-    // commit() (an error, a refusal) the transaction rolls back and the rows
-    // stay exactly as they were. A table in memory has no transaction: commit()
-    // puts the changes in.
+    // the database in the transaction it holds (database(), update(), insert(),
+    // removeAll()) and names each change of the stored rows; commit() ends the
+    // transaction and only then puts the changes into the rows and tells the
+    // views, once. Without commit() (an error, a refusal) the transaction rolls
+    // back and the rows stay exactly as they were. A table in memory has no
+    // transaction: commit() puts the changes in (cells only).
     class Write {
     public:
         Write(TableStore &table, const QString &text);
@@ -239,8 +240,21 @@ public:
         // A cell written here, by rowid, in the transaction.
         void update(int physical, int c, const QVariant &v);
         void reserve(size_t cells);
+        // Whole rows (a table of the database). removeAll(), before any
+        // insert(), deletes every row of the table, keeping what they held
+        // for undo. insert() adds a row holding values[c] for each listed
+        // column c (ascending; values has one entry per column of the table,
+        // the columns not listed take the table's defaults) and returns its
+        // rowid; throws AppError with the engine's text, and the rows before
+        // it stay in the transaction.
+        void removeAll();
+        qint64 insert(const std::vector<int> &columns, const std::vector<SqlValue> &values);
+        // What the write has done to whole rows so far, as the table would hold
+        // them: the rows deleted, the rows inserted (read back in the transaction).
+        void describeRows(TableChange &change);
         // Ends the transaction (throws AppError when the commit fails; nothing
-        // is put in then) and puts the changes into the rows.
+        // is put in then) and puts the changes into the rows: cells first, then
+        // the rows deleted and inserted, as read back just before the commit.
         void commit();
 
     private:
@@ -256,13 +270,24 @@ public:
         std::vector<Cell> m_cells;
         std::vector<std::unique_ptr<SqlStatement>> m_updates;  // per column, prepared on first use
         bool m_done = false;
+        // Whole rows, each column as the table stores it (cells by place).
+        struct Rows {
+            std::vector<qint64> rowIds;
+            std::vector<std::unique_ptr<ColumnStore>> cells;  // one per column
+        };
+        void readBackInserted();
+        bool m_removedAll = false;
+        std::unique_ptr<Rows> m_removed;
+        std::vector<qint64> m_insertedIds;
+        std::unique_ptr<Rows> m_inserted;  // read back; null until then
     };
 
 private:
     friend class ChangeGroup;
     void setSource(GameDatabase *db, const QString &table, const QString &sql,
                    const QString &selectSql, bool writable);
-    void apply(const std::vector<Write::Cell> &cells, const QString &text);
+    void apply(Write &write);
+    void applyRows(Write &write, Written &what);
     void tellWritten(const Written &what);
     struct Loaded;
     Loaded load(int limit);

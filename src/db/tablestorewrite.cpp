@@ -8,6 +8,7 @@
 #include "statementwriter.h"
 #include "tablechange.h"
 
+#include <algorithm>
 #include <cmath>
 
 StatementWriter &TableStore::writer()
@@ -87,23 +88,129 @@ void TableStore::Write::update(int physical, int c, const QVariant &v)
     set(physical, c, v);
 }
 
+namespace {
+
+// Every row a statement reads ("rowid, *" of the table), appended column by column.
+void appendRows(SqlStatement &st, std::vector<qint64> &rowIds,
+                std::vector<std::unique_ptr<ColumnStore>> &cells)
+{
+    const int n = int(cells.size());
+    while (st.step()) {
+        rowIds.push_back(st.int64(0));
+        for (int c = 0; c < n; ++c)
+            cells[size_t(c)]->appendFrom(st, c + 1);
+    }
+}
+
+}  // namespace
+
+void TableStore::Write::removeAll()
+{
+    GameDatabase *db = m_table.database();
+    if (!db)
+        throw AppError(QStringLiteral("内存中的表不能整表删除"));
+    // The rows it takes away are rows that were there before the write.
+    if (!m_insertedIds.empty())
+        throw AppError(QStringLiteral("整表删除须在插入新行之前"));
+    if (m_table.columnCount() == 0)
+        m_table.readColumns();
+    // What the rows held, for undo and for a preview; rows inserted before
+    // this are among them and go with them.
+    const QString table = quoteIdentifier(m_table.tableName());
+    if (!m_removed) {
+        m_removed = std::make_unique<Rows>();
+        for (const DatasetColumn &col : m_table.columns())
+            m_removed->cells.push_back(std::make_unique<ColumnStore>(col.type));
+    }
+    auto rows = db->prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(table));
+    appendRows(*rows, m_removed->rowIds, m_removed->cells);
+    rows.reset();
+    db->exec(QStringLiteral("DELETE FROM %1").arg(table));
+    m_removedAll = true;
+}
+
+qint64 TableStore::Write::insert(const std::vector<int> &columns,
+                                 const std::vector<SqlValue> &values)
+{
+    if (!m_table.database())
+        throw AppError(QStringLiteral("内存中的表不能这样插入整行"));
+    if (m_table.columnCount() == 0)
+        m_table.readColumns();
+    const qint64 rowId = m_table.writer().insert(columns, values);
+    m_insertedIds.push_back(rowId);
+    m_inserted.reset();
+    return rowId;
+}
+
+void TableStore::Write::readBackInserted()
+{
+    if (m_inserted || m_insertedIds.empty())
+        return;
+    GameDatabase &db = *m_table.database();
+    auto rows = std::make_unique<Rows>();
+    for (const DatasetColumn &col : m_table.columns()) {
+        rows->cells.push_back(std::make_unique<ColumnStore>(col.type));
+        rows->cells.back()->reserve(int(m_insertedIds.size()));
+    }
+    rows->rowIds.reserve(m_insertedIds.size());
+    const QString table = quoteIdentifier(m_table.tableName());
+    // New rows take ascending rowids past every row there: one range read
+    // then, which holds exactly them when nothing else came between.
+    const auto [low, high] = std::minmax_element(m_insertedIds.begin(), m_insertedIds.end());
+    const bool ascending = std::is_sorted(m_insertedIds.begin(), m_insertedIds.end());
+    if (ascending) {
+        auto st = db.prepare(
+            QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid BETWEEN ? AND ? ORDER BY rowid")
+                .arg(table));
+        st->bindInt64(1, *low);
+        st->bindInt64(2, *high);
+        appendRows(*st, rows->rowIds, rows->cells);
+    }
+    if (rows->rowIds != m_insertedIds) {
+        rows = std::make_unique<Rows>();
+        for (const DatasetColumn &col : m_table.columns())
+            rows->cells.push_back(std::make_unique<ColumnStore>(col.type));
+        auto st = db.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(table));
+        for (qint64 id : m_insertedIds) {
+            st->bindInt64(1, id);
+            appendRows(*st, rows->rowIds, rows->cells);
+            st->reset();
+        }
+    }
+    m_inserted = std::move(rows);
+}
+
+void TableStore::Write::describeRows(TableChange &change)
+{
+    if (m_removed)
+        change.addDeletedRows(m_removed->rowIds, m_removed->cells);
+    readBackInserted();
+    if (m_inserted)
+        change.addInsertedRows(m_inserted->rowIds, m_inserted->cells);
+}
+
 void TableStore::Write::commit()
 {
     if (m_done)
         return;
     m_updates.clear();
+    // Read while the transaction still holds the rows as written.
+    if (m_table.holdsRows() || m_table.keepsChanges())
+        readBackInserted();
     if (m_tx)
         m_tx->commit();
     m_done = true;
-    m_table.apply(m_cells, m_text);
+    m_table.apply(*this);
 }
 
-void TableStore::apply(const std::vector<Write::Cell> &cells, const QString &text)
+void TableStore::apply(Write &write)
 {
-    if (cells.empty())
+    const std::vector<Write::Cell> &cells = write.m_cells;
+    const bool rows = write.m_removedAll || !write.m_insertedIds.empty();
+    if (cells.empty() && !rows)
         return;
     Written what;
-    what.text = text;
+    what.text = write.m_text;
     what.cells.reserve(cells.size());
     const bool keepBefore = keepsChanges();
     for (const Write::Cell &cell : cells) {
@@ -118,11 +225,59 @@ void TableStore::apply(const std::vector<Write::Cell> &cells, const QString &tex
         store.set(cell.physical, cell.value);
     }
     std::unique_ptr<TableChange> own;
-    if (TableChange *change = describe(own, text))
+    if (TableChange *change = describe(own, what.text)) {
         for (const Written::Cell &c : what.cells)
             change->addCell(c.rowId, c.column, c.before, c.after);
+        if (rows)
+            write.describeRows(*change);
+    }
+    if (rows)
+        applyRows(write, what);
     handOver(std::move(own));
     tellWritten(what);
+}
+
+void TableStore::applyRows(Write &write, Written &what)
+{
+    // A table not read yet reads the rows as the write left them.
+    if (!m_holdsRows)
+        return;
+    what.reread = true;
+    what.bookmarksBefore = m_bookmarks;
+    if (loading()) {
+        // Rows still to come from the background would arrive twice or out of
+        // order: the table reads itself again (keeping its bookmarks) instead.
+        read();
+        stopReading();
+        const std::vector<Listener *> listeners = m_listeners;
+        for (Listener *l : listeners)
+            l->readingEnded(QString());
+        return;
+    }
+    if (write.m_removedAll) {
+        for (size_t c = 0; c < m_store.size(); ++c)
+            m_store[c] = std::make_unique<ColumnStore>(m_columns[int(c)].type);
+        m_rowIds.clear();
+        m_bookmarks.clear();
+    }
+    const Write::Rows *added = write.m_inserted.get();
+    if (!added || added->rowIds.empty())
+        return;
+    if (m_rowIds.empty() || added->rowIds.front() > m_rowIds.back()) {
+        // The usual case, rows past the last one: whole columns joined at once.
+        for (size_t c = 0; c < m_store.size(); ++c)
+            m_store[c]->appendStore(*added->cells[c]);
+        m_rowIds.insert(m_rowIds.end(), added->rowIds.begin(), added->rowIds.end());
+        for (size_t i = 0; i < added->rowIds.size(); ++i)
+            m_bookmarks.push_back(m_nextBookmark++);
+        return;
+    }
+    for (size_t i = 0; i < added->rowIds.size(); ++i) {
+        QVector<QVariant> values(columnCount());
+        for (int c = 0; c < columnCount(); ++c)
+            values[c] = added->cells[size_t(c)]->get(int(i));
+        insert(added->rowIds[i], values);
+    }
 }
 
 // ---- conversion --------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "messages.h"
 #include "setup.h"
+#include "viewloan.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -255,7 +256,6 @@ void ImportDialog::Button1Click()
     options.clearFirst = CheckBox1->isChecked();
     options.progressInterval = kRowsBetweenChecks;
     options.serverRoot = Setup().Path;
-    options.categoryFilter = Setup().ItemCategoryExpression;
 
     m_running = true;
     m_closeGuard = false;
@@ -272,14 +272,43 @@ void ImportDialog::Button1Click()
             f->updateStartButton();
         }
     } finish {this};
-    // The operator sees what the import will change before anything (the backup
-    // too) is written.
-    const ImportResult result = ImportTable(
-        *m_dm, table, Memo1->exactText(), options,
-        [this](int position, int maximum) { onProgress(position, maximum); },
-        [this](TableChange &change, const QStringList &notes) {
-            return ChangePreviewDialog::confirm(this, change, notes, QStringLiteral("导入预览"));
-        });
+    const ImportResult result = importIntoView(table, options);
     for (const QString &text : result.messages)
         Messages::instance().information(text);
+}
+
+ImportResult ImportDialog::importIntoView(GameTable table, const ImportOptions &options)
+{
+    // The import appends past what the grid shows: its search and the item
+    // table's filter are set aside meanwhile, and the grid hears the rows once
+    // the import has committed them.
+    Dataset &view = m_dm->tableView(table);
+    const bool items = table == GameTable::Item;
+    ViewLoan loan(view, {.search = true, .filter = items});
+    loan.stayWhereLeft();
+    view.fetchAll();
+    // Once rows may have changed, the item grid comes back with its category filter.
+    const auto categoryFilterBack = [&] {
+        if (items)
+            loan.putBackFilter(Setup().ItemCategoryExpression);
+    };
+    ImportResult result;
+    try {
+        // The operator sees what the import will change before anything (the
+        // backup too) is written.
+        result = ImportTable(
+            view.table(), table, Memo1->exactText(), options,
+            [this](int position, int maximum) { onProgress(position, maximum); },
+            [this](TableChange &change, const QStringList &notes) {
+                return ChangePreviewDialog::confirm(this, change, notes,
+                                                    QStringLiteral("导入预览"));
+            });
+    } catch (...) {
+        categoryFilterBack();
+        throw;
+    }
+    if (!result.refused && !result.cancelled)
+        categoryFilterBack();
+    loan.giveBack();
+    return result;
 }

@@ -56,6 +56,8 @@ private:
     void connectControls();
     void updateStartButton();
     void onProgress(int position, int maximum);
+    // The import into the table behind the main window's view of it.
+    ImportResult importIntoView(GameTable table, const ImportOptions &options);
 
     GameData *m_dm;
     int m_dataType = 0;

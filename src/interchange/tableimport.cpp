@@ -1,18 +1,17 @@
 #include "tableimport.h"
 
 #include "backup.h"
-#include "dataset.h"
 #include "errors.h"
 #include "fieldtype.h"
-#include "gamedata.h"
 #include "gamedatabase.h"
 #include "sqlquote.h"
 #include "statementwriter.h"
 #include "tablechange.h"
+#include "tablestore.h"
 #include "textrules.h"
-#include "viewloan.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -23,15 +22,9 @@ namespace {
 // apply, as for a row appended in the grid.
 class InsertRow : public RowSink {
 public:
-    explicit InsertRow(const QVector<GameDatabase::ColumnInfo> &columns)
+    explicit InsertRow(const QVector<DatasetColumn> &columns)
+        : m_columns(columns.begin(), columns.end())
     {
-        for (const auto &c : columns) {
-            DatasetColumn col;
-            col.name = c.name;
-            col.declaredType = c.declaredType;
-            col.type = fieldTypeFromDeclared(c.declaredType);
-            m_columns.push_back(col);
-        }
         m_values.resize(m_columns.size());
         m_touched.assign(m_columns.size(), false);
     }
@@ -88,7 +81,7 @@ private:
     void store(int column, const QVariant &v)
     {
         check(column);
-        const QVariant x = Dataset::coerce(m_columns[column], v);  // throws when refused
+        const QVariant x = TableStore::coerce(m_columns[column], v);  // throws when refused
         SqlValue &cell = m_values[column];
         if (x.isNull()) {
             cell.kind = SqlValue::Kind::Null;
@@ -119,12 +112,12 @@ bool isBlankLine(QStringView line)
     return true;
 }
 
-qint64 continueNumbering(GameDatabase &db, const GameTableFacts &facts)
+qint64 continueNumbering(GameDatabase &db, const QString &table, const GameTableFacts &facts)
 {
     // The last row in table order is the last row the table's view shows unfiltered.
     const QVariant last =
         db.scalar(QStringLiteral("SELECT ClassID FROM %1 ORDER BY rowid DESC LIMIT 1")
-                      .arg(quoteIdentifier(facts.name)));
+                      .arg(quoteIdentifier(table)));
     if (!last.isValid())
         return facts.firstClassId;
     if (last.isNull())
@@ -147,56 +140,24 @@ QStringList splitImportText(const QString &text)
 
 namespace {
 
-// What an import did to the table, for its step on the table's undo stack:
-// the rows the clearing took away and the rows it stored, as the table holds
-// them, once the transaction has committed.
-struct ImportChange {
-    TableChange *change = nullptr;  // nothing is kept without one
-    std::vector<qint64> stored;  // rowids
-    bool committed = false;
-
-    void cleared(GameDatabase &db, const QString &table)
-    {
-        if (!change)
-            return;
-        auto rows =
-            db.prepare(QStringLiteral("SELECT rowid, * FROM %1").arg(quoteIdentifier(table)));
-        change->addDeletedRows(*rows);
-    }
-    void commit(GameDatabase &db, const QString &table)
-    {
-        committed = true;
-        if (!change || stored.empty())
-            return;
-        auto row = db.prepare(
-            QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid=?").arg(quoteIdentifier(table)));
-        for (qint64 id : stored) {
-            row->bindInt64(1, id);
-            change->addInsertedRows(*row);
-            row->reset();
-        }
-    }
-};
+const QString kImportCommand = QStringLiteral("导入数据");
 
 // One import of a text into a table, record by record. What it holds: the
-// table's columns, the row being filled and one prepared INSERT for every
-// row (nearly every line of a paste stores the same columns), the next
-// ClassID, and the values the current record's row refused until they are
-// reported. Fills `result` as it goes, so that a caller still has what was
-// done when a row fails.
+// table's columns, the row being filled (nearly every line of a paste stores
+// the same columns, so the table's writer keeps one INSERT prepared for them),
+// the next ClassID, and the values the current record's row refused until
+// they are reported. The rows go into the table through one Write. Fills
+// `result` as it goes, so that a caller still has what was done when a row fails.
 class TextImport {
 public:
-    TextImport(GameDatabase &db, GameTable table, const QString &text, const ImportOptions &options,
-               ImportResult &result, ImportChange *kept)
-        : m_db(db), m_table(table), m_facts(gameTable(table)), m_text(text),
-          m_columns(db.tableColumns(m_facts.name)),
+    TextImport(TableStore::Write &write, GameTable table, const QString &text,
+               const ImportOptions &options, ImportResult &result)
+        : m_write(write), m_db(*write.table().database()), m_table(table),
+          m_facts(gameTable(table)), m_text(text), m_columns(tableColumns(write.table())),
           m_dbc(options.dataType == ImportDataType::DbcText), m_delimiter(ImportDelimiter(text)),
           m_clearFirst(options.clearFirst),
-          m_interval(options.progressInterval > 0 ? options.progressInterval : 1), m_result(result),
-          m_kept(kept)
+          m_interval(options.progressInterval > 0 ? options.progressInterval : 1), m_result(result)
     {
-        if (m_columns.isEmpty())
-            throw AppError(QStringLiteral("数据库中没有数据表 %1").arg(m_facts.name));
         if (table == GameTable::Skill)
             for (int c = 0; c < m_columns.size(); ++c)
                 if (m_columns[c].name.compare(QLatin1String("SkillType"), Qt::CaseInsensitive) ==
@@ -208,19 +169,16 @@ public:
             m_columnNames << c.name;
     }
 
-    const QString &tableName() const { return m_facts.name; }
     qint64 nextNumber() const { return m_number; }
 
     // Clears the table (keeping its rows for undo) or continues its numbering.
     void start()
     {
         if (m_clearFirst) {
-            if (m_kept)
-                m_kept->cleared(m_db, tableName());
-            m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(tableName())));
+            m_write.removeAll();
             m_result.firstNumber = m_facts.firstClassId;
         } else {
-            m_result.firstNumber = continueNumbering(m_db, m_facts);
+            m_result.firstNumber = continueNumbering(m_db, m_write.table().tableName(), m_facts);
         }
         m_number = m_result.firstNumber;
     }
@@ -228,7 +186,6 @@ public:
     // Every record of the text; throws at the first row that cannot be stored.
     void readAll(const ImportProgress &progress)
     {
-        StatementWriter writer(m_db, tableName(), m_columnNames);
         InsertRow row(m_columns);
         // DBC rows are always split at ';'; the text's delimiter then only serves the
         // heading test.
@@ -240,7 +197,7 @@ public:
             const QStringView recordText =
                 QStringView(m_text).mid(record.begin, record.end - record.begin);
             if (!isBlankLine(recordText) && !isHeading(record, recordText))
-                store(record, row, writer);
+                store(record, row);
             const int blocks = (record.lastLine + 1) / m_interval;
             if (progress && (blocks > reportedBlocks || reader.atEnd())) {
                 reportedBlocks = blocks;
@@ -250,13 +207,24 @@ public:
     }
 
 private:
+    // The table's columns, read when the table has not read its rows yet.
+    static QVector<DatasetColumn> tableColumns(TableStore &table)
+    {
+        GameDatabase &db = *table.database();
+        if (db.tableColumns(table.tableName()).isEmpty())
+            throw AppError(QStringLiteral("数据库中没有数据表 %1").arg(table.tableName()));
+        if (table.columnCount() == 0)
+            table.readColumns();
+        return table.columns();
+    }
+
     bool isHeading(const TextRecord &record, QStringView recordText) const
     {
         return m_dbc && m_delimiter != u';' ? IsHeadingLine(recordText, m_delimiter)
                                             : record.heading;
     }
 
-    void store(const TextRecord &record, InsertRow &row, StatementWriter &writer)
+    void store(const TextRecord &record, InsertRow &row)
     {
         row.clear();
         if (m_dbc) {
@@ -272,9 +240,7 @@ private:
         }
         reportRefused(m_number, record.firstLine);
         ++m_number;
-        const qint64 rowId = writer.insert(row.touched(), row.values());
-        if (m_kept && m_kept->change)
-            m_kept->stored.push_back(rowId);
+        m_write.insert(row.touched(), row.values());
         ++m_result.rows;
     }
 
@@ -286,11 +252,12 @@ private:
         m_refused.clear();
     }
 
+    TableStore::Write &m_write;
     GameDatabase &m_db;
     const GameTable m_table;
     const GameTableFacts &m_facts;
     const QString &m_text;
-    const QVector<GameDatabase::ColumnInfo> m_columns;
+    const QVector<DatasetColumn> m_columns;
     QStringList m_columnNames;
     int m_skillTypeColumn = -1;
     const bool m_dbc;
@@ -298,65 +265,75 @@ private:
     const bool m_clearFirst;
     const int m_interval;
     ImportResult &m_result;
-    ImportChange *m_kept;
     qint64 m_number = 0;
     QList<RefusedValue> m_refused;
 };
 
-// beforeCommit runs just before the commit (also the one that keeps the rows
-// before a failing row); an error it throws rolls everything back and takes
-// the place of the row's error. A dry run reads what would be kept and then
-// lets the transaction's end take it all back.
-void importText(GameDatabase &db, GameTable table, const QString &text,
+// The import in one transaction: the rows of the text go into the table
+// when it commits, and a row that cannot be stored ends the import with the
+// rows before it committed. beforeCommit runs just before the commit (also
+// that one); an error it throws rolls everything back and takes the place of
+// the row's error.
+void importText(TableStore &table, GameTable kind, const QString &text,
                 const ImportOptions &options, const ImportProgress &progress, ImportResult &result,
-                const std::function<void()> &beforeCommit = {}, ImportChange *kept = nullptr,
-                bool dryRun = false)
+                const std::function<void()> &beforeCommit = {})
 {
-    TextImport import(db, table, text, options, result, kept);
-    const QString &tableName = import.tableName();
-    Transaction tx(db);
-    // Before either commit: a failure there leaves nothing stored, so nothing was done.
-    auto passBeforeCommit = [&] {
-        if (!beforeCommit)
-            return;
-        try {
-            beforeCommit();
-        } catch (...) {
-            result = ImportResult();
-            throw;
-        }
-    };
+    TableStore::Write write(table, kImportCommand);
+    TextImport import(write, kind, text, options, result);
     import.start();
+    std::exception_ptr failure;
     try {
         import.readAll(progress);
     } catch (...) {
-        // Keep the rows stored before the failing one; the error goes on to the caller.
-        result.nextNumber = import.nextNumber();
-        if (dryRun) {
-            if (kept)
-                kept->commit(db, tableName);
+        failure = std::current_exception();
+    }
+    result.nextNumber = import.nextNumber();
+    if (beforeCommit) {
+        try {
+            beforeCommit();
+        } catch (...) {
+            // A failure there leaves nothing stored, so nothing was done.
+            result = ImportResult();
             throw;
         }
-        passBeforeCommit();
-        try {
-            tx.commit();
-            if (kept)
-                kept->commit(db, tableName);
-        } catch (...) {
-        }
-        throw;
     }
-    if (dryRun) {
-        result.nextNumber = import.nextNumber();
-        if (kept)
-            kept->commit(db, tableName);
+    if (!failure) {
+        write.commit();
         return;
     }
-    passBeforeCommit();
-    tx.commit();
-    if (kept)
-        kept->commit(db, tableName);
-    result.nextNumber = import.nextNumber();
+    // The rows before the failing one are kept; the row's error is what the caller hears.
+    try {
+        write.commit();
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+}
+
+// The import done inside a transaction that is then taken back: what the
+// rows became (the table's defaults and affinities included, and the rows
+// the clearing would take away) goes into `plan`. Returns the error of a row
+// that cannot be stored, empty when every row could be.
+QString planImport(TableStore &table, GameTable kind, const QString &text,
+                   const ImportOptions &options, const ImportProgress &progress,
+                   ImportResult &result, TableChange &plan)
+{
+    TableStore::Write write(table, kImportCommand);
+    QString failure;
+    try {
+        TextImport import(write, kind, text, options, result);
+        import.start();
+        try {
+            import.readAll(progress);
+        } catch (...) {
+            result.nextNumber = import.nextNumber();
+            throw;
+        }
+        result.nextNumber = import.nextNumber();
+    } catch (const AppError &e) {
+        failure = e.text();
+    }
+    write.describeRows(plan);
+    return failure;
 }
 
 QString visibleText(QStringView text, int maxChars)
@@ -380,6 +357,15 @@ QString visibleText(QStringView text, int maxChars)
     return out;
 }
 
+// A row's error with the report of the values refused before it: they are
+// part of what happened.
+QString withRefusedValues(const QString &error, const ImportResult &result)
+{
+    if (result.refusedValues.isEmpty())
+        return error;
+    return error + u'\n' + refusedValuesMessage(result.refusedValues);
+}
+
 void addClosingMessages(GameTable table, ImportResult &result)
 {
     const QString rowError = dbcRowErrorMessage(table);
@@ -390,29 +376,18 @@ void addClosingMessages(GameTable table, ImportResult &result)
     result.messages << QStringLiteral("导入完成！");
 }
 
-// The import with a preview: the rows are stored once inside a transaction
-// that is then taken back, and what they became (the table's defaults and
-// affinities included, and the rows the clearing would take away) is the plan
-// the operator sees. Written is that plan, through the same change an undo
-// takes back: row for row what was shown, in one transaction that first checks
-// the rows are still as they were read.
-ImportResult importPlanned(GameData &dm, GameTable table, const QString &text,
+// The import with a preview: the plan is the rows as the import stored them
+// once in a transaction taken back (planImport), and the operator sees it.
+// Written is that plan, through the same change an undo takes back: row for
+// row what was shown, in one transaction that first checks the rows are
+// still as they were read.
+ImportResult importPlanned(TableStore &table, GameTable kind, const QString &text,
                            const ImportOptions &options, const ImportProgress &progress,
                            const ConfirmChange &confirm)
 {
-    Dataset &view = dm.tableView(table);
-    view.checkBrowseMode();
-    GameDatabase &db = dm.UniConnection1;
     ImportResult result;
-    auto plan = std::make_unique<TableChange>(view, QStringLiteral("导入数据"));
-    ImportChange kept;
-    kept.change = plan.get();
-    QString failure;
-    try {
-        importText(db, table, text, options, progress, result, {}, &kept, true);
-    } catch (const AppError &e) {
-        failure = e.text();
-    }
+    auto plan = std::make_unique<TableChange>(table, kImportCommand);
+    const QString failure = planImport(table, kind, text, options, progress, result, *plan);
     plan->seal();
     QStringList notes;
     if (!failure.isEmpty())
@@ -423,7 +398,7 @@ ImportResult importPlanned(GameData &dm, GameTable table, const QString &text,
     if (!result.dbcErrorLines.isEmpty())
         notes << QStringLiteral("%1 行数据不完整：%2")
                      .arg(result.dbcErrorLines.size())
-                     .arg(dbcRowErrorMessage(table));
+                     .arg(dbcRowErrorMessage(kind));
     if (!result.refusedValues.isEmpty())
         notes << refusedValuesMessage(result.refusedValues);
     if (!confirm(*plan, notes)) {
@@ -433,20 +408,17 @@ ImportResult importPlanned(GameData &dm, GameTable table, const QString &text,
     }
 
     // A copy that cannot be made or fails its check stops here: nothing written.
-    CheckedBackup(&db, options.serverRoot, BackupImport).wait();
+    CheckedBackup(table.database(), options.serverRoot, BackupImport).wait();
     if (!plan->isEmpty()) {
         try {
             plan->redo();
         } catch (const AppError &e) {
             throw AppError(QStringLiteral("导入失败，数据表未作任何修改：") + e.text());
         }
-        view.recordChange(std::move(plan));
+        table.recordChange(std::move(plan));
     }
-    if (!failure.isEmpty()) {
-        if (result.refusedValues.isEmpty())
-            throw AppError(failure);
-        throw AppError(failure + u'\n' + refusedValuesMessage(result.refusedValues));
-    }
+    if (!failure.isEmpty())
+        throw AppError(withRefusedValues(failure, result));
     return result;
 }
 
@@ -472,11 +444,11 @@ QString refusedValuesMessage(const QList<ImportRefusal> &refused, int maxListed)
     return message;
 }
 
-ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
+ImportResult ImportText(TableStore &table, GameTable kind, const QString &text,
                         const ImportOptions &options, const ImportProgress &progress)
 {
     ImportResult result;
-    importText(db, table, text, options, progress, result);
+    importText(table, kind, text, options, progress, result);
     return result;
 }
 
@@ -501,63 +473,36 @@ bool refusedFirstRecord(const QString &text, GameTable table, ImportResult &resu
 
 }  // namespace
 
-ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
+ImportResult ImportTable(TableStore &table, GameTable kind, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress,
                          const ConfirmChange &confirm)
 {
     ImportResult result;
-    if (options.dataType == ImportDataType::DbcText && refusedFirstRecord(text, table, result))
+    if (options.dataType == ImportDataType::DbcText && refusedFirstRecord(text, kind, result))
         return result;
-    if (!dm.UniConnection1.isOpen())
+    GameDatabase *db = table.database();
+    if (!db || !db->isOpen())
         throw AppError(QStringLiteral("数据库未打开"));
+    if (const QString editing = table.pendingEdit(); !editing.isEmpty())
+        throw AppError(QStringLiteral("“%1”有尚未保存的修改，未导入").arg(editing));
     if (confirm) {
-        RefuseReadOnly(&dm.UniConnection1);
-        result = importPlanned(dm, table, text, options, progress, confirm);
+        RefuseReadOnly(db);
+        result = importPlanned(table, kind, text, options, progress, confirm);
         if (!result.cancelled)
-            addClosingMessages(table, result);
+            addClosingMessages(kind, result);
         return result;
     }
 
     // The copy is checked while the rows are stored; nothing is committed before
     // it has passed, and a copy that fails leaves the table as it was.
-    CheckedBackup backup(&dm.UniConnection1, options.serverRoot, BackupImport);
-    Dataset &view = dm.tableView(table);
-    // The rows are written past the view: the item table's filter and the
-    // search are lifted meanwhile, and the view reads the rows again as it comes
-    // back, the item table with its category filter.
-    ViewLoan loan(view, {.search = true, .filter = table == GameTable::Item});
-    loan.stayWhereLeft();
-    if (table == GameTable::Item)
-        loan.putBackFilter(options.categoryFilter);
-    loan.rereadOnReturn();
-
-    // The whole import is one step on the table's undo stack, also when a
-    // failing row ends it after the rows before it were kept.
-    std::unique_ptr<TableChange> change;
-    if (view.keepsChanges())
-        change = std::make_unique<TableChange>(view, QStringLiteral("导入数据"));
-    ImportChange kept;
-    kept.change = change.get();
-    auto keep = [&] {
-        if (kept.committed)
-            view.recordChange(std::move(change));
-    };
+    CheckedBackup backup(db, options.serverRoot, BackupImport);
     try {
-        importText(
-            dm.UniConnection1, table, text, options, progress, result, [&] { backup.wait(); },
-            &kept);
+        importText(table, kind, text, options, progress, result, [&] { backup.wait(); });
     } catch (const AppError &e) {
-        keep();
-        // The values refused before the failing row are part of what happened.
         if (result.refusedValues.isEmpty())
             throw;
-        throw AppError(e.text() + u'\n' + refusedValuesMessage(result.refusedValues));
-    } catch (...) {
-        keep();
-        throw;
+        throw AppError(withRefusedValues(e.text(), result));
     }
-    keep();
-    loan.giveBack();
-    addClosingMessages(table, result);
+    addClosingMessages(kind, result);
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Table import: appends one row per pasted line (SQLite text or DBC text) to a
-// game table, numbering the rows itself. All rows go in through one prepared
-// INSERT inside one transaction; when a row fails, what was stored before it is
-// committed and the error is passed on.
+// game table, numbering the rows itself. All rows go in through one bulk write
+// of the table inside one transaction; when a row fails, what was stored before
+// it is committed and the error is passed on.
 #include "confirmchange.h"
 #include "textforms.h"
 
@@ -11,9 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-class GameDatabase;
-class GameData;
-class Dataset;
+class TableStore;
 
 enum class ImportDataType { SQLiteText = 0, DbcText = 1 };
 
@@ -22,7 +20,6 @@ struct ImportOptions {
     bool clearFirst = false;  // "导入前清空": delete every row of the table first
     int progressInterval = 500;  // lines between two progress calls
     QString serverRoot;  // where the backup "导入_" goes
-    QString categoryFilter;  // the item view's category filter, put back after the run
 };
 
 // Called every progressInterval lines and after the last one with the 0-based
@@ -59,23 +56,26 @@ QString refusedValuesMessage(const QList<ImportRefusal> &refused, int maxListed 
 // Splits pasted text at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitImportText(const QString &text);
 
-// The import without any view or message: empties the table when asked,
-// continues from the ClassID of the table's last row (+1) or the table's first
-// number, reads the text record by record (a quoted value may span lines),
-// skips blank and heading records. Progress counts the text's lines. Throws
-// AppError (engine's text) when a row cannot be stored; the rows before it remain.
-ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
+// The import without a backup or message, into `table` (a game table of the
+// database, of kind `kind`): empties the table when asked, continues from the
+// ClassID of the table's last row (+1) or the table's first number, reads the
+// text record by record (a quoted value may span lines), skips blank and
+// heading records. The rows go in through one TableStore::Write: the table's
+// rows (and its views) change when it commits, as one step on its undo
+// stack. Progress counts the text's lines. Throws AppError (engine's text)
+// when a row cannot be stored; the rows before it are committed.
+ImportResult ImportText(TableStore &table, GameTable kind, const QString &text,
                         const ImportOptions &options, const ImportProgress &progress = {});
 
-// The import as the dialog runs it: the DBC first-line test (refused: its
-// message, and nothing changes), the backup "导入_" under options.serverRoot (a
-// failed backup throws and nothing changes; the copy's check runs while the rows
-// are stored and nothing is committed before it passes), the view lifted from its filters,
-// ImportText, the view restored (the item view gets options.categoryFilter
-// back) and re-read. The messages for the window: one per DBC line that could
-// not be completed, the report of refused values, then "导入完成！". When a row
-// cannot be stored the error goes on with the report of the values refused
-// before it. Shows nothing itself.
+// The import as the dialog runs it, once the window has lent its view (the
+// search and, for the item table, the filter set aside; every row read) and
+// posted any edit: the DBC first-line test (refused: its message, and nothing
+// changes), the backup "导入_" under options.serverRoot (a failed backup throws
+// and nothing changes; the copy's check runs while the rows are stored and
+// nothing is committed before it passes), then ImportText. The messages for
+// the window: one per DBC line that could not be completed, the report of
+// refused values, then "导入完成！". When a row cannot be stored the error goes
+// on with the report of the values refused before it. Shows nothing itself.
 //
 // With confirm, the rows are first stored and read back inside a transaction
 // that is taken back (progress counts that pass), and the change they make
@@ -84,6 +84,6 @@ ImportResult ImportText(GameDatabase &db, GameTable table, const QString &text,
 // No: nothing at all is done (no backup either), the result says cancelled.
 // Yes: the backup, then exactly that change is written (refused as a whole,
 // with nothing written, when the table changed meanwhile).
-ImportResult ImportTable(GameData &dm, GameTable table, const QString &text,
+ImportResult ImportTable(TableStore &table, GameTable kind, const QString &text,
                          const ImportOptions &options, const ImportProgress &progress = {},
                          const ConfirmChange &confirm = {});

@@ -1,9 +1,11 @@
-// The bulk write of a table: its changes reach the stored rows only when its
-// transaction commits, and then every view of the table hears them once; a
-// write that ends without its commit (an error, a refusal) leaves the rows,
-// the file and the views as they were. A change undone or done again puts
+// The bulk write of a table: its changes (cells, whole rows inserted, every
+// row deleted) reach the stored rows only when its transaction commits, and
+// then every view of the table hears them once; a write that ends without its
+// commit (an error, a refusal) leaves the rows, the file and the views as they
+// were. A change undone or done again puts
 // whole rows back through the table too, and every view hears it once.
 #include "dbtestutil.h"
+#include "statementwriter.h"
 #include "tablechange.h"
 #include "tablestore.h"
 
@@ -41,6 +43,8 @@ class TestTableStore : public QObject {
 private slots:
     void writeReachesRowsOnlyOnCommit_data();
     void writeReachesRowsOnlyOnCommit();
+    void wholeRowsReachRowsOnlyOnCommit_data();
+    void wholeRowsReachRowsOnlyOnCommit();
     void undoPutsRowsBackThroughTheTable_data();
     void undoPutsRowsBackThroughTheTable();
 };
@@ -130,6 +134,97 @@ void TestTableStore::writeReachesRowsOnlyOnCommit()
         if (!inMemory)
             QCOMPARE(fileNames, QStringLiteral("木剑|O'Hara|sword|Sword"));
     }
+}
+
+void TestTableStore::wholeRowsReachRowsOnlyOnCommit_data()
+{
+    QTest::addColumn<bool>("clearFirst");
+    QTest::addColumn<bool>("commits");
+    QTest::newRow("appended, committed") << false << true;
+    QTest::newRow("appended, rolled back") << false << false;
+    QTest::newRow("cleared and appended, committed") << true << true;
+    QTest::newRow("cleared and appended, rolled back") << true << false;
+}
+
+void TestTableStore::wholeRowsReachRowsOnlyOnCommit()
+{
+    QFETCH(bool, clearFirst);
+    QFETCH(bool, commits);
+    ItemDb fx;
+    ItemView v(fx);
+    Dataset &ds = v.ds;
+    TableStore &table = ds.table();
+    const int idCol = ds.columnIndex(QStringLiteral("ClassID"));
+    const int nameCol = ds.columnIndex(QStringLiteral("Name"));
+    const int modeCol = ds.columnIndex(QStringLiteral("StdMode"));
+    QVERIFY(v.gotoClassId(1));
+    // Changed behind the table's back: only a read of every row would see it.
+    fx.exec(QStringLiteral("update item set Name = 'outside' where ClassID = 1"));
+    std::vector<std::unique_ptr<TableChange>> kept;
+    ds.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
+    Follower follower(table);
+    std::vector<qint64> added;
+
+    const QString error = errorOf([&] {
+        TableStore::Write write(table, QStringLiteral("导入"));
+        if (clearFirst)
+            write.removeAll();
+        // A number given as text: the column stores it as a number.
+        std::vector<SqlValue> row(size_t(table.columnCount()));
+        row[size_t(modeCol)] = SqlValue::fromText(QStringLiteral("7"));
+        for (const auto &[id, name] : {std::pair {10, "新一"}, std::pair {11, "新二"}}) {
+            row[size_t(idCol)] = SqlValue::fromInteger(id);
+            row[size_t(nameCol)] = SqlValue::fromText(QString::fromUtf8(name));
+            added.push_back(write.insert({idCol, nameCol, modeCol}, row));
+        }
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(follower.writes, 0);
+        if (!commits)
+            throw AppError(QStringLiteral("refused"));
+        write.commit();
+    });
+    QCOMPARE(error.isEmpty(), commits);
+    const int inFile = fx.scalar(QStringLiteral("select count(*) from item")).toInt();
+    if (!commits) {
+        QCOMPARE(inFile, 4);
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(ds.recordCount(), 4);
+        QCOMPARE(follower.writes, 0);
+        QVERIFY(kept.empty());
+        return;
+    }
+    const int rows = clearFirst ? 2 : 6;
+    QCOMPARE(inFile, rows);
+    QCOMPARE(table.rowCount(), rows);
+    QCOMPARE(ds.recordCount(), rows);
+    QCOMPARE(follower.writes, 1);
+    QCOMPARE(follower.moves, 1);
+    // The new rows as the file holds them, value and kind.
+    for (qint64 id : added) {
+        const int p = table.physicalOfRowId(id);
+        QVERIFY(p >= 0);
+        const QVector<QVariant> stored = table.readBack(id);
+        QCOMPARE(table.row(p), stored);
+        QCOMPARE(table.value(p, modeCol).typeId(), QMetaType::LongLong);
+    }
+    if (!clearFirst) {
+        // The rows there before were not read again, and the grid stays on its row.
+        QCOMPARE(ds.value(QStringLiteral("Name")).toString(), QStringLiteral("O'Hara"));
+        QCOMPARE(ds.textAt(5, nameCol), QStringLiteral("新二"));
+    }
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(kept.front()->text(), QStringLiteral("导入"));
+    QCOMPARE(kept.front()->rowCount(), clearFirst ? 6 : 2);
+
+    QVERIFY_THROWS_NO_EXCEPTION(kept.front()->undo());
+    QCOMPARE(fx.scalar(QStringLiteral("select count(*) from item")).toInt(), 4);
+    // Rows the clearing took come back as the file held them when it took them.
+    QStringList names;
+    for (int p = 0; p < table.rowCount(); ++p)
+        names << table.value(p, nameCol).toString();
+    QCOMPARE(names, (QStringList {QStringLiteral("木剑"),
+                                  clearFirst ? QStringLiteral("outside") : QStringLiteral("O'Hara"),
+                                  QStringLiteral("sword"), QStringLiteral("Sword")}));
 }
 
 void TestTableStore::undoPutsRowsBackThroughTheTable_data()

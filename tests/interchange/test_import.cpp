@@ -4,6 +4,7 @@
 #include "brokencopy.h"
 #include "errors.h"
 #include "exportview.h"
+#include "importview.h"
 #include "layouts.h"
 #include "messages.h"
 #include "support.h"
@@ -48,6 +49,8 @@ private slots:
     void failedBackupChangesNothing_data();
     void failedBackupChangesNothing();
     void viewIsRestoredAndReread();
+    void viewGetsOnlyWhatWasCommitted_data();
+    void viewGetsOnlyWhatWasCommitted();
     void progressReachesTheLastLine();
 
 private:
@@ -56,8 +59,8 @@ private:
     ImportResult runImport(GameTable table, const QString &text, ImportOptions o = {})
     {
         o.serverRoot = Setup().Path;
-        o.categoryFilter = Setup().ItemCategoryExpression;
-        return ImportTable(*s->dm, table, text, o);
+        return importIntoView(s->dm->tableView(table), table, text, o,
+                              Setup().ItemCategoryExpression);
     }
 
     std::unique_ptr<DbSession> s;
@@ -382,8 +385,51 @@ void TestImport::viewIsRestoredAndReread()
     QVERIFY(view.filtered());
     QCOMPARE(view.filter(), QStringLiteral("StdMode=77"));
     QCOMPARE(view.searchText(), QStringLiteral("新"));
-    QCOMPARE(view.recordCount(), 1);  // re-read: the new row that passes both filters
+    QCOMPARE(view.recordCount(), 1);  // the new row that passes both filters
     QCOMPARE(view.textAt(0, 3), QStringLiteral("新剑"));
+}
+
+void TestImport::viewGetsOnlyWhatWasCommitted_data()
+{
+    QTest::addColumn<bool>("copyFailsItsCheck");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");  // the names the item grid shows afterwards
+    QTest::addColumn<QString>("error");  // how the error starts; empty: none
+    QTest::newRow("imported") << false << "item;c" << QStringList {"a", "b", "c"} << QString();
+    // Numbers 11, 12 (taken: the engine refuses it): row 11 is committed.
+    QTest::newRow("a row refused")
+        << false << "item;c\nitem;d\nitem;e" << QStringList {"a", "b", "c"} << "UNIQUE";
+    QTest::newRow("the backup fails its check")
+        << true << "item;c" << QStringList {"a", "b"} << "备份数据库失败：副本检查未通过：";
+}
+
+// The grid follows the rows the import committed, and nothing else: a row
+// changed behind its back keeps what the grid holds (no table read again).
+void TestImport::viewGetsOnlyWhatWasCommitted()
+{
+    QFETCH(bool, copyFailsItsCheck);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, error);
+    s->db().exec(QStringLiteral("DELETE FROM item"));
+    s->db().exec(QStringLiteral("INSERT INTO item (ClassID, Name) VALUES (12, 'a'), (10, 'b')"));
+    Dataset &view = s->dm->UniStdItems;
+    view.refresh();
+    s->db().exec(QStringLiteral("UPDATE item SET Name = 'outside' WHERE ClassID = 12"));
+    if (copyFailsItsCheck)
+        orphanSparePages(s->db());
+    QString thrown;
+    try {
+        runImport(GameTable::Item, text);
+    } catch (const AppError &e) {
+        thrown = e.text();
+    }
+    QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+    QStringList names;
+    for (int r = 0; r < view.recordCount(); ++r)
+        names << view.textAt(r, view.columnIndex(QStringLiteral("Name")));
+    QCOMPARE(names, shown);
+    QCOMPARE(s->rows(QStringLiteral("item")).size(), shown.size());
 }
 
 void TestImport::progressReachesTheLastLine()
@@ -395,11 +441,11 @@ void TestImport::progressReachesTheLastLine()
     o.clearFirst = true;
     o.progressInterval = 64;
     QList<int> positions;
-    ImportResult r =
-        ImportText(s->db(), GameTable::Item, lines.join(u'\n'), o, [&](int position, int maximum) {
-            QCOMPARE(maximum, 1000);
-            positions << position;
-        });
+    ImportResult r = ImportText(s->dm->UniStdItems.table(), GameTable::Item, lines.join(u'\n'), o,
+                                [&](int position, int maximum) {
+                                    QCOMPARE(maximum, 1000);
+                                    positions << position;
+                                });
     QCOMPARE(r.rows, 1000);
     QCOMPARE(r.nextNumber, 1000);
     QCOMPARE(positions.size(), 1000 / 64 + 1);

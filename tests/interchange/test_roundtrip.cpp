@@ -168,7 +168,7 @@ void TestRoundTrip::checkValuesComeBack()
     io.dataType = dbc ? ImportDataType::DbcText : ImportDataType::SQLiteText;
     io.clearFirst = true;
     io.serverRoot = Setup().Path;
-    const ImportResult r = ImportTable(*b.dm, table, readExport(path), io);
+    const ImportResult r = ImportTable(b.dm->tableView(table).table(), table, readExport(path), io);
     QCOMPARE(r.messages, QStringList {QStringLiteral("导入完成！")});
     QCOMPARE(r.rows, before.size());
     const QVector<QStringList> after = b.rows(facts.name);
@@ -297,7 +297,7 @@ void TestRoundTrip::refusedValuesReported()
     ImportOptions o;
     o.clearFirst = true;
     o.serverRoot = Setup().Path;
-    const ImportResult r = ImportTable(*s.dm, GameTable::Item, text, o);
+    const ImportResult r = ImportTable(s.dm->UniStdItems.table(), GameTable::Item, text, o);
     QCOMPARE(r.messages, (QStringList {report, QStringLiteral("导入完成！")}));
     QCOMPARE(r.refusedValues.size(), 1);
     const QVector<QStringList> rows = s.rows(QStringLiteral("item"));
@@ -314,7 +314,8 @@ void TestRoundTrip::refusedBeforeAFailureAreReported()
     o.serverRoot = Setup().Path;
     // Numbers 1 and 2 (taken: the engine refuses the row); the refusal in row 1 is still told.
     try {
-        ImportTable(*s.dm, GameTable::Item, QStringLiteral("item;a;abc\nitem;b"), o);
+        ImportTable(s.dm->UniStdItems.table(), GameTable::Item,
+                    QStringLiteral("item;a;abc\nitem;b"), o);
         QFAIL("the second row must fail");
     } catch (const AppError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("UNIQUE")), qPrintable(e.text()));

@@ -216,7 +216,7 @@ void TestChangePreview::previewIsWhatIsWritten()
                             .cancelled;
         else
             cancelled =
-                ImportTable(f.dm, GameTable::Item,
+                ImportTable(f.dm.UniStdItems.table(), GameTable::Item,
                             operation == "import-refused"
                                 ? QStringLiteral("item;新剑;1\r\nitem;坏;2\r\nitem;新刀;3\r\n")
                                 : QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
@@ -309,8 +309,8 @@ void TestChangePreview::changedBehindThePreview()
             repItemView(f.dm.UniStdItems, {{QStringLiteral("剑"), QStringLiteral("刀")}}, root,
                         false, confirm);
         else
-            ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\n"), options, {},
-                        confirm);
+            ImportTable(f.dm.UniStdItems.table(), GameTable::Item,
+                        QStringLiteral("item;新剑;1\r\n"), options, {}, confirm);
     } catch (const AppError &e) {
         thrown = e.text();
     }
@@ -339,8 +339,8 @@ void TestChangePreview::readOnlyIsRefusedBeforeThePreview()
         renumberView(f.dm.UniStdItems, renumberRange(GameTable::Item), root, false, {}, confirm));
     QVERIFY_THROWS_EXCEPTION(AppError,
                              repItemView(f.dm.UniStdItems, {{"剑", "刀"}}, root, false, confirm));
-    QVERIFY_THROWS_EXCEPTION(AppError,
-                             ImportTable(f.dm, GameTable::Item, "item;a;1", {}, {}, confirm));
+    QVERIFY_THROWS_EXCEPTION(AppError, ImportTable(f.dm.UniStdItems.table(), GameTable::Item,
+                                                   "item;a;1", {}, {}, confirm));
     QCOMPARE(asked, 0);
 }
 

@@ -86,10 +86,10 @@ void perform(UndoFixture &f, const QString &kind)
     } else if (kind == QLatin1String("keyword replace")) {
         repItemView(v, {{QStringLiteral("剑"), QStringLiteral("刀")}}, f.tree.root(), false);
     } else if (kind == QLatin1String("import")) {
-        ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
+        ImportTable(v.table(), GameTable::Item, QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
                     importOptions(f, false));
     } else if (kind == QLatin1String("import clearing")) {
-        ImportTable(f.dm, GameTable::Item, QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
+        ImportTable(v.table(), GameTable::Item, QStringLiteral("item;新剑;1\r\nitem;新刀;2\r\n"),
                     importOptions(f, true));
     } else {
         QFAIL("unknown kind");
