@@ -8,6 +8,7 @@
 #include "suitfile.h"
 #include "suitini.h"
 #include "suittable.h"
+#include "viewloan.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -101,9 +102,17 @@ BenchOperation suitsOperation(BenchContext &ctx)
         QString path = LoadSuitFile(ini, st->file, QString(), found);
         if (!found)
             throw AppError(QStringLiteral("no suit file at %1").arg(st->file));
+        // The view as the tab has it: open and empty, lent while the fill
+        // puts the rows into its table, reading them once on return.
         Dataset table(QStringLiteral("suits"));
+        makeSuitTable(table);
+        table.open();
         TSuite suite;
-        st->filled = FillSuitTable(ini, table, suite);
+        {
+            ViewLoan loan(table);
+            loan.rereadOnReturn();
+            st->filled = FillSuitTable(ini, table.table(), suite);
+        }
         st->saved = SaveSuits(table, ini, suite, QString(), path);
     };
     op.prepareBaseline = [st] { writeFile(st->file, st->original); };

@@ -31,20 +31,24 @@ class TableChange;
 
 class Dataset;
 
-// One row for Dataset::appendRow. Each cell is converted when given, as
-// Dataset::setValue converts it, and refused alike (AppError) before anything
-// is stored. Unset cells are NULL.
+// One row for Dataset::appendRow (or TableStore::appendRow). Each cell is
+// converted when given, as Dataset::setValue converts it, and refused alike
+// (AppError) before anything is stored. Unset cells are NULL.
 class DatasetRow {
 public:
-    explicit DatasetRow(const Dataset &table);
+    explicit DatasetRow(const TableStore &table);
+    explicit DatasetRow(const Dataset &view);
     // In a text column the text is kept as a view: it must outlive appendRow().
     void setText(int c, QStringView text);
     void setInteger(int c, qint64 v);
     void setValue(int c, const QVariant &v);
     void clear();  // every cell NULL again
+    // The cells as values, one per column (NULL where unset).
+    QVector<QVariant> values() const;
 
 private:
     friend class Dataset;
+    friend class TableStore;
     // Plain data, so that a row of many cells is cheap to make and to clear.
     struct Cell {
         enum Kind : quint8 { Null, Integer, Text, Other };
@@ -52,7 +56,7 @@ private:
         qint64 integer = 0;  // for Other: the place in m_others
         QStringView text;
     };
-    const Dataset &m_table;
+    const TableStore &m_table;
     std::vector<Cell> m_cells;
     std::vector<QVariant> m_others;  // converted already
 };

@@ -106,21 +106,11 @@ void Dataset::appendRow(const DatasetRow &row)
 {
     openIfPending();
     requireModifiable();
-    if (!isMemory() || &row.m_table != this || int(row.m_cells.size()) != columnCount())
+    if (!isMemory() || &row.m_table != m_table.get() || int(row.m_cells.size()) != columnCount())
         throw AppError(QStringLiteral("“%1”不能整行追加这条记录").arg(objectName()));
     checkBrowseMode();
     m_shownCurrent = false;
-    for (int c = 0; c < columnCount(); ++c) {
-        const DatasetRow::Cell &cell = row.m_cells[size_t(c)];
-        ColumnStore &store = m_table->appendTo(c);
-        switch (cell.kind) {
-        case DatasetRow::Cell::Null: store.appendNull(); break;
-        case DatasetRow::Cell::Integer: store.appendInteger(cell.integer); break;
-        case DatasetRow::Cell::Text: store.appendText(cell.text); break;
-        case DatasetRow::Cell::Other: store.appendValue(row.m_others[size_t(cell.integer)]); break;
-        }
-    }
-    const int p = m_table->appendedRow(m_table->nextMemoryRowId());
+    const int p = m_table->appendRow(row);
     m_shown.push_back(p);
     m_cur = recordCount() - 1;
     m_bof = m_eof = false;

@@ -111,7 +111,12 @@ int Dataset::physicalOfRowId(qint64 rowId) const
 
 // ---- DatasetRow --------------------------------------------------------------
 
-DatasetRow::DatasetRow(const Dataset &table) : m_table(table), m_cells(size_t(table.columnCount()))
+DatasetRow::DatasetRow(const TableStore &table)
+    : m_table(table), m_cells(size_t(table.columnCount()))
+{
+}
+
+DatasetRow::DatasetRow(const Dataset &view) : DatasetRow(view.table())
 {
 }
 
@@ -157,4 +162,19 @@ void DatasetRow::clear()
 {
     std::fill(m_cells.begin(), m_cells.end(), Cell());
     m_others.clear();
+}
+
+QVector<QVariant> DatasetRow::values() const
+{
+    QVector<QVariant> out(qsizetype(m_cells.size()));
+    for (size_t c = 0; c < m_cells.size(); ++c) {
+        const Cell &cell = m_cells[c];
+        switch (cell.kind) {
+        case Cell::Null: break;
+        case Cell::Integer: out[qsizetype(c)] = cell.integer; break;
+        case Cell::Text: out[qsizetype(c)] = cell.text.toString(); break;
+        case Cell::Other: out[qsizetype(c)] = m_others[size_t(cell.integer)]; break;
+        }
+    }
+    return out;
 }

@@ -3,6 +3,7 @@
 
 #include "backgroundread.h"
 #include "columnstore.h"
+#include "dataset.h"
 #include "errors.h"
 #include "gamedatabase.h"
 #include "sqlquote.h"
@@ -381,4 +382,19 @@ int TableStore::appendedRow(qint64 rowId)
     m_rowIds.push_back(rowId);
     m_bookmarks.push_back(m_nextBookmark++);
     return rowCount() - 1;
+}
+
+int TableStore::appendRow(const DatasetRow &row)
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        const DatasetRow::Cell &cell = row.m_cells[size_t(c)];
+        ColumnStore &store = *m_store[size_t(c)];
+        switch (cell.kind) {
+        case DatasetRow::Cell::Null: store.appendNull(); break;
+        case DatasetRow::Cell::Integer: store.appendInteger(cell.integer); break;
+        case DatasetRow::Cell::Text: store.appendText(cell.text); break;
+        case DatasetRow::Cell::Other: store.appendValue(row.m_others[size_t(cell.integer)]); break;
+        }
+    }
+    return appendedRow(nextMemoryRowId());
 }

@@ -31,6 +31,7 @@
 
 class BackgroundRead;
 class ColumnStore;
+class DatasetRow;
 class GameDatabase;
 class SqlStatement;
 class StatementWriter;
@@ -171,6 +172,10 @@ public:
     // A whole row appended cell by cell: each column once, then appendedRow().
     ColumnStore &appendTo(int c) { return *m_store[size_t(c)]; }
     int appendedRow(qint64 rowId);
+    // A whole row of a table in memory put after the last (with the next
+    // rowid), as appendTo() and appendedRow() put it: nothing is described and
+    // no view is told. Returns its place.
+    int appendRow(const DatasetRow &row);
 
     // Rows were read (or started empty) and not cleared since: what changes
     // follow. A table not read yet reads them as the changes left them.

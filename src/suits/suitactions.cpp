@@ -134,7 +134,14 @@ void SuitTab::ShowSuit()
     m_splitting = true;
     bool ok = false;
     try {
-        ok = SplitSkillPlus(m_suits->text(SuitCol::Skills), m_dict, *m_skills);
+        // The skills of another suit take the place of these: an edit of
+        // them not posted goes with them.
+        m_skills->cancel();
+        if (!m_skills->isActive())
+            m_skills->open();
+        ViewLoan loan(*m_skills);
+        loan.returnToFirst();
+        ok = SplitSkillPlus(m_suits->text(SuitCol::Skills), m_dict, m_skills->table());
     } catch (...) {
         m_splitting = false;
         throw;
@@ -173,7 +180,7 @@ void SuitTab::followCurrent()
         m_following = true;
         runGuarded([&] {
             m_skills->checkBrowseMode();
-            const QString joined = JoinSkills(*m_skills);
+            const QString joined = JoinSkills(m_skills->table());
             if (m_suits->gotoBookmark(m_shownBookmark)) {
                 m_suits->setValue(SuitCol::Skills, joined);
                 m_suits->post();
@@ -480,7 +487,7 @@ void SuitTab::JoinSuitSkills()
         const QScopedValueRollback joining(m_joining, true);
         m_skills->checkBrowseMode();
     }
-    m_suits->setValue(SuitCol::Skills, JoinSkills(*m_skills));
+    m_suits->setValue(SuitCol::Skills, JoinSkills(m_skills->table()));
     m_suits->post();
     m_skillsDirty = false;
     updateSkillButton();

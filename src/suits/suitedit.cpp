@@ -36,28 +36,6 @@ void keepCount(ChangeGroup &group, TSuite &suite, qint32 before)
         group.change()->addStep(std::make_unique<SuitCountStep>(suite, before));
 }
 
-// Puts one whole row into the table (in memory: it gets the next rowid) and
-// describes it; the views hear of it once and show it whatever their filters.
-// Returns its stored row. Throws AppError for a value a column cannot hold,
-// before anything is stored.
-int insertRow(TableStore &table, const QString &text, QVector<QVariant> values)
-{
-    values.resize(table.columnCount());
-    for (int c = 0; c < table.columnCount(); ++c)
-        values[c] = TableStore::coerce(table.column(c), values[c]);
-    const qint64 id = table.nextMemoryRowId();
-    if (table.keepsChanges()) {
-        auto change = std::make_unique<TableChange>(table, text);
-        change->addInsertedRow(id, values);
-        table.recordChange(std::move(change));
-    }
-    TableStore::Restored put;
-    put.text = text;
-    put.inserted.emplace_back(id, std::move(values));
-    table.restore(put);
-    return table.physicalOfRowId(id);
-}
-
 QStringList nonBlank(const QStringList &lines)
 {
     QStringList out;
@@ -81,7 +59,7 @@ int InsertSuit(TableStore &table, TSuite &suite)
     values[SuitCol::ClientShow] = 1;
     values[SuitCol::CalcByPercent] = 1;
     values[SuitCol::Hint] = kActivated;
-    const int row = insertRow(table, QStringLiteral("新增套装"), values);
+    const int row = insertSuitRow(table, QStringLiteral("新增套装"), values);
     ++suite.Cout;
     keepCount(group, suite, suite.Cout - 1);
     suite.Save = true;
@@ -131,7 +109,7 @@ int CopySuit(TableStore &table, TSuite &suite, int row)
     for (int c = SuitCol::ItemColor; c < SuitCol::FirstAttr + SuitCol::AttrCount; ++c)
         if (values[c].isNull() || values[c].toString().isEmpty())
             values[c] = 0;
-    const int copy = insertRow(table, QStringLiteral("复制套装"), values);
+    const int copy = insertSuitRow(table, QStringLiteral("复制套装"), values);
     ++suite.Cout;
     keepCount(group, suite, suite.Cout - 1);
     return copy;

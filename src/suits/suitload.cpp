@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "setup.h"
 #include "suitsidepanel.h"
+#include "viewloan.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -150,8 +151,16 @@ void SuitTab::beginLoad(bool failureBox, bool storeRead)
     // A load is no edit: the stack starts again, clean.
     m_undo->pause(true);
     try {
-        m_fill = std::make_unique<SuitTableFill>(m_store, *m_suits, Suite());
+        // The view starts empty and unfiltered, and is lent until the fill
+        // ends: then it reads every row once and stands on the first.
+        m_suits->clearFilter();
+        m_suits->open();
+        m_fillLoan = std::make_unique<ViewLoan>(*m_suits);
+        m_fillLoan->returnToFirst();
+        m_fillLoan->rereadOnReturn();
+        m_fill = std::make_unique<SuitTableFill>(m_store, m_suits->table(), Suite());
     } catch (...) {
+        m_fillLoan.reset();
         m_undo->pause(false);
         DBGridEh5->endUpdate();
         throw;
@@ -168,8 +177,9 @@ bool SuitTab::endLoad()
             ~Resume() { undo->pause(false); }
         } resume {m_undo};
         const std::unique_ptr<SuitTableFill> fill = std::move(m_fill);
-        fill->finish();
+        const std::unique_ptr<ViewLoan> loan = std::move(m_fillLoan);
         r = fill->result();
+        loan->giveBack();
     }
     m_undo->clear();
     DBGridEh5->endUpdate();

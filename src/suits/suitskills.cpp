@@ -1,10 +1,11 @@
 #include "suitskills.h"
 
+#include "columnstore.h"
 #include "dataset.h"
 #include "errors.h"
 #include "helpers.h"
 #include "suitini.h"
-#include "viewloan.h"
+#include "tablestore.h"
 
 #include <limits>
 
@@ -48,7 +49,7 @@ QString SkillDictionary::name(qint32 id) const
     return it == m_byId.cend() ? QString() : it->Name;
 }
 
-void makeSuitSkillTable(Dataset &skills)
+QVector<DatasetColumn> suitSkillColumns()
 {
     auto col = [](const QString &name, const QString &declared) {
         DatasetColumn c;
@@ -56,10 +57,15 @@ void makeSuitSkillTable(Dataset &skills)
         c.declaredType = declared;
         return c;
     };
-    skills.setMemoryColumns({col(QStringLiteral("技能名称"), QStringLiteral("int")),
-                             col(QStringLiteral("效果"), QStringLiteral("bigint")),
-                             col(QStringLiteral("威力"), QStringLiteral("bigint")),
-                             col(QStringLiteral("抗伤"), QStringLiteral("bigint"))});
+    return {col(QStringLiteral("技能名称"), QStringLiteral("int")),
+            col(QStringLiteral("效果"), QStringLiteral("bigint")),
+            col(QStringLiteral("威力"), QStringLiteral("bigint")),
+            col(QStringLiteral("抗伤"), QStringLiteral("bigint"))};
+}
+
+void makeSuitSkillTable(TableStore &skills)
+{
+    skills.setMemoryColumns(suitSkillColumns());
 }
 
 bool parseU32(const QString &text, qint64 &out)
@@ -71,56 +77,74 @@ bool parseU32(const QString &text, qint64 &out)
     return true;
 }
 
-bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, Dataset &skills)
-{
-    if (skills.columnCount() != 4)
-        makeSuitSkillTable(skills);
-    skills.open();
-    ViewLoan loan(skills);
-    loan.returnToFirst();
+namespace {
 
+// The skill entries of a SkillPlus text as rows, as far as they can be read;
+// false when one cannot.
+bool readSkillRows(const QString &skillPlus, const SkillDictionary &dict,
+                   std::vector<QVector<QVariant>> &rows)
+{
     QString entries = skillPlus;
     while (true) {
         auto [entry, rest] = SplitFirst(entries, QStringLiteral("|"));
         entries = rest;
         if (entry.isEmpty())
-            break;
+            return true;
         auto [idText, values] = SplitFirst(entry, QStringLiteral(","));
         int id = 0;
         if (!parseIniInteger(idText, id))
             return false;
         if (!dict.contains(id))
             continue;
-        qint64 numbers[3] = {0, 0, 0};
-        bool present[3] = {false, false, false};
+        QVector<QVariant> row(4);
+        row[SkillCol::Skill] = id;
         for (int k = 0; k < 3; ++k) {
             auto [token, after] = SplitFirst(values, QStringLiteral(","));
             values = after;
             if (token.isEmpty())
                 break;
-            if (!parseU32(token, numbers[k]))
+            qint64 number = 0;
+            if (!parseU32(token, number))
                 return false;
-            present[k] = true;
+            row[SkillCol::Effect + k] = number;
         }
-        skills.append();
-        skills.setValue(SkillCol::Skill, id);
-        for (int k = 0; k < 3; ++k)
-            if (present[k])
-                skills.setValue(SkillCol::Effect + k, numbers[k]);
-        skills.post();
+        rows.push_back(std::move(row));
     }
-    return true;
 }
 
-QString JoinSkills(const Dataset &skills)
+}  // namespace
+
+bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, TableStore &skills)
 {
-    if (!skills.isActive())
+    if (skills.columnCount() != 4)
+        makeSuitSkillTable(skills);
+    if (!skills.holdsRows())
+        skills.startEmpty();
+    std::vector<QVector<QVariant>> rows;
+    const bool ok = readSkillRows(skillPlus, dict, rows);
+
+    TableStore::Restored put;
+    put.text = QStringLiteral("技能");
+    for (int p = 0; p < skills.rowCount(); ++p)
+        put.removed.push_back(skills.rowId(p));
+    for (QVector<QVariant> &row : rows) {
+        for (int c = 0; c < 4; ++c)
+            row[c] = TableStore::coerce(skills.column(c), row[c]);
+        put.inserted.emplace_back(skills.nextMemoryRowId(), std::move(row));
+    }
+    skills.restore(put);
+    return ok;
+}
+
+QString JoinSkills(const TableStore &skills)
+{
+    if (!skills.holdsRows())
         return QString();
     QStringList rows;
-    for (int r = 0; r < skills.recordCount(); ++r) {
+    for (int r = 0; r < skills.rowCount(); ++r) {
         QStringList v;
         for (int c = 0; c < 4; ++c)
-            v << skills.textAt(r, c);
+            v << skills.cells(c).display(r);
         rows << v.join(u',');
     }
     return rows.join(u'|');

@@ -9,6 +9,8 @@
 #include <QVector>
 
 class Dataset;
+class TableStore;
+struct DatasetColumn;
 
 struct TSkillData {
     qint32 ID = 0;
@@ -43,16 +45,20 @@ constexpr int Guard = 3;  // 抗伤
 constexpr int MaxSkills = 30;
 }  // namespace SkillCol
 
-// Sets the four columns of the in-memory suit skill table (closes it).
-void makeSuitSkillTable(Dataset &skills);
+// The four columns of the suit skill table.
+QVector<DatasetColumn> suitSkillColumns();
+// Sets them as the columns of a table in memory (no rows then).
+void makeSuitSkillTable(TableStore &skills);
 
-// Empties the skill table and fills it from a SkillPlus text. Entries whose ID
-// is not in the dictionary are dropped. Returns false ("ERRR") when a value
-// cannot be taken; the rows added before stay.
-bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, Dataset &skills);
+// Puts the skills of a SkillPlus text in place of the skill table's rows (the
+// table gets its columns first when it lacks them), as one change its views
+// hear of once. Entries whose ID is not in the dictionary are dropped. Returns
+// false ("ERRR") when a value cannot be taken; the entries before it are put
+// in. A view shows the skills of one suit: nothing is described for undo.
+bool SplitSkillPlus(const QString &skillPlus, const SkillDictionary &dict, TableStore &skills);
 
-// Every row as 技能名称,效果,威力,抗伤, rows joined by "|".
-QString JoinSkills(const Dataset &skills);
+// Every stored row as 技能名称,效果,威力,抗伤, rows joined by "|".
+QString JoinSkills(const TableStore &skills);
 
 // Parses an unsigned 32-bit decimal value; false when it is none.
 bool parseU32(const QString &text, qint64 &out);

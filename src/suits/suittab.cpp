@@ -20,6 +20,7 @@
 #include "suitsidepanel.h"
 #include "suitskilladddialog.h"
 #include "suittable.h"
+#include "viewloan.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -59,7 +60,7 @@ SuitTab::SuitTab(GameData *dm, QWidget *parent)
       m_skills(new Dataset(QStringLiteral("UniMemTable2"), this))
 {
     makeSuitTable(*m_suits);
-    makeSuitSkillTable(*m_skills);
+    m_skills->setMemoryColumns(suitSkillColumns());
     m_skills->open();
     m_undo = new DocumentUndo(*m_suits, this);
     buildUi();

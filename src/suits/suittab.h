@@ -39,6 +39,7 @@ class GameData;
 class SuitSkillAddDialog;
 class SuitKeywordReplaceDialog;
 class TRzDBNavigatorEx;
+class ViewLoan;
 
 class SuitTab : public QWidget {
     Q_OBJECT
@@ -247,8 +248,9 @@ private:
     bool m_storeFresh = false;
     QString m_storeFile;
     QString m_storeError;
-    // The fill under way, with the undo stack paused meanwhile.
+    // The fill under way, with the undo stack paused and the suit view lent meanwhile.
     std::unique_ptr<SuitTableFill> m_fill;
+    std::unique_ptr<ViewLoan> m_fillLoan;
     bool m_fillBox = false;
     SuitSkillAddDialog *Form8 = nullptr;
     SuitKeywordReplaceDialog *Form9 = nullptr;

@@ -5,8 +5,9 @@
 #include "dataset.h"
 #include "errors.h"
 #include "helpers.h"
+#include "tablechange.h"
+#include "tablestore.h"
 #include "textfile.h"
-#include "viewloan.h"
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
@@ -135,7 +136,12 @@ QVector<DatasetColumn> suitTableColumns()
     return cols;
 }
 
-void makeSuitTable(Dataset &table)
+void makeSuitTable(Dataset &view)
+{
+    view.setMemoryColumns(suitTableColumns());
+}
+
+void makeSuitTable(TableStore &table)
 {
     table.setMemoryColumns(suitTableColumns());
 }
@@ -368,7 +374,7 @@ QString attributeText(QStringView token, const QString &column)
 // its slot empty. An item that fits its slot in the code page goes in as the
 // text of the section itself (the common case, no copy); a longer one as the
 // column converts it, which refuses what it cannot hold.
-void putSlotItems(DatasetRow &row, const Dataset &table, QStringView useItems,
+void putSlotItems(DatasetRow &row, const TableStore &table, QStringView useItems,
                   const CodePageTables *tables)
 {
     qsizetype at = 0;
@@ -384,12 +390,12 @@ void putSlotItems(DatasetRow &row, const Dataset &table, QStringView useItems,
             (!tables && fitsCodePageBytes(token, SuitCol::SlotBytes)))
             row.setText(c, token);
         else
-            row.setValue(c, suitCellValue(table.table(), c, token.toString()));
+            row.setValue(c, suitCellValue(table, c, token.toString()));
     }
 }
 
 // The attribute values, a column each, as far as there are columns.
-void putAttributes(DatasetRow &row, const Dataset &table, QStringView attribute)
+void putAttributes(DatasetRow &row, const TableStore &table, QStringView attribute)
 {
     qsizetype at = 0;
     for (int k = 0; k < SuitCol::AttrCount; ++k) {
@@ -404,22 +410,21 @@ void putAttributes(DatasetRow &row, const Dataset &table, QStringView attribute)
         if (plainDecimal(token, n))
             row.setInteger(c, n);
         else
-            row.setValue(
-                c, suitCellValue(table.table(), c, attributeText(token, table.column(c).name)));
+            row.setValue(c, suitCellValue(table, c, attributeText(token, table.column(c).name)));
     }
 }
 
-// row: a row of the table's, reused from suit to suit; tables: the code
-// page's (nullptr when it has none), looked up once for all the suits. With
-// onlyWithItems a section without UseItems adds nothing (false).
-bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, DatasetRow &row,
-                   const CodePageTables *tables, bool onlyWithItems = false)
+// Builds the row of a suit section into `row` (of the table's columns,
+// reused from suit to suit); tables: the code page's (nullptr when it has
+// none), looked up once for all the suits. With onlyWithItems a section
+// without UseItems builds nothing (false). On a value a column cannot hold,
+// AppError names the section and key.
+bool buildSuitRow(const TableStore &table, const SuitIni::Section &section, int number,
+                  DatasetRow &row, const CodePageTables *tables, bool onlyWithItems = false)
 {
     const SuitEntries found(section);
     if (onlyWithItems && found.text(KeyUseItems).isEmpty())
         return false;
-    // The row is built whole before it goes in: a value a column cannot hold
-    // leaves the table as it was.
     row.clear();
     QString key = QStringLiteral("SuiteName");
     QString extra;
@@ -447,36 +452,61 @@ bool appendSuitRow(Dataset &table, const SuitIni::Section &section, int number, 
         throw AppError(
             QStringLiteral("套装[%1]的“%2”无法读入：%3").arg(section.name, key, e.text()));
     }
-    table.appendRow(row);
     return true;
 }
 
 }  // namespace
 
-void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number)
+int insertSuitRow(TableStore &table, const QString &text, QVector<QVariant> values)
+{
+    if (!table.holdsRows())
+        throw AppError(QStringLiteral("套装表没有打开"));
+    values.resize(table.columnCount());
+    for (int c = 0; c < table.columnCount(); ++c)
+        values[c] = TableStore::coerce(table.column(c), values[c]);
+    const qint64 id = table.nextMemoryRowId();
+    if (table.keepsChanges()) {
+        auto change = std::make_unique<TableChange>(table, text);
+        change->addInsertedRow(id, values);
+        table.recordChange(std::move(change));
+    }
+    TableStore::Restored put;
+    put.text = text;
+    put.inserted.emplace_back(id, std::move(values));
+    table.restore(put);
+    return table.physicalOfRowId(id);
+}
+
+int appendSuitRow(TableStore &table, const SuitIni::Section &section, int number)
 {
     DatasetRow row(table);
     const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
-    appendSuitRow(table, section, number, row, tables.get());
+    buildSuitRow(table, section, number, row, tables.get());
+    return insertSuitRow(table, QStringLiteral("新增记录"), row.values());
 }
 
-SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite)
+void appendSuitRow(Dataset &view, const SuitIni::Section &section, int number)
+{
+    view.checkBrowseMode();
+    const int row = appendSuitRow(view.table(), section, number);
+    view.gotoBookmark(view.table().bookmark(row));
+}
+
+SuitFillResult FillSuitTable(const SuitIni &ini, TableStore &table, TSuite &suite)
 {
     SuitTableFill fill(ini, table, suite);
     fill.step(std::numeric_limits<int>::max());
-    fill.finish();
     return fill.result();
 }
 
-SuitTableFill::SuitTableFill(const SuitIni &ini, Dataset &table, TSuite &suite) : m_table(table)
+SuitTableFill::SuitTableFill(const SuitIni &ini, TableStore &table, TSuite &suite) : m_table(table)
 {
-    table.clearFilter();
     const int count = ini.readInteger(QStringLiteral("SuiteItems"), QStringLiteral("Count"), 0);
     suite.Cout = count;
     suite.Save = false;
     if (table.columnCount() != SuitCol::Count)
         makeSuitTable(table);
-    table.open();
+    table.startEmpty();
     // Only the sections that exist can be suits: a huge Count costs nothing.
     std::map<int, const SuitIni::Section *> numbered;
     for (const SuitIni::Section &s : ini.sections()) {
@@ -486,8 +516,6 @@ SuitTableFill::SuitTableFill(const SuitIni &ini, Dataset &table, TSuite &suite) 
             numbered.emplace(n, &s);
     }
     m_sections.assign(numbered.begin(), numbered.end());
-    m_loan = std::make_unique<ViewLoan>(table);
-    m_loan->returnToFirst();
     m_row = std::make_unique<DatasetRow>(table);
     m_tables = CodePageTables::forCodePage(TextFile::codePageName());
 }
@@ -500,19 +528,18 @@ bool SuitTableFill::step(int suits)
         for (int k = 0; k < suits && !done(); ++k) {
             const auto &[n, section] = m_sections[m_next];
             ++m_next;
-            if (appendSuitRow(m_table, *section, n, *m_row, m_tables.get(), true))
+            // The row is built whole before it goes in: a value a column
+            // cannot hold leaves the table as it was.
+            if (buildSuitRow(m_table, *section, n, *m_row, m_tables.get(), true)) {
+                m_table.appendRow(*m_row);
                 ++m_result.rows;
+            }
         }
     } catch (const AppError &e) {
         m_result.complete = false;
         m_result.error = e.text();
     }
     return done();
-}
-
-void SuitTableFill::finish()
-{
-    m_loan.reset();
 }
 
 // Both read the cells as views, and copy them into place: the save reads

@@ -18,7 +18,6 @@ class CodePageTables;
 class Dataset;
 class DatasetRow;
 class TableStore;
-class ViewLoan;
 struct DatasetColumn;
 
 namespace SuitCol {
@@ -61,8 +60,10 @@ TSuite &Suite();
 const QStringList &suitSlotNames();  // 17, in "UseItems" order
 const QStringList &suitAttributeNames();  // 40, in "Attribute" order
 QVector<DatasetColumn> suitTableColumns();
-// Sets the columns of an in-memory dataset to the suit table's (closes it).
-void makeSuitTable(Dataset &table);
+// Sets the columns of an in-memory view to the suit table's (closes it).
+void makeSuitTable(Dataset &view);
+// Sets the columns of a table in memory to the suit table's (no rows then).
+void makeSuitTable(TableStore &table);
 
 bool isSuitSlotColumn(int c);
 bool isSuitU32Column(int c);  // unsigned 32-bit columns
@@ -77,10 +78,19 @@ QString cutToCodePageBytes(const QString &text, int maxBytes);
 // cannot hold.
 QVariant suitValue(const TableStore &table, int c, const QVariant &v);
 
-// Appends one suit row from a section (as the fill does); number goes into 编号.
-// On a value a column cannot hold the row is dropped and AppError names the
-// section and key.
-void appendSuitRow(Dataset &table, const SuitIni::Section &section, int number);
+// Puts one whole suit row after the last (in memory: the next rowid) as one
+// change of the table, described under `text`; its views hear of it once and
+// show it whatever their filters. Returns its stored row. Throws AppError for
+// a value a column cannot hold (nothing is stored then) and when the table
+// holds no rows yet (nothing loaded).
+int insertSuitRow(TableStore &table, const QString &text, QVector<QVariant> values);
+
+// Appends one suit row from a section (as the fill does) as insertSuitRow
+// puts it; number goes into 编号. On a value a column cannot hold nothing is
+// stored and AppError names the section and key. Returns its stored row.
+int appendSuitRow(TableStore &table, const SuitIni::Section &section, int number);
+// The same through a view, whose current row it becomes.
+void appendSuitRow(Dataset &view, const SuitIni::Section &section, int number);
 
 // Reads the four integers the way the server does: missing or not a number gives 215.
 void readSuitSection(const SuitIni::Section &section, TSuite &buffer);
@@ -93,18 +103,20 @@ struct SuitFillResult {
 
 // Fills the table from the INI: Count from "SuiteItems" sets Cout, Save is
 // cleared, sections "0" … Count-1 with a non-empty UseItems become rows; a bad
-// value stops the fill at that suit (the rows before stay). The table is opened
-// (emptied) and left on its first row with its filter expression removed.
-SuitFillResult FillSuitTable(const SuitIni &ini, Dataset &table, TSuite &suite);
+// value stops the fill at that suit (the rows before stay). The table starts
+// empty (with the suit columns). A load is no edit: nothing is described, and
+// the table's views hear nothing either: a window opens its view (empty)
+// first and lends it until the fill ends, asking for its rows to be read
+// again on return (ViewLoan::rereadOnReturn).
+SuitFillResult FillSuitTable(const SuitIni &ini, TableStore &table, TSuite &suite);
 
 // The same fill in steps, so that a window's loop can turn between them: the
-// start prepares as FillSuitTable does (Cout, Save, the table opened empty)
-// and lends the table's view until finish(), so its views hear of the rows
-// once, at the end. The ini must stay as it is until then. Ending with the
-// rows of FillSuitTable, whatever the steps.
+// start prepares as FillSuitTable does (Cout, Save, the table empty). The ini
+// must stay as it is until the last step. Ending with the rows of
+// FillSuitTable, whatever the steps.
 class SuitTableFill {
 public:
-    SuitTableFill(const SuitIni &ini, Dataset &table, TSuite &suite);
+    SuitTableFill(const SuitIni &ini, TableStore &table, TSuite &suite);
     ~SuitTableFill();
     SuitTableFill(const SuitTableFill &) = delete;
     SuitTableFill &operator=(const SuitTableFill &) = delete;
@@ -113,19 +125,15 @@ public:
     // in or a bad value stopped the fill.
     bool step(int suits);
     bool done() const { return m_next >= m_sections.size() || !m_result.complete; }
-    // Ends the loan, as FillSuitTable ends it: the views hear of the rows, the
-    // table is on its first row.
-    void finish();
     const SuitFillResult &result() const { return m_result; }
 
 private:
-    Dataset &m_table;
+    TableStore &m_table;
     std::vector<std::pair<int, const SuitIni::Section *>> m_sections;
     size_t m_next = 0;
     SuitFillResult m_result;
     std::shared_ptr<const CodePageTables> m_tables;
     std::unique_ptr<DatasetRow> m_row;
-    std::unique_ptr<ViewLoan> m_loan;
 };
 
 // The "UseItems" and "Attribute" texts of a stored row as the save writes them.

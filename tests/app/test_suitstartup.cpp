@@ -45,7 +45,7 @@ void compareWithWholeFill(const Dataset &loaded, const QString &file)
     const SuitIni ini = SuitIni::readFile(file);
     Dataset expected(QStringLiteral("expected"));
     TSuite suite;
-    const SuitFillResult r = FillSuitTable(ini, expected, suite);
+    const SuitFillResult r = SuitTest::fillSuitView(ini, expected, suite);
     QVERIFY(r.complete);
     QCOMPARE(r.rows, kSuits);
     QCOMPARE(loaded.recordCount(), expected.recordCount());

@@ -7,6 +7,7 @@
 #include "suitfile.h"
 #include "suitini.h"
 #include "suittable.h"
+#include "suitviewops.h"
 #include "textfile.h"
 
 #include <QDateTime>
@@ -84,7 +85,7 @@ struct Rig {
     {
         bool found = false;
         path = LoadSuitFile(ini, QString(), tree.root(), found);
-        return FillSuitTable(ini, table, suite);
+        return fillSuitView(ini, table, suite);
     }
     SuitSaveResult save() { return SaveSuits(table, ini, suite, tree.root(), path); }
     QString cell(int row, int column) const { return table.textAt(row, column); }

@@ -4,7 +4,11 @@
 // works on, then the view shows where the operation left things.
 #include "dataset.h"
 #include "suitedit.h"
+#include "suitskills.h"
+#include "suittable.h"
 #include "viewloan.h"
+
+#include <limits>
 
 namespace SuitTest {
 
@@ -54,6 +58,55 @@ inline SuitReplaceCheck replaceInView(Dataset &view, const QStringList &keys,
     ViewLoan loan(view, {.search = true});
     loan.returnTo(loan.remembered(), ViewLoan::Otherwise::First);
     return SuitKeywordReplace(view.table(), view.shownStoredRows(), keys, repl);
+}
+
+// The skills of the suit the panel shows, into the skill view (opened with
+// its columns the first time), which stands on the first of them.
+inline bool splitIntoView(const QString &skillPlus, const SkillDictionary &dict, Dataset &view)
+{
+    if (view.columnCount() != 4)
+        view.setMemoryColumns(suitSkillColumns());
+    view.cancel();
+    if (!view.isActive())
+        view.open();
+    ViewLoan loan(view);
+    loan.returnToFirst();
+    return SplitSkillPlus(skillPlus, dict, view.table());
+}
+
+// The fill: the view opens empty and unfiltered and is lent until the fill
+// ends; then it reads every row once and stands on the first.
+class SuitViewFill {
+public:
+    SuitViewFill(const SuitIni &ini, Dataset &view, TSuite &suite)
+        : m_loan(openEmpty(view)), m_fill(ini, view.table(), suite)
+    {
+        m_loan.returnToFirst();
+        m_loan.rereadOnReturn();
+    }
+    bool step(int suits) { return m_fill.step(suits); }
+    void finish() { m_loan.giveBack(); }
+    const SuitFillResult &result() const { return m_fill.result(); }
+
+private:
+    static Dataset &openEmpty(Dataset &view)
+    {
+        if (view.columnCount() != SuitCol::Count)
+            makeSuitTable(view);
+        view.clearFilter();
+        view.open();
+        return view;
+    }
+    ViewLoan m_loan;
+    SuitTableFill m_fill;
+};
+
+inline SuitFillResult fillSuitView(const SuitIni &ini, Dataset &view, TSuite &suite)
+{
+    SuitViewFill fill(ini, view, suite);
+    fill.step(std::numeric_limits<int>::max());
+    fill.finish();
+    return fill.result();
 }
 
 }  // namespace SuitTest

@@ -138,8 +138,8 @@ void TestSuitEdit::splitAndJoinSkills()
     dict.add(100001, "火球");
     dict.add(100002, "冰咆哮");
     Dataset skills("skills");
-    QCOMPARE(SplitSkillPlus(skillPlus, dict, skills), ok);
-    QCOMPARE(JoinSkills(skills), joined);
+    QCOMPARE(splitIntoView(skillPlus, dict, skills), ok);
+    QCOMPARE(JoinSkills(skills.table()), joined);
     QVERIFY(!skills.controlsDisabled());
 }
 

@@ -465,7 +465,7 @@ void TestSuitFile::everySaveBacksUpTheFileItReplaces()
     bool found = false;
     rig.path = LoadSuitFile(rig.ini, custom, rig.tree.root(), found);
     QVERIFY(found);
-    FillSuitTable(rig.ini, rig.table, rig.suite);
+    fillSuitView(rig.ini, rig.table, rig.suite);
     rig.table.setValue(SuitCol::Name, QStringLiteral("改"));
     rig.table.post();
     const SuitSaveResult r = rig.save();

@@ -441,7 +441,7 @@ void TestSuitIni::fillInStepsMatchesWholeFill()
 
     Dataset table(QStringLiteral("UniMemTable1"));
     TSuite suite;
-    SuitTableFill fill(rig.ini, table, suite);
+    SuitViewFill fill(rig.ini, table, suite);
     int steps = 0;
     while (!fill.step(perStep))
         ++steps;
