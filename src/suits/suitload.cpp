@@ -92,6 +92,10 @@ void SuitTab::fillSome()
     } while (!done && appended < kSuitsPerStep && spent.elapsed() < kStepBudgetMs);
     if (done)
         endLoad();
+    else
+        // The fill puts rows into the table past the lent view: it takes in
+        // the suits so far (the grid hears of them when the loan ends).
+        m_suits->refilter();
 }
 
 void SuitTab::finishLoad()

@@ -79,12 +79,18 @@ inline bool splitIntoView(const QString &skillPlus, const SkillDictionary &dict,
 class SuitViewFill {
 public:
     SuitViewFill(const SuitIni &ini, Dataset &view, TSuite &suite)
-        : m_loan(openEmpty(view)), m_fill(ini, view.table(), suite)
+        : m_view(view), m_loan(openEmpty(view)), m_fill(ini, view.table(), suite)
     {
         m_loan.returnToFirst();
         m_loan.rereadOnReturn();
     }
-    bool step(int suits) { return m_fill.step(suits); }
+    bool step(int suits)
+    {
+        const bool done = m_fill.step(suits);
+        if (!done)
+            m_view.refilter();
+        return done;
+    }
     void finish() { m_loan.giveBack(); }
     const SuitFillResult &result() const { return m_fill.result(); }
 
@@ -97,6 +103,7 @@ private:
         view.open();
         return view;
     }
+    Dataset &m_view;
     ViewLoan m_loan;
     SuitTableFill m_fill;
 };

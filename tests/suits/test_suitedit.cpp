@@ -95,6 +95,7 @@ class TestSuitEdit : public QObject {
 private slots:
     void splitAndJoinSkills_data();
     void splitAndJoinSkills();
+    void splitReplacesTheSkillsShown();
     void dictionaryFirstIdWins();
     void insertSuit();
     void deleteSuits_data();
@@ -141,6 +142,28 @@ void TestSuitEdit::splitAndJoinSkills()
     QCOMPARE(splitIntoView(skillPlus, dict, skills), ok);
     QCOMPARE(JoinSkills(skills.table()), joined);
     QVERIFY(!skills.controlsDisabled());
+}
+
+// The skills of the next suit take the place of those shown: the view shows
+// exactly them, from the first, also when it stood further down before.
+void TestSuitEdit::splitReplacesTheSkillsShown()
+{
+    SkillDictionary dict;
+    dict.add(100001, "火球");
+    dict.add(100002, "冰咆哮");
+    dict.add(100003, "雷电");
+    Dataset skills("skills");
+    QVERIFY(splitIntoView("100001,1,1,1|100002,2,2,2|100003,3,3,3", dict, skills));
+    skills.moveTo(2);
+    QVERIFY(splitIntoView("100003,7,8,9|100002,4,5,6", dict, skills));
+    QCOMPARE(skills.recordCount(), 2);
+    QCOMPARE(skills.recNo(), 0);
+    QCOMPARE(skills.text(SkillCol::Skill), QStringLiteral("100003"));
+    QCOMPARE(skills.textAt(1, SkillCol::Guard), QStringLiteral("6"));
+    QCOMPARE(JoinSkills(skills.table()), QStringLiteral("100003,7,8,9|100002,4,5,6"));
+    QVERIFY(splitIntoView("", dict, skills));
+    QCOMPARE(skills.recordCount(), 0);
+    QCOMPARE(skills.recNo(), -1);
 }
 
 void TestSuitEdit::dictionaryFirstIdWins()
