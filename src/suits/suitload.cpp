@@ -181,9 +181,10 @@ bool SuitTab::endLoad()
             ~Resume() { undo->pause(false); }
         } resume {m_undo};
         const std::unique_ptr<SuitTableFill> fill = std::move(m_fill);
+        // Given back as the scope ends, before the stack resumes: the view
+        // reads every row once (a failure there goes to the error hook).
         const std::unique_ptr<ViewLoan> loan = std::move(m_fillLoan);
         r = fill->result();
-        loan->giveBack();
     }
     m_undo->clear();
     DBGridEh5->endUpdate();

@@ -107,7 +107,8 @@ struct SuitFillResult {
 // empty (with the suit columns). A load is no edit: nothing is described, and
 // the table's views hear nothing either: a window opens its view (empty)
 // first and lends it until the fill ends, asking for its rows to be read
-// again on return (ViewLoan::rereadOnReturn).
+// again on return (ViewLoan::rereadOnReturn) and, between the steps of a fill
+// in steps, taking in what is there so far (Dataset::refilter).
 SuitFillResult FillSuitTable(const SuitIni &ini, TableStore &table, TSuite &suite);
 
 // The same fill in steps, so that a window's loop can turn between them: the
