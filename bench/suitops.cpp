@@ -113,7 +113,12 @@ BenchOperation suitsOperation(BenchContext &ctx)
             loan.rereadOnReturn();
             st->filled = FillSuitTable(ini, table.table(), suite);
         }
-        st->saved = SaveSuits(table, ini, suite, QString(), path);
+        // The save button lends the view as well, and the cursor ends on the
+        // last suit written.
+        ViewLoan loan(table, {.search = true});
+        st->saved = SaveSuits(table.table(), ini, suite, QString(), path);
+        if (st->saved.lastWritten >= 0)
+            loan.returnTo(table.table().bookmark(st->saved.lastWritten));
     };
     op.prepareBaseline = [st] { writeFile(st->file, st->original); };
     op.runBaseline = [st] { st->plain = plainIniRoundTrip(st->file); };

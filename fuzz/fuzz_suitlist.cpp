@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     SuitSaveResult saved;
     try {
-        saved = SaveSuits(table, ini, suite, tree.root, path);
+        saved = SaveSuits(table.table(), ini, suite, tree.root, path);
     } catch (const AppError &) {
         FUZZ_CHECK(readAll(tree.file) == written);
         tree.dropBackups();

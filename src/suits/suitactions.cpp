@@ -364,9 +364,16 @@ void SuitTab::SuitesSaveClick()
     DBGridEh5->beginUpdate();
     SuitSaveResult r;
     try {
+        // Every suit is saved whatever the grid shows; the search and the
+        // current row come back however the save ends, the categories stay off.
+        ViewLoan loan(*m_suits, {.search = true});
+        m_suits->clearFilter();
         // The renumbering of the written suits is the save's own, no edit.
         const DocumentUndo::Paused quiet(m_undo);
-        r = SaveSuits(*m_suits, m_store, Suite(), serverRoot(), Setup().SuitePath);
+        r = SaveSuits(m_suits->table(), m_store, Suite(), serverRoot(), Setup().SuitePath);
+        // As a walk over the suits it wrote would leave it.
+        if (r.lastWritten >= 0)
+            loan.returnTo(m_suits->table().bookmark(r.lastWritten));
     } catch (const AppError &e) {
         DBGridEh5->endUpdate();
         m_categories.apply(*m_suits);
@@ -447,7 +454,16 @@ void SuitTab::Button13Click()
     DBGridEh5->beginUpdate();
     SuitImportResult r;
     try {
-        r = ImportSuits(file, *m_suits, m_store, Suite());
+        if (!m_suits->isActive()) {
+            // Nothing loaded yet: the imported suits start an empty table.
+            m_suits->open();
+            startEmptySuitTable(m_suits->table(), m_store, Suite());
+        }
+        // The new suits go after every row, filtered or not, and the grid
+        // comes back to its filter on its first row.
+        ViewLoan loan(*m_suits, {.filter = true});
+        loan.returnToFirst();
+        r = ImportSuits(file, m_suits->table(), Suite());
     } catch (...) {
         DBGridEh5->endUpdate();
         throw;

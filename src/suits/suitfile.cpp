@@ -2,14 +2,14 @@
 
 #include "clock.h"
 #include "codepagetables.h"
-#include "dataset.h"
+#include "columnstore.h"
 #include "errors.h"
 #include "serverpaths.h"
 #include "suittable.h"
 #include "tablechange.h"
+#include "tablestore.h"
 #include "textfile.h"
 #include "treeguard.h"
-#include "viewloan.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +30,18 @@ bool isSuitNumber(const QString &name)
     return ok && n >= 0 && name == QString::number(n);
 }
 
+QString cellText(const TableStore &table, int row, int c)
+{
+    return table.cells(c).display(row);
+}
+
 // Refuses a value the file cannot carry, naming the suit and the column.
-void requireWritable(const Dataset &table, int row, int c, const QString &value)
+void requireWritable(const TableStore &table, int row, int c, const QString &value)
 {
     auto where = [&] {
         return QStringLiteral("套装“%1”（编号%2）的“%3”")
-            .arg(table.textAt(row, SuitCol::Name).simplified(), table.textAt(row, SuitCol::Number),
+            .arg(cellText(table, row, SuitCol::Name).simplified(),
+                 cellText(table, row, SuitCol::Number),
                  c == SuitCol::Extra ? QStringLiteral("其他键") : table.column(c).name);
     };
     if (c != SuitCol::Extra && (value.contains(u'\r') || value.contains(u'\n')))
@@ -67,7 +73,7 @@ const std::vector<int> &checkedColumns()
 // fault goes through them one by one, so the message names the first of them.
 // A line break between the cells keeps a character from pairing up with the
 // next cell's.
-void requireRowWritable(const Dataset &table, int row)
+void requireRowWritable(const TableStore &table, int row)
 {
     // Through the code page tables each cell is looked at in place; a cell
     // they cannot vouch for goes the way below, which names the fault.
@@ -75,7 +81,7 @@ void requireRowWritable(const Dataset &table, int row)
         QString scratch;
         bool clean = true;
         for (int c : checkedColumns()) {
-            const QStringView t = table.textViewAt(row, c, scratch);
+            const QStringView t = table.cells(c).displayView(row, scratch);
             if ((c != SuitCol::Extra && (t.contains(u'\r') || t.contains(u'\n'))) ||
                 tables->encodedSize(t) < 0) {
                 clean = false;
@@ -89,7 +95,7 @@ void requireRowWritable(const Dataset &table, int row)
     QString scratch;
     bool lineBreak = false;
     for (int c : checkedColumns()) {
-        const QStringView t = table.textViewAt(row, c, scratch);
+        const QStringView t = table.cells(c).displayView(row, scratch);
         if (c != SuitCol::Extra && (t.contains(u'\r') || t.contains(u'\n'))) {
             lineBreak = true;
             break;
@@ -105,7 +111,7 @@ void requireRowWritable(const Dataset &table, int row)
         }
     }
     for (int c : checkedColumns())
-        requireWritable(table, row, c, table.textAt(row, c));
+        requireWritable(table, row, c, cellText(table, row, c));
 }
 
 // The folder of the backups and save reports: the server root's, or beside
@@ -293,36 +299,55 @@ namespace {
 
 // The new suit list, built whole from the table before anything is written,
 // so that a value the file cannot carry stops the save before the backup.
-// Suits are numbered 0, 1, ... in table order; a suit without slots or data,
+// Suits are numbered 0, 1, ... in stored order; a suit without slots or data,
 // or with the slots of an earlier one, is left out and reported. The colours
 // and flags repeat from suit to suit: `m_shortNumbers` keeps one string each.
+//
+// Whether every value can be written is settled by encoding the whole list
+// once (encode): only when that fails are the suits looked at one by one, to
+// name the first suit and column that cannot go into the file.
 class SuitListBuilder {
 public:
-    SuitListBuilder(const Dataset &table, const SuitIni &old, QStringList &report)
+    SuitListBuilder(const TableStore &table, const SuitIni &old, QStringList &report)
         : m_table(table), m_old(old), m_report(report)
     {
     }
 
     SuitIni build()
     {
-        m_out.reserveSections(m_table.recordCount() + m_old.sections().size());
+        m_out.reserveSections(m_table.rowCount() + m_old.sections().size());
         keepHead();
-        m_seen.reserve(m_table.recordCount());
-        for (int r = 0; r < m_table.recordCount(); ++r)
+        m_seen.reserve(m_table.rowCount());
+        for (int r = 0; r < m_table.rowCount(); ++r)
             addSuit(r);
         m_out.writeInteger(kSuiteItems, kCount, int(m_numbers.size()));
         keepUnknownSections();
         return std::move(m_out);
     }
 
-    // The shown row of each written suit and its new number.
+    // The stored row of each written suit and its new number.
     const QList<std::pair<int, int>> &numbers() const { return m_numbers; }
+
+    // The list's bytes. Throws AppError naming the first suit (in stored
+    // order) with a value the file cannot carry, or, for a fault outside the
+    // suits (a section kept as it was), what the encoding said.
+    QByteArray encode(const SuitIni &list) const
+    {
+        if (m_leftOutFaulty)
+            requireWritableSuits();
+        try {
+            return list.toBytes();
+        } catch (const AppError &) {
+            requireWritableSuits();
+            throw;
+        }
+    }
 
 private:
     // [SuiteItems] with its comment and every line but Count, which the build sets.
     void keepHead()
     {
-        m_out.writeInteger(kSuiteItems, kCount, m_table.recordCount());
+        m_out.writeInteger(kSuiteItems, kCount, m_table.rowCount());
         const SuitIni::Section *old = m_old.section(kSuiteItems);
         if (!old)
             return;
@@ -340,12 +365,14 @@ private:
         static const QString noAttributes = QStringLiteral("0,").repeated(SuitCol::AttrCount);
         const QString useItems = suitUseItemsText(m_table, r);
         const QString attribute = suitAttributeText(m_table, r);
-        const QString skills = m_table.textAt(r, SuitCol::Skills);
+        const QString skills = text(r, SuitCol::Skills);
         const bool noSlot = useItems.compare(noSlots, Qt::CaseInsensitive) == 0;
         const bool noData = attribute == noAttributes && skills.isEmpty();
         if (noSlot || noData || m_seen.contains(useItems)) {
-            // Even a suit left out must not hold what the file cannot carry.
-            requireWritable(m_table, r, SuitCol::Skills, skills);
+            // Even a suit left out must not hold what the file cannot carry;
+            // it is not in the list, so its encoding cannot tell.
+            m_leftOut.push_back(r);
+            m_leftOutFaulty = m_leftOutFaulty || !writable(skills);
             if (noSlot || noData)
                 m_report << QStringLiteral("编号:%1   未填写任何数据").arg(r);
             else
@@ -354,7 +381,6 @@ private:
             return;
         }
         m_seen.insert(useItems);
-        requireRowWritable(m_table, r);
         const int number = int(m_numbers.size());
         appendSection(r, number, useItems, attribute, skills);
         m_numbers.append({r, number});
@@ -374,18 +400,18 @@ private:
         // The section is new (the suits so far are 0 … number-1), so every key
         // is appended in this order, as writing them one by one would.
         SuitIni::Section &section = m_out.ensureSection(QString::number(number));
-        section.comment = m_table.textAt(r, SuitCol::Comment);
-        const QString extra = m_table.textAt(r, SuitCol::Extra);
+        section.comment = text(r, SuitCol::Comment);
+        const QString extra = text(r, SuitCol::Extra);
         section.entries.reserve(9 + (extra.isEmpty() ? 0 : extra.count(u'\n') + 1));
         auto put = [&section](const QString &key, const QString &value) {
             section.entries.append(SuitIni::Entry {SuitIni::Entry::Value, key, value});
         };
-        put(kSuiteName, m_table.textAt(r, SuitCol::Name));
-        put(kItemColor, cellText(r, SuitCol::ItemColor));
-        put(kAbilColor, cellText(r, SuitCol::AbilColor));
-        put(kClientShow, cellText(r, SuitCol::ClientShow));
-        put(kCalcByPercent, cellText(r, SuitCol::CalcByPercent));
-        put(kHint, m_table.textAt(r, SuitCol::Hint));
+        put(kSuiteName, text(r, SuitCol::Name));
+        put(kItemColor, shortNumber(r, SuitCol::ItemColor));
+        put(kAbilColor, shortNumber(r, SuitCol::AbilColor));
+        put(kClientShow, shortNumber(r, SuitCol::ClientShow));
+        put(kCalcByPercent, shortNumber(r, SuitCol::CalcByPercent));
+        put(kHint, text(r, SuitCol::Hint));
         put(kUseItems, useItems);
         put(kAttribute, attribute);
         put(kSkillPlus, skills);
@@ -394,9 +420,42 @@ private:
                 section.entries.append(SuitIni::Entry::fromLine(line));
     }
 
-    QString cellText(int r, int c)
+    QString text(int r, int c) const { return m_table.cells(c).display(r); }
+
+    QString shortNumber(int r, int c)
     {
-        return m_shortNumbers.text(m_table.textViewAt(r, c, m_scratch));
+        return m_shortNumbers.text(m_table.cells(c).displayView(r, m_scratch));
+    }
+
+    static bool writable(const QString &skills)
+    {
+        if (skills.contains(u'\r') || skills.contains(u'\n'))
+            return false;
+        try {
+            TextFile::encodeCodePage(skills);
+            return true;
+        } catch (const AppError &) {
+            return false;
+        }
+    }
+
+    // Walks the suits in stored order and throws for the first one the file
+    // cannot carry: the whole of a written one, the skills of one left out.
+    void requireWritableSuits() const
+    {
+        auto leftOut = m_leftOut.begin();
+        auto written = m_numbers.begin();
+        while (leftOut != m_leftOut.end() || written != m_numbers.end()) {
+            if (written == m_numbers.end() ||
+                (leftOut != m_leftOut.end() && *leftOut < written->first)) {
+                requireWritable(m_table, *leftOut, SuitCol::Skills,
+                                text(*leftOut, SuitCol::Skills));
+                ++leftOut;
+            } else {
+                requireRowWritable(m_table, written->first);
+                ++written;
+            }
+        }
     }
 
     // Sections the editor does not know follow the suits; numbered ones at or
@@ -413,97 +472,106 @@ private:
         }
     }
 
-    const Dataset &m_table;
+    const TableStore &m_table;
     const SuitIni &m_old;
     QStringList &m_report;
     SuitIni m_out;
     QSet<QString> m_seen;
     QList<std::pair<int, int>> m_numbers;
+    std::vector<int> m_leftOut;  // stored rows, ascending
+    bool m_leftOutFaulty = false;
     SuitShortNumbers m_shortNumbers;
     QString m_scratch;
 };
 
-// The rows have not moved since they were read (no filter, no search): a suit
-// whose number changes gets it in its stored row, as an edit of that cell and
-// a post would leave it (the table lives in memory only), and the cursor ends
-// on the last written suit as a walk over all of them would leave it.
-void showNewNumbers(Dataset &table, const QList<std::pair<int, int>> &numbers)
+QString saveTarget(const QString &serverRoot, const QString &currentPath)
 {
-    ViewLoan loan(table);
-    loan.stayWhereLeft();
+    const QString target = currentPath.isEmpty() ? defaultSuitFile(serverRoot) : currentPath;
+    if (target.isEmpty())
+        throw AppError(QStringLiteral("没有设置服务器目录，也没有自定义套装文件，无处保存"));
+    return target;
+}
+
+// The old file goes into SuitBack first, then the new bytes replace it at once.
+// Nothing is written (the backup neither) when the file leads out of the tree.
+QString replaceSuitFile(const QString &serverRoot, const QString &target, const QByteArray &bytes)
+{
+    TreeGuard::require(serverRoot, target);
+    QString backup;
+    if (QFileInfo(target).isFile())
+        backup = BackupSuitFile(serverRoot, target, QStringLiteral("套装文件未保存"));
+    TextFile::writeBytes(target, bytes);
+    return backup;
+}
+
+// A suit whose number changes gets it in its stored row: the table lives in
+// memory only, and the file now numbers the suits so.
+void renumberWritten(TableStore &table, const QList<std::pair<int, int>> &numbers)
+{
     const DatasetColumn &numberColumn = table.column(SuitCol::Number);
-    {
-        TableStore::Write write(table.table(), QStringLiteral("保存套装"));
-        for (const auto &[row, number] : numbers) {
-            const int physical = table.physicalRow(row);
-            if (table.storedValue(physical, SuitCol::Number).toInt() != number)
-                write.set(physical, SuitCol::Number, Dataset::coerce(numberColumn, number));
-        }
-        write.commit();
+    const ColumnStore &stored = table.cells(SuitCol::Number);
+    TableStore::Write write(table, QStringLiteral("保存套装"));
+    for (const auto &[row, number] : numbers)
+        if (stored.get(row).toInt() != number)
+            write.set(row, SuitCol::Number, TableStore::coerce(numberColumn, number));
+    write.commit();
+}
+
+// The report of the suits left out, beside the backups; a failure to write it
+// is said, not thrown: the suit file is saved by then.
+void writeSaveReport(const QString &serverRoot, SuitSaveResult &result)
+{
+    if (result.report.isEmpty())
+        return;
+    try {
+        result.reportFile = writeReport(serverRoot, result.file, result.report);
+    } catch (const AppError &e) {
+        result.reportError = e.text();
     }
-    if (!numbers.isEmpty())
-        table.moveTo(numbers.last().first);
 }
 
 }  // namespace
 
-SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
+SuitSaveResult SaveSuits(TableStore &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
                          QString &currentPath)
 {
-    SuitSaveResult result;
-    const QString defaultFile = defaultSuitFile(serverRoot);
-    const QString target = currentPath.isEmpty() ? defaultFile : currentPath;
-    if (target.isEmpty())
-        throw AppError(QStringLiteral("没有设置服务器目录，也没有自定义套装文件，无处保存"));
-    if (!table.isActive())
+    const QString target = saveTarget(serverRoot, currentPath);
+    if (!table.holdsRows())
         throw AppError(QStringLiteral("套装数据未加载，没有可保存的内容"));
-
-    // The save reads every row in table order; the search and the current row
-    // come back however it ends, the filter stays off.
-    const ViewLoan loan(table, {.search = true});
-    table.clearFilter();
+    SuitSaveResult result;
     SuitListBuilder builder(table, ini, result.report);
-    SuitIni out = builder.build();
-    const QByteArray bytes = out.toBytes();
-
-    // Nothing is written (the backup neither) when the file leads out of the tree.
-    TreeGuard::require(serverRoot, target);
-    if (QFileInfo(target).isFile())
-        result.backupFile = BackupSuitFile(serverRoot, target, QStringLiteral("套装文件未保存"));
-    TextFile::writeBytes(target, bytes);
+    SuitIni list = builder.build();
+    const QByteArray bytes = builder.encode(list);
+    result.backupFile = replaceSuitFile(serverRoot, target, bytes);
 
     currentPath = target;
-    ini = std::move(out);
+    ini = std::move(list);
     result.file = target;
     result.written = int(builder.numbers().size());
-    showNewNumbers(table, builder.numbers());
+    if (!builder.numbers().isEmpty())
+        result.lastWritten = builder.numbers().last().first;
+    renumberWritten(table, builder.numbers());
     suite.Save = false;
-    if (!result.report.isEmpty()) {
-        try {
-            result.reportFile = writeReport(serverRoot, target, result.report);
-        } catch (const AppError &e) {
-            result.reportError = e.text();
-        }
-    }
+    writeSaveReport(serverRoot, result);
     return result;
 }
 
-SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini, TSuite &suite)
+void startEmptySuitTable(TableStore &table, const SuitIni &ini, TSuite &suite)
 {
+    if (table.columnCount() != SuitCol::Count)
+        makeSuitTable(table);
+    table.startEmpty();
+    suite.Cout = ini.readInteger(kSuiteItems, kCount, 0);
+    suite.Save = false;
+}
+
+SuitImportResult ImportSuits(const QString &file, TableStore &table, const TSuite &suite)
+{
+    if (!table.holdsRows())
+        throw AppError(QStringLiteral("套装数据未加载，无法导入"));
     SuitIni source = SuitIni::readFile(file);
     source.eraseSection(kSuiteItems);
     SuitImportResult result;
-    if (!table.isActive()) {
-        if (table.columnCount() != SuitCol::Count)
-            makeSuitTable(table);
-        table.open();
-        suite.Cout = ini.readInteger(kSuiteItems, kCount, 0);
-        suite.Save = false;
-    }
-    // The new suits are added after every row, filtered or not, and the table
-    // comes back to its filter on its first row.
-    ViewLoan loan(table, {.filter = true});
-    loan.returnToFirst();
     int counter = suite.Cout;
     // The suits it adds are one step on the table's undo stack.
     ChangeGroup group(table, QStringLiteral("导入套装"));

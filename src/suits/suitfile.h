@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class Dataset;
+class TableStore;
 struct TSuite;
 
 // root + "\Mir200\Envir\SuiteItemsList.txt"; empty when the root is empty.
@@ -58,21 +58,23 @@ struct SuitSaveResult {
     QString reportFile;  // where the report went (empty without lines)
     QString reportError;  // why the report could not be written, if so
     int written = 0;
+    int lastWritten = -1;  // the stored row of the last suit written; -1 when none
 };
 
-// Saves the table into currentPath (the default file when empty; currentPath is
-// updated). A file there is first copied into "\Mir200\Envir\SuitBack\"
-// (beside the file without a server root) under a free name: the default file
-// as "套装备份_<time stamp>.txt", any other with its own name after the time
-// stamp. Nothing is written, the INI and the table stay as they were and Save
-// stays set when a value cannot be written (a character the code page cannot
-// hold, a line break), when the file under the server root leads out of it (a
-// link, or a folder on its way that is one) or the backup or the write fails:
-// AppError says which.
-// On success the written suits are renumbered from 0, ini holds the new
-// content, Save is cleared. Sections of the old INI that are neither
-// "SuiteItems" nor numbered suits follow the suits unchanged.
-SuitSaveResult SaveSuits(Dataset &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
+// Saves every row of the suit table, in stored order, into currentPath (the
+// default file when empty; currentPath is updated). A file there is first
+// copied into "\Mir200\Envir\SuitBack\" (beside the file without a server
+// root) under a free name: the default file as "套装备份_<time stamp>.txt", any
+// other with its own name after the time stamp. Nothing is written, the INI
+// and the table stay as they were and Save stays set when a value cannot be
+// written (a character the code page cannot hold, a line break), when the file
+// under the server root leads out of it (a link, or a folder on its way that
+// is one) or the backup or the write fails: AppError says which.
+// On success the written suits are renumbered from 0 in their stored rows (one
+// write of the table), ini holds the new content, Save is cleared. Sections of
+// the old INI that are neither "SuiteItems" nor numbered suits follow the
+// suits unchanged.
+SuitSaveResult SaveSuits(TableStore &table, SuitIni &ini, TSuite &suite, const QString &serverRoot,
                          QString &currentPath);
 
 struct SuitImportResult {
@@ -80,12 +82,16 @@ struct SuitImportResult {
     QString error;  // set when a bad value stopped the import (rows before stay)
 };
 
-// Appends the suits of another suit file: every section but "SuiteItems" with a
-// non-empty UseItems, numbered from Cout upwards (Cout itself unchanged). A
-// closed table is opened first with Cout from ini's Count. Throws AppError when
-// the file cannot be read.
-SuitImportResult ImportSuits(const QString &file, Dataset &table, const SuitIni &ini,
-                             TSuite &suite);
+// A suit table that was never filled starts empty: its columns set, no rows,
+// the next suit numbered from ini's Count, nothing unsaved. A window opens its
+// view over the table first and then calls this.
+void startEmptySuitTable(TableStore &table, const SuitIni &ini, TSuite &suite);
+
+// Appends the suits of another suit file after every stored row: every section
+// but "SuiteItems" with a non-empty UseItems, numbered from Cout upwards (Cout
+// itself unchanged), as one change of the table. Throws AppError when the file
+// cannot be read or the table holds no rows yet (startEmptySuitTable).
+SuitImportResult ImportSuits(const QString &file, TableStore &table, const TSuite &suite);
 
 // The folder of the suit list's backups and save reports: the server root's
 // "\Mir200\Envir\SuitBack", or "SuitBack" beside the suit file without a root.

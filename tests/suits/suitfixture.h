@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "fixture.h"
 #include "suitfile.h"
+#include "suitfileops.h"
 #include "suitini.h"
 #include "suittable.h"
 #include "suitviewops.h"
@@ -87,7 +88,7 @@ struct Rig {
         path = LoadSuitFile(ini, QString(), tree.root(), found);
         return fillSuitView(ini, table, suite);
     }
-    SuitSaveResult save() { return SaveSuits(table, ini, suite, tree.root(), path); }
+    SuitSaveResult save() { return saveSuitsInView(table, ini, suite, tree.root(), path); }
     QString cell(int row, int column) const { return table.textAt(row, column); }
 };
 

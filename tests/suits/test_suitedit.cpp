@@ -84,7 +84,7 @@ const Operation kOperations[] = {
          t.tree.writeFile("import.ini",
                           fileBytes(header(2) + section(0, "零", items({"丁"}), attrs({1})) +
                                     section(1, "一", items({"", "戊"}), attrs({2}))));
-         ImportSuits(t.tree.path("import.ini"), t.table, t.ini, t.suite);
+         importSuitsInView(t.tree.path("import.ini"), t.table, t.ini, t.suite);
      }},
 };
 

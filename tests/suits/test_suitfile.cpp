@@ -36,6 +36,8 @@ private slots:
     void everySaveBacksUpTheFileItReplaces();
     void unwritableValueRefusesSave_data();
     void unwritableValueRefusesSave();
+    void firstUnwritableSuitIsNamed_data();
+    void firstUnwritableSuitIsNamed();
     void roundTripKeepsUnknownKeysAndSections();
     void importNumbersFromCout();
     void chooseFile();
@@ -513,6 +515,45 @@ void TestSuitFile::unwritableValueRefusesSave()
     QVERIFY(!QFileInfo::exists(rig.tree.path("Mir200/Envir/SuitBack")));
 }
 
+void TestSuitFile::firstUnwritableSuitIsNamed_data()
+{
+    // Suit 1 has no slots, so the save leaves it out; suit 2 is written.
+    QTest::addColumn<QString>("leftOutSkills");
+    QTest::addColumn<QString>("writtenName");
+    QTest::addColumn<QString>("named");
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("left-out suit only") << "1" + emoji << "二" << "编号1）的“技能”";
+    QTest::newRow("line break in a left-out suit") << "1\n2" << "二" << "编号1）的“技能”";
+    QTest::newRow("written suit only") << "" << "二" + emoji << "编号2）的“套装名称”";
+    QTest::newRow("both: the earlier one") << "1" + emoji << "二" + emoji << "编号1）的“技能”";
+}
+
+void TestSuitFile::firstUnwritableSuitIsNamed()
+{
+    QFETCH(QString, leftOutSkills);
+    QFETCH(QString, writtenName);
+    QFETCH(QString, named);
+    Rig rig;
+    rig.write(header(3) + section(0, "零", items({"甲"}), attrs({1})) +
+              section(1, "一", items({}), attrs({1})) + section(2, "二", items({"乙"}), attrs({1})));
+    QVERIFY(rig.load().complete);
+    const QByteArray before = rig.bytes();
+    rig.table.moveTo(1);
+    rig.table.setValue(SuitCol::Skills, leftOutSkills);
+    rig.table.post();
+    rig.table.moveTo(2);
+    rig.table.setValue(SuitCol::Name, writtenName);
+    rig.table.post();
+    try {
+        rig.save();
+        QFAIL("the save went through");
+    } catch (const AppError &e) {
+        QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+    }
+    QCOMPARE(rig.bytes(), before);
+    QVERIFY(!QFileInfo::exists(rig.tree.path("Mir200/Envir/SuitBack")));
+}
+
 void TestSuitFile::roundTripKeepsUnknownKeysAndSections()
 {
     Rig rig;
@@ -551,7 +592,7 @@ void TestSuitFile::importNumbersFromCout()
                                  QStringList {"[abc]", "SuiteName=字母", "UseItems=丙,", ""} +
                                  section(0, "零", items({"丁"}), attrs({1}))));
     const SuitImportResult r =
-        ImportSuits(rig.tree.path("import.ini"), rig.table, rig.ini, rig.suite);
+        importSuitsInView(rig.tree.path("import.ini"), rig.table, rig.ini, rig.suite);
     QVERIFY(r.error.isEmpty());
     QCOMPARE(r.rows, 2);
     QCOMPARE(rig.suite.Cout, 2);
@@ -568,7 +609,7 @@ void TestSuitFile::importNumbersFromCout()
     Dataset closed(QStringLiteral("closed"));
     TSuite fresh;
     fresh.Save = true;
-    ImportSuits(rig.tree.path("import.ini"), closed, rig.ini, fresh);
+    importSuitsInView(rig.tree.path("import.ini"), closed, rig.ini, fresh);
     QCOMPARE(fresh.Cout, 2);
     QVERIFY(!fresh.Save);
     QCOMPARE(closed.textAt(0, SuitCol::Number), QStringLiteral("2"));

@@ -298,6 +298,8 @@ void TestSuitTab::saveAndReload()
     s.click("SuitesSave");
     QCOMPARE(s.messages.texts().last(), QStringLiteral("保存完成！"));
     QVERIFY(!Suite().Save);
+    // The copy is left out: the cursor ends on the last suit written.
+    QCOMPARE(s.suits().recNo(), 3);
     QCOMPARE(s.shell.calls.size(), 1);
     QCOMPARE(s.shell.calls[0].verb, QStringLiteral("editor"));
     QVERIFY(s.shell.calls[0].path.contains("Error_2024年03月05日06时07分08秒.txt"));
