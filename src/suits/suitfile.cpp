@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -23,11 +24,19 @@ namespace {
 const QString kSuiteItems = QStringLiteral("SuiteItems");
 const QString kCount = QStringLiteral("Count");
 
-bool isSuitNumber(const QString &name)
+// A name as QString::number writes an int from 0 up: digits without a leading
+// zero. Looked at in place, as every section of the file is.
+bool isSuitNumber(QStringView name)
 {
-    bool ok = false;
-    const int n = name.toInt(&ok);
-    return ok && n >= 0 && name == QString::number(n);
+    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
+        return false;
+    qint64 n = 0;
+    for (const QChar c : name) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n <= std::numeric_limits<int>::max();
 }
 
 QString cellText(const TableStore &table, int row, int c)

@@ -379,6 +379,14 @@ void TestSuitIni::loadCheck_data()
     QTest::newRow("Count too small")
         << fileBytes(header(1) + two + section(2, "三", items({"丙"}), attrs({3}))) << true
         << QStringList {"1", "2"} << QStringList {"2个", "Count=1", "[1]、[2]"};
+    QTest::newRow("the highest suit number")
+        << fileBytes(header(1) + section(0, "一", items({"甲"}), attrs({1})) +
+                     QStringList {"[2147483647]", "k=1", ""})
+        << true << QStringList {"2147483647"} << QStringList {"1个", "[2147483647]"};
+    QTest::newRow("past the highest suit number") << fileBytes({"[2147483648]", "k=1"}) << false
+                                                  << none << QStringList {"不是套装文件"};
+    QTest::newRow("a number with a leading zero")
+        << fileBytes({"[01]", "k=1"}) << false << none << QStringList {"不是套装文件"};
     QTest::newRow("UTF-16 without a mark, Count too small")
         << utf16le((header(1) + two).join("\r\n")) << true << QStringList {"1"}
         << QStringList {"UTF-16LE（没有字节顺序标记"};
