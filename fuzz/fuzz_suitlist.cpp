@@ -8,7 +8,7 @@
 // - a suit's skill text, split into skills and joined, splits again into the
 //   same skills, each one the dictionary knows.
 #include "clock.h"
-#include "dataset.h"
+#include "columnstore.h"
 #include "errors.h"
 #include "fuzzsupport.h"
 #include "serverpaths.h"
@@ -16,6 +16,7 @@
 #include "suitini.h"
 #include "suitskills.h"
 #include "suittable.h"
+#include "tablestore.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -67,11 +68,11 @@ bool decodesInCodePage(const QByteArray &b)
 
 // A suit as the table shows it, without its number. An empty attribute and
 // "0" are the same value (the save writes "0" for it).
-QStringList suitCells(const Dataset &table, int row)
+QStringList suitCells(const TableStore &table, int row)
 {
     QStringList cells;
     for (int c = SuitCol::Name; c < SuitCol::Count; ++c) {
-        QString t = table.textAt(row, c);
+        QString t = table.cells(c).display(row);
         if (t.isEmpty() && c >= SuitCol::FirstAttr && c < SuitCol::FirstAttr + SuitCol::AttrCount)
             t = QStringLiteral("0");
         cells << t;
@@ -92,19 +93,19 @@ const SkillDictionary &skillDictionary()
 
 void checkSkills(const QString &skillPlus)
 {
-    static Dataset first(QStringLiteral("FuzzSkills1"));
-    static Dataset again(QStringLiteral("FuzzSkills2"));
+    static TableStore first;
+    static TableStore again;
     const SkillDictionary &dict = skillDictionary();
     if (!SplitSkillPlus(skillPlus, dict, first))
         return;  // refused: the text holds a value no skill can take
     const QString joined = JoinSkills(first);
-    for (int r = 0; r < first.recordCount(); ++r) {
+    for (int r = 0; r < first.rowCount(); ++r) {
         bool ok = false;
-        const int id = first.textAt(r, SkillCol::Skill).toInt(&ok);
+        const int id = first.cells(SkillCol::Skill).display(r).toInt(&ok);
         FUZZ_CHECK(ok && dict.contains(id));
     }
     FUZZ_CHECK(SplitSkillPlus(joined, dict, again));
-    FUZZ_CHECK(again.recordCount() == first.recordCount());
+    FUZZ_CHECK(again.rowCount() == first.rowCount());
     FUZZ_CHECK(JoinSkills(again) == joined);
 }
 
@@ -130,8 +131,8 @@ struct Tree {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Tree tree;
-    static Dataset table(QStringLiteral("FuzzSuits1"));
-    static Dataset reloaded(QStringLiteral("FuzzSuits2"));
+    static TableStore table;
+    static TableStore reloaded;
     const QByteArray input = fuzzBytes(data, size);
     writeAll(tree.file, input);
 
@@ -164,14 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TSuite suite;
     FillSuitTable(ini, table, suite);
     QList<QStringList> before;
-    for (int r = 0; r < table.recordCount(); ++r) {
+    for (int r = 0; r < table.rowCount(); ++r) {
         before << suitCells(table, r);
         if (r < 64)
-            checkSkills(table.textAt(r, SuitCol::Skills));
+            checkSkills(table.cells(SuitCol::Skills).display(r));
     }
     SuitSaveResult saved;
     try {
-        saved = SaveSuits(table.table(), ini, suite, tree.root, path);
+        saved = SaveSuits(table, ini, suite, tree.root, path);
     } catch (const AppError &) {
         FUZZ_CHECK(readAll(tree.file) == written);
         tree.dropBackups();
@@ -183,12 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TSuite suite2;
     const SuitFillResult refill = FillSuitTable(savedIni, reloaded, suite2);
     FUZZ_CHECK(refill.complete);
-    FUZZ_CHECK(reloaded.recordCount() == saved.written);
+    FUZZ_CHECK(reloaded.rowCount() == saved.written);
     FUZZ_CHECK(saved.written + saved.report.size() == before.size());
     // The suits read back are the suits before, in order, less the left-out ones.
     int from = 0;
-    for (int r = 0; r < reloaded.recordCount(); ++r) {
-        FUZZ_CHECK(reloaded.textAt(r, SuitCol::Number) == QString::number(r));
+    for (int r = 0; r < reloaded.rowCount(); ++r) {
+        FUZZ_CHECK(reloaded.cells(SuitCol::Number).display(r) == QString::number(r));
         const QStringList cells = suitCells(reloaded, r);
         while (from < before.size() && before[from] != cells)
             ++from;
