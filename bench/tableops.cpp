@@ -123,7 +123,7 @@ BenchOperation renumberOperation(BenchContext &ctx)
             if (items.valueAt(r, id).toLongLong() == target && items.textAt(r, name) == newName)
                 continue;
             s << "UPDATE item SET ClassID=" << target << ", ClassName='" << newName
-              << "' WHERE rowid=" << items.rowId(items.physicalRow(r)) << ";\n";
+              << "' WHERE rowid=" << items.table().rowId(items.physicalRow(r)) << ";\n";
             ++st->updates;
         }
         s << "COMMIT;\n";
@@ -213,7 +213,7 @@ BenchOperation undoRenumberOperation(BenchContext &ctx)
     op.prepareKorvel = [st, open] {
         open();
         Dataset &items = st->dm->UniStdItems;
-        items.setChangeSink([st](std::unique_ptr<TableChange> change) {
+        items.table().setChangeSink([st](std::unique_ptr<TableChange> change) {
             st->held = change->rowCount();
             st->change = std::move(change);
         });

@@ -116,7 +116,7 @@ BenchOperation replaceOperation(BenchContext &ctx)
             if (after != before)
                 statements << QStringLiteral("UPDATE item SET Name=%1 WHERE rowid=%2;")
                                   .arg(sqlText(after))
-                                  .arg(items.rowId(items.physicalRow(r)));
+                                  .arg(items.table().rowId(items.physicalRow(r)));
         }
         st->updates = int(statements.size());
         writeScript(st->script, statements, st->backup);
@@ -184,7 +184,7 @@ BenchOperation fillOperation(BenchContext &ctx)
         for (int r = 0; r < n; ++r)
             statements << QStringLiteral("UPDATE item SET Price=%1 WHERE rowid=%2;")
                               .arg(st->values[r])
-                              .arg(items.rowId(items.physicalRow(r)));
+                              .arg(items.table().rowId(items.physicalRow(r)));
         writeScript(st->script, statements);
     }
     BenchOperation op;

@@ -35,8 +35,9 @@ void LoadStatus::refresh()
         if (!view->loading())
             continue;
         const QString table = gameTable(tab->table()).exportBaseName + QStringLiteral("表");
-        const QString counts =
-            QStringLiteral("已读 %1 / %2 行").arg(view->physicalCount()).arg(view->rowsExpected());
+        const QString counts = QStringLiteral("已读 %1 / %2 行")
+                                   .arg(view->table().rowCount())
+                                   .arg(view->rowsExpected());
         const bool narrowed = !view->searchText().isEmpty() || view->filtered();
         setText(m_pages->currentWidget() == tab && narrowed
                     ? QStringLiteral("搜索结果不完整：%1%2，读完后自动补全").arg(table, counts)

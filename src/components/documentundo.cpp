@@ -64,13 +64,13 @@ DocumentUndo::DocumentUndo(Dataset &view, QObject *parent)
 DocumentUndo::~DocumentUndo()
 {
     if (m_view)
-        m_view->setChangeSink(nullptr);
+        m_view->table().setChangeSink(nullptr);
 }
 
 void DocumentUndo::listen()
 {
     if (m_view)
-        m_view->setChangeSink(
+        m_view->table().setChangeSink(
             [this](std::unique_ptr<TableChange> change) { push(std::move(change)); });
 }
 
@@ -145,7 +145,7 @@ void DocumentUndo::pause(bool paused)
 {
     m_paused += paused ? 1 : -1;
     if (m_paused == 1 && paused && m_view)
-        m_view->setChangeSink(nullptr);
+        m_view->table().setChangeSink(nullptr);
     else if (m_paused == 0)
         listen();
 }

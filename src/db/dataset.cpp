@@ -123,7 +123,7 @@ qint64 Dataset::readFirstRows()
             ->scalar(QStringLiteral("select max(rowid) from ") + quoteIdentifier(tableName()))
             .toLongLong();
     m_table->read(kFirstRows);
-    if (physicalCount() != kFirstRows || rowId(physicalCount() - 1) >= lastRowId)
+    if (m_table->rowCount() != kFirstRows || m_table->rowId(m_table->rowCount() - 1) >= lastRowId)
         return 0;
     return lastRowId;
 }
@@ -210,7 +210,7 @@ void Dataset::refresh()
     const int oldCur = m_cur;
     std::optional<qint64> curRowId;
     if (m_table->byRowId() && m_cur >= 0)
-        curRowId = rowId(m_shown[size_t(m_cur)]);
+        curRowId = m_table->rowId(m_shown[size_t(m_cur)]);
 
     const bool sameColumns = m_table->read();  // on failure everything stays as it was
     m_shownCurrent = false;

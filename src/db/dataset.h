@@ -263,21 +263,14 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
-    // ---- bulk access (operations that write many rows in one transaction) ----
-    int physicalCount() const
-    {
-        openIfPending();
-        return m_table->rowCount();
-    }
+    // ---- shown rows and stored rows -----------------------------------------------
+    // Operations over the table take stored rows (the table's physical rows):
+    // the view says which of them it shows.
+    // The stored row of a shown row.
     int physicalRow(int row) const
     {
         openIfPending();
         return m_shown[row];
-    }
-    qint64 rowId(int physical) const
-    {
-        openIfPending();
-        return m_table->rowId(physical);
     }
     // The stored rows (the table's physical rows) of these shown rows, in
     // their order: what an operation over the table is given.
@@ -299,18 +292,13 @@ public:
     {
         return TableStore::coerce(col, v);
     }
-    // The stored row with this rowid (-1 when none), found by halves while the
-    // rows are in rowid order, as they are read.
-    int physicalOfRowId(qint64 rowId) const;
 
     // ---- changes kept for undo --------------------------------------------------
     // The table keeps them (TableStore::setChangeSink): every change of its
     // stored rows, made through this view (a posted edit or insert, a deleted
     // row, a whole appended row, a stored value put in place) or by an
     // operation on the table, is described by a TableChange and handed to the
-    // sink. These pass on to the table.
-    using ChangeSink = TableStore::ChangeSink;
-    void setChangeSink(ChangeSink sink) { m_table->setChangeSink(std::move(sink)); }
+    // sink.
     bool keepsChanges() const { return m_table->keepsChanges(); }
     // Hands over a change the caller made itself (rows written past the view).
     void recordChange(std::unique_ptr<TableChange> change);

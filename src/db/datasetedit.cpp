@@ -90,7 +90,7 @@ void Dataset::setValue(int c, const QVariant &v)
         edit();
     if (m_state != State::Edit && m_state != State::Insert)
         requireActive();
-    const QVariant x = coerce(column(c), v);
+    const QVariant x = TableStore::coerce(column(c), v);
     m_buffer[c] = x;
     const bool touched = m_state != State::Edit || !sameStored(x, cell(m_shown[size_t(m_cur)], c));
     m_bufferTouched[size_t(c)] = touched;
@@ -116,7 +116,7 @@ void Dataset::appendRow(const DatasetRow &row)
     m_bof = m_eof = false;
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("新增记录")))
-        change->addInsertedRow(rowId(p), storedRow(p));
+        change->addInsertedRow(m_table->rowId(p), storedRow(p));
     handOver(std::move(own));
     notifyRowInserted(m_cur);
     notifyCurrent();
@@ -160,7 +160,7 @@ void Dataset::postEdit()
     if (!changed.empty() && !isMemory()) {
         // Only the changed columns: a cell the editor could not represent in
         // its field type is never written back.
-        if (m_table->writer().update(rowId(p), changed, m_buffer) == 0)
+        if (m_table->writer().update(m_table->rowId(p), changed, m_buffer) == 0)
             throw AppError(
                 QStringLiteral("这条记录已不在表“%1”中（可能已在别处删除），修改没有保存")
                     .arg(tableName()));
@@ -169,7 +169,7 @@ void Dataset::postEdit()
     if (!changed.empty())
         if (TableChange *change = describe(own, QStringLiteral("修改记录")))
             for (int c : changed)
-                change->addCell(rowId(p), c, cell(p, c), m_buffer[c]);
+                change->addCell(m_table->rowId(p), c, cell(p, c), m_buffer[c]);
     for (int c : changed)
         putCell(p, c, m_buffer[c]);
     handOver(std::move(own));
@@ -219,7 +219,7 @@ void Dataset::postInsert()
     m_modified = false;
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("新增记录")))
-        change->addInsertedRow(rowId(p), storedRow(p));
+        change->addInsertedRow(m_table->rowId(p), storedRow(p));
     handOver(std::move(own));
     setState(State::Browse);
     notifyRowChanged(m_cur);
@@ -264,10 +264,10 @@ void Dataset::deleteRow()
         throw AppError(QStringLiteral("“%1”没有可删除的记录").arg(objectName()));
     const int p = m_shown[size_t(m_cur)];
     if (!isMemory())
-        m_table->writer().remove(rowId(p));
+        m_table->writer().remove(m_table->rowId(p));
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("删除记录")))
-        change->addDeletedRow(rowId(p), storedRow(p));
+        change->addDeletedRow(m_table->rowId(p), storedRow(p));
     const int row = m_cur;
     removePhysical(p);
     handOver(std::move(own));

@@ -95,7 +95,7 @@ void Dataset::rebuildShown(bool keepCurrent, bool narrow)
 {
     const int keep =
         keepCurrent && m_cur >= 0 && m_cur < recordCount() ? m_shown[size_t(m_cur)] : -1;
-    const int n = physicalCount();
+    const int n = m_table->rowCount();
     const bool byExpression = m_filtered && m_filterExpr && !m_filterExpr->isEmpty();
 
     const std::unique_ptr<Search> search = Search::of(m_search, *m_table);

@@ -89,7 +89,7 @@ bool Dataset::fetchAll(const std::function<bool(int done, int total)> &progress)
 {
     openIfPending();
     while (loading()) {
-        if (progress && !progress(physicalCount(), rowsExpected()))
+        if (progress && !progress(m_table->rowCount(), rowsExpected()))
             return false;
         if (!loading())
             break;  // the progress let events run, and they took the last rows

@@ -80,7 +80,7 @@ std::vector<int> Dataset::storedRows(const QList<int> &shownRows) const
 QVariant Dataset::storedValue(int physical, int c) const
 {
     openIfPending();
-    if (physical < 0 || physical >= physicalCount())
+    if (physical < 0 || physical >= m_table->rowCount())
         return QVariant();
     requireColumn(c);
     return cell(physical, c);
@@ -89,24 +89,18 @@ QVariant Dataset::storedValue(int physical, int c) const
 void Dataset::setStoredValue(int physical, int c, const QVariant &v)
 {
     openIfPending();
-    if (physical < 0 || physical >= physicalCount())
+    if (physical < 0 || physical >= m_table->rowCount())
         throw AppError(QStringLiteral("记录序号 %1 超出范围").arg(physical));
     requireColumn(c);
     std::unique_ptr<TableChange> own;
     if (TableChange *change = describe(own, QStringLiteral("修改记录")))
-        change->addCell(rowId(physical), c, cell(physical, c), v);
+        change->addCell(m_table->rowId(physical), c, cell(physical, c), v);
     putCell(physical, c, v);
     handOver(std::move(own));
     const int row = shownIndexOf(physical);
     if (row >= 0)
         notifyRowChanged(row);
     emit stored();
-}
-
-int Dataset::physicalOfRowId(qint64 rowId) const
-{
-    openIfPending();
-    return m_table->physicalOfRowId(rowId);
 }
 
 // ---- DatasetRow --------------------------------------------------------------

@@ -120,7 +120,7 @@ void TestBackgroundLoadWindow::searchTypedWhileRowsArrive()
     QCOMPARE(view->model()->rowCount(), expected);
     QVERIFY(partial < expected);
     QVERIFY(loadStatus(s)->isHidden());
-    QCOMPARE(items.physicalCount(), rows);
+    QCOMPARE(items.table().rowCount(), rows);
 }
 
 void TestBackgroundLoadWindow::renumberingStartedWhileRowsArriveWaitsForThem()
@@ -225,7 +225,7 @@ void TestBackgroundLoadWindow::monsterTabOpensWithFirstRowsThenTheRest()
     QVERIFY(view->model()->rowCount() > 0);
     QVERIFY(view->model()->rowCount() < rows);
     QTRY_VERIFY_WITH_TIMEOUT(!monsters.loading(), 120000);
-    QCOMPARE(monsters.physicalCount(), rows);
+    QCOMPARE(monsters.table().rowCount(), rows);
     QCOMPARE(view->model()->rowCount(), rows);
     QCOMPARE(monsters.textAt(rows - 1, 0), QString::number(200000 + rows - 1));
 }

@@ -48,13 +48,13 @@ void waitForRows(Dataset &ds)
 // Every shown row of a against b: rowids, values with their types, texts.
 void compareViews(const Dataset &a, const Dataset &b)
 {
-    QCOMPARE(a.physicalCount(), b.physicalCount());
-    for (int p = 0; p < a.physicalCount(); ++p)
-        if (a.rowId(p) != b.rowId(p))
+    QCOMPARE(a.table().rowCount(), b.table().rowCount());
+    for (int p = 0; p < a.table().rowCount(); ++p)
+        if (a.table().rowId(p) != b.table().rowId(p))
             QFAIL(qPrintable(QStringLiteral("row %1: rowid %2, read whole %3")
                                  .arg(p)
-                                 .arg(a.rowId(p))
-                                 .arg(b.rowId(p))));
+                                 .arg(a.table().rowId(p))
+                                 .arg(b.table().rowId(p))));
     QCOMPARE(a.recordCount(), b.recordCount());
     for (int r = 0; r < a.recordCount(); ++r)
         for (int c = 0; c < a.columnCount(); ++c) {
@@ -112,7 +112,7 @@ void TestBackgroundLoad::endsAsAWholeRead()
 
     ds.openInBackground();
     QCOMPARE(ds.loading(), rows > Dataset::kFirstRows);
-    QCOMPARE(ds.physicalCount(), std::min(rows, int(Dataset::kFirstRows)));
+    QCOMPARE(ds.table().rowCount(), std::min(rows, int(Dataset::kFirstRows)));
     if (!filter.isEmpty())
         ds.applyFilter(filter);
     ds.setSearchText(search);
@@ -156,11 +156,11 @@ void TestBackgroundLoad::waitsForEveryRow()
         return true;
     }));
     QVERIFY(!ds.loading());
-    QCOMPARE(ds.physicalCount(), 20000);
+    QCOMPARE(ds.table().rowCount(), 20000);
     QCOMPARE(ds.recordCount(), 20000);
     QCOMPARE(total, 20000);  // counted while the rows came
     QVERIFY(std::is_sorted(done.begin(), done.end()));
-    QCOMPARE(ds.rowId(19999), 20000);
+    QCOMPARE(ds.table().rowId(19999), 20000);
 }
 
 void TestBackgroundLoad::newRowComesAfterEveryRow()
@@ -176,7 +176,7 @@ void TestBackgroundLoad::newRowComesAfterEveryRow()
     ds.setValue(QStringLiteral("ClassID"), 20000);
     ds.setValue(QStringLiteral("Name"), QStringLiteral("新物品"));
     ds.post();
-    QCOMPARE(ds.physicalCount(), 20001);
+    QCOMPARE(ds.table().rowCount(), 20001);
     QCOMPARE(ds.textAt(20000, ds.columnIndex(QStringLiteral("Name"))), QStringLiteral("新物品"));
     QCOMPARE(bg.db.scalar(QStringLiteral("select count(*) from item")).toInt(), 20001);
 }
@@ -196,7 +196,7 @@ void TestBackgroundLoad::editOfAShownRowIsWrittenAtOnce()
     QCOMPARE(bg.db.scalar(QStringLiteral("select Name from item where ClassID = 3")).toString(),
              QStringLiteral("改名"));
     waitForRows(ds);
-    QCOMPARE(ds.physicalCount(), 100000);
+    QCOMPARE(ds.table().rowCount(), 100000);
     QCOMPARE(ds.textAt(3, name), QStringLiteral("改名"));
 }
 
@@ -232,7 +232,7 @@ void TestBackgroundLoad::stopsCleanly()
         bg.ds->openInBackground();
     } else {
         bg.ds->refresh();
-        QCOMPARE(bg.ds->physicalCount(), 100000);
+        QCOMPARE(bg.ds->table().rowCount(), 100000);
     }
     Dataset &ds = *bg.ds;
     if (how == u"close" || how == u"connection") {
@@ -244,10 +244,10 @@ void TestBackgroundLoad::stopsCleanly()
         return;
     }
     waitForRows(ds);
-    QCOMPARE(ds.physicalCount(), 100000);
+    QCOMPARE(ds.table().rowCount(), 100000);
     std::set<qint64> ids;
-    for (int p = 0; p < ds.physicalCount(); ++p)
-        ids.insert(ds.rowId(p));
+    for (int p = 0; p < ds.table().rowCount(); ++p)
+        ids.insert(ds.table().rowId(p));
     QCOMPARE(int(ids.size()), 100000);
 }
 

@@ -59,7 +59,7 @@ void TestDataset::openReadsColumnsWithTheirFieldTypes()
     ItemDb fx;
     ItemView v(fx);
     QCOMPARE(v.ds.recordCount(), 4);
-    QCOMPARE(v.ds.physicalCount(), 4);
+    QCOMPARE(v.ds.table().rowCount(), 4);
     QCOMPARE(v.ds.columnCount(), 60);  // the rowid is not a column
     QCOMPARE(v.ds.column(0).name, QStringLiteral("ClassID"));
     QCOMPARE(v.ds.columnIndex(QStringLiteral("anicount")), 7);
@@ -176,7 +176,7 @@ void TestDataset::appendInsertsAndReadsTheRowBack()
              QStringLiteral("42defN"));
     // The default the engine filled in shows without a re-open.
     QCOMPARE(ds.value(QStringLiteral("b")).toString(), QStringLiteral("def"));
-    QCOMPARE(ds.rowId(ds.physicalRow(0)), fx.scalar("select rowid from t").toLongLong());
+    QCOMPARE(ds.table().rowId(ds.physicalRow(0)), fx.scalar("select rowid from t").toLongLong());
 
     // A row with nothing set is refused by the engine and stays in insert state.
     ds.append();

@@ -215,13 +215,13 @@ struct SearchDb : ItemDb {
 QString plainSearch(const Dataset &ds, const QString &text)
 {
     QStringList ids;
-    for (int p = 0; p < ds.physicalCount(); ++p) {
+    for (int p = 0; p < ds.table().rowCount(); ++p) {
         bool shown = text.isEmpty();
         for (int c = 0; c < ds.columnCount() && !shown; ++c)
             shown = ds.column(c).visible &&
-                    datasetDisplayText(ds.storedValue(p, c)).contains(text, Qt::CaseInsensitive);
+                    datasetDisplayText(ds.table().value(p, c)).contains(text, Qt::CaseInsensitive);
         if (shown)
-            ids << datasetDisplayText(ds.storedValue(p, 0));
+            ids << datasetDisplayText(ds.table().value(p, 0));
     }
     return ids.join(u',');
 }

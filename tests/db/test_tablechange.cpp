@@ -104,7 +104,7 @@ void TestTableChange::undoesThroughTheTable()
     ItemView view(fx);
     Dataset &ds = view.ds;
 
-    TableChange change(ds, QStringLiteral("测试"));
+    TableChange change(ds.table(), QStringLiteral("测试"));
     for (const QString &cell : cells.split(u';')) {
         const QStringList parts = cell.trimmed().split(u' ');
         const QStringList values = parts[2].split(u'>');
@@ -139,7 +139,7 @@ void TestTableChange::engineTakesRowsInAnotherOrder()
     const QString before = storedRows(fx);
     ItemView view(fx);
     view.db.exec(QStringLiteral("PRAGMA reverse_unordered_selects=1"));
-    TableChange change(view.ds, QStringLiteral("测试"));
+    TableChange change(view.ds.table(), QStringLiteral("测试"));
     const int id = view.ds.columnIndex(QStringLiteral("ClassID"));
     for (qint64 row = 1; row <= 3; ++row)
         change.addCell(row, id, row, row + 1);

@@ -87,7 +87,7 @@ void TestTableStore::writeReachesRowsOnlyOnCommit()
     ds.setSearchText(QStringLiteral("word"));
     QCOMPARE(ds.recordCount(), 2);
     std::vector<std::unique_ptr<TableChange>> kept;
-    ds.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
+    ds.table().setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
     Follower follower(ds.table());
     QSignalSpy resets(&ds, &Dataset::rowsReset);
     QSignalSpy stored(&ds, &Dataset::stored);
@@ -161,7 +161,7 @@ void TestTableStore::wholeRowsReachRowsOnlyOnCommit()
     // Changed behind the table's back: only a read of every row would see it.
     fx.exec(QStringLiteral("update item set Name = 'outside' where ClassID = 1"));
     std::vector<std::unique_ptr<TableChange>> kept;
-    ds.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
+    table.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
     Follower follower(table);
     std::vector<qint64> added;
 
@@ -251,9 +251,9 @@ void TestTableStore::undoPutsRowsBackThroughTheTable()
     const int all = ds.recordCount();
     const int deleted = extra > 0 ? extra : 1;
     std::vector<std::unique_ptr<TableChange>> kept;
-    ds.setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
+    ds.table().setChangeSink([&](std::unique_ptr<TableChange> c) { kept.push_back(std::move(c)); });
     {
-        ChangeGroup group(ds, QStringLiteral("删除"));
+        ChangeGroup group(ds.table(), QStringLiteral("删除"));
         for (int i = 0; i < deleted; ++i) {
             ds.last();
             ds.deleteRow();

@@ -52,8 +52,8 @@ struct Fruits {
     QString names() const
     {
         QStringList all;
-        for (int p = 0; p < view.physicalCount(); ++p)
-            all << view.storedValue(p, kName).toString();
+        for (int p = 0; p < view.table().rowCount(); ++p)
+            all << view.table().value(p, kName).toString();
         return all.join(u',');
     }
     int currentId() const { return view.recNo() < 0 ? -1 : view.value(kId).toInt(); }

@@ -43,10 +43,10 @@ struct Table : Rig {
     QStringList rows() const
     {
         QStringList out;
-        for (int p = 0; p < table.physicalCount(); ++p) {
+        for (int p = 0; p < table.table().rowCount(); ++p) {
             QStringList cells;
             for (int c = 0; c < table.columnCount(); ++c)
-                cells << table.storedValue(p, c).toString();
+                cells << table.table().value(p, c).toString();
             out << cells.join(u'|');
         }
         return out;
@@ -420,7 +420,7 @@ void TestSuitEdit::eachOperationIsOneUndoableChange()
     QFETCH(int, operation);
     Table t;
     std::vector<std::unique_ptr<TableChange>> changes;
-    t.table.setChangeSink(
+    t.table.table().setChangeSink(
         [&changes](std::unique_ptr<TableChange> c) { changes.push_back(std::move(c)); });
     const QStringList before = t.rows();
     const qint32 countBefore = t.suite.Cout;
@@ -441,7 +441,7 @@ void TestSuitEdit::eachOperationIsOneUndoableChange()
     change.undo();
     QCOMPARE(t.rows(), before);
     QCOMPARE(int(changes.size()), 1);  // putting rows back describes nothing new
-    t.table.setChangeSink(nullptr);
+    t.table.table().setChangeSink(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestSuitEdit)

@@ -445,10 +445,10 @@ namespace {
 QStringList rowsOf(const Dataset &suits)
 {
     QStringList rows;
-    for (int p = 0; p < suits.physicalCount(); ++p) {
+    for (int p = 0; p < suits.table().rowCount(); ++p) {
         QStringList cells;
         for (int c = 0; c < suits.columnCount(); ++c)
-            cells << suits.storedValue(p, c).toString();
+            cells << suits.table().value(p, c).toString();
         rows << cells.join(u'|');
     }
     return rows;

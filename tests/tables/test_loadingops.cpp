@@ -58,7 +58,7 @@ void TestLoadingOps::operationSeesEveryRow()
     QVERIFY(f.items.loading());
     operation(f);
     QVERIFY(!f.items.loading());
-    QCOMPARE(f.items.physicalCount(), f.count("item"));
+    QCOMPARE(f.items.table().rowCount(), f.count("item"));
     check(f);
 }
 

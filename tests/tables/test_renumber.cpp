@@ -280,7 +280,7 @@ void TestRenumber::hiddenRowsAndRefusals()
         view.applyFilter(filter);
     QSet<qint64> shown;
     for (int r = 0; r < view.recordCount(); ++r)
-        shown << view.rowId(view.physicalRow(r));
+        shown << view.table().rowId(view.physicalRow(r));
     const QStringList namesBefore = f.column(name, QStringLiteral("ClassName"));
     const QStringList shownBefore = shownColumn(view, QStringLiteral("ClassID"));
 

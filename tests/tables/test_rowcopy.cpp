@@ -97,7 +97,7 @@ void TestRowCopy::copyNumbersAfterTheWholeTable()
     // The copy joined the table and the view, which stands on the copied row.
     QCOMPARE(view.recNo(), 1);
     QCOMPARE(view.text(view.columnIndex(nameCol)), QStringLiteral("n1"));
-    QCOMPARE(view.physicalCount(), rows + 1);
+    QCOMPARE(view.table().rowCount(), rows + 1);
 }
 
 void TestRowCopy::copyKeepsQuotesAndNulls()

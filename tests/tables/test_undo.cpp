@@ -134,7 +134,7 @@ void TestUndo::eachCommandUndoesAndRedoes()
     UndoFixture f;
     Dataset &v = itemsOf(f);
     int held = -1;
-    v.setChangeSink([&](std::unique_ptr<TableChange> change) {
+    v.table().setChangeSink([&](std::unique_ptr<TableChange> change) {
         held = change->rowCount();
         f.items->push(std::move(change));
     });

@@ -70,10 +70,10 @@ struct UndoFixture {
     static QStringList held(const Dataset &view)
     {
         QStringList rows;
-        for (int p = 0; p < view.physicalCount(); ++p) {
-            QStringList cells {QString::number(view.rowId(p))};
+        for (int p = 0; p < view.table().rowCount(); ++p) {
+            QStringList cells {QString::number(view.table().rowId(p))};
             for (int c = 0; c < view.columnCount(); ++c) {
-                const QVariant v = view.storedValue(p, c);
+                const QVariant v = view.table().value(p, c);
                 cells << (v.isNull() ? QStringLiteral("-")
                                      : QStringLiteral("%1:%2").arg(v.typeName(), v.toString()));
             }
