@@ -418,16 +418,18 @@ void putAttributes(DatasetRow &row, const TableStore &table, QStringView attribu
 // reused from suit to suit); tables: the code page's (nullptr when it has
 // none), looked up once for all the suits. With onlyWithItems a section
 // without UseItems builds nothing (false). On a value a column cannot hold,
-// AppError names the section and key.
+// AppError names the section and key. `extra` keeps the section's other
+// lines, which the row only views: it must outlive the row's append.
 bool buildSuitRow(const TableStore &table, const SuitIni::Section &section, int number,
-                  DatasetRow &row, const CodePageTables *tables, bool onlyWithItems = false)
+                  DatasetRow &row, QString &extra, const CodePageTables *tables,
+                  bool onlyWithItems = false)
 {
     const SuitEntries found(section);
     if (onlyWithItems && found.text(KeyUseItems).isEmpty())
         return false;
     row.clear();
     QString key = QStringLiteral("SuiteName");
-    QString extra;
+    extra.clear();
     try {
         row.setInteger(SuitCol::Number, number);
         row.setText(SuitCol::Name, found.text(KeyName));
@@ -481,7 +483,8 @@ int appendSuitRow(TableStore &table, const SuitIni::Section &section, int number
 {
     DatasetRow row(table);
     const auto tables = CodePageTables::forCodePage(TextFile::codePageName());
-    buildSuitRow(table, section, number, row, tables.get());
+    QString extra;
+    buildSuitRow(table, section, number, row, extra, tables.get());
     return insertSuitRow(table, QStringLiteral("新增记录"), row.values());
 }
 
@@ -530,7 +533,8 @@ bool SuitTableFill::step(int suits)
             ++m_next;
             // The row is built whole before it goes in: a value a column
             // cannot hold leaves the table as it was.
-            if (buildSuitRow(m_table, *section, n, *m_row, m_tables.get(), true)) {
+            QString extra;
+            if (buildSuitRow(m_table, *section, n, *m_row, extra, m_tables.get(), true)) {
                 m_table.appendRow(*m_row);
                 ++m_result.rows;
             }
