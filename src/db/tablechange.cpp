@@ -33,10 +33,6 @@ TableChange::TableChange(TableStore &table, const QString &text) : m_table(&tabl
     }
 }
 
-TableChange::TableChange(Dataset &view, const QString &text) : TableChange(view.table(), text)
-{
-}
-
 TableChange::~TableChange() = default;
 
 bool TableChange::isEmpty() const
@@ -288,10 +284,6 @@ ChangeGroup::ChangeGroup(TableStore &table, const QString &text) : m_table(table
         return;
     m_change = std::make_unique<TableChange>(table, text);
     table.m_collecting = m_change.get();
-}
-
-ChangeGroup::ChangeGroup(Dataset &view, const QString &text) : ChangeGroup(view.table(), text)
-{
 }
 
 void ChangeGroup::discard()

@@ -28,7 +28,6 @@
 #include <optional>
 #include <vector>
 
-class Dataset;
 class GameDatabase;
 class SqlStatement;
 class TableStore;
@@ -47,8 +46,6 @@ class TableChange {
 public:
     // The columns are the table's (the database table's when none are read yet).
     TableChange(TableStore &table, const QString &text);
-    // A change of the table behind the view.
-    TableChange(Dataset &view, const QString &text);
     ~TableChange();
     TableChange(const TableChange &) = delete;
     TableChange &operator=(const TableChange &) = delete;
@@ -174,8 +171,6 @@ private:
 class ChangeGroup {
 public:
     ChangeGroup(TableStore &table, const QString &text);
-    // The group of the table behind the view.
-    ChangeGroup(Dataset &view, const QString &text);
     ~ChangeGroup();
     ChangeGroup(const ChangeGroup &) = delete;
     ChangeGroup &operator=(const ChangeGroup &) = delete;
