@@ -287,21 +287,11 @@ public:
     void setStoredValue(int physical, int c, const QVariant &v);
     // Re-applies both filters to all rows (after bulk changes), keeping the current row when shown.
     void refilter();
-    // Converts v to what field type t stores; throws AppError when it cannot hold it.
-    static QVariant coerce(const DatasetColumn &col, const QVariant &v)
-    {
-        return TableStore::coerce(col, v);
-    }
-
-    // ---- changes kept for undo --------------------------------------------------
-    // The table keeps them (TableStore::setChangeSink): every change of its
-    // stored rows, made through this view (a posted edit or insert, a deleted
-    // row, a whole appended row, a stored value put in place) or by an
-    // operation on the table, is described by a TableChange and handed to the
-    // sink.
-    bool keepsChanges() const { return m_table->keepsChanges(); }
-    // Hands over a change the caller made itself (rows written past the view).
-    void recordChange(std::unique_ptr<TableChange> change);
+    // Changes kept for undo belong to the table (TableStore::setChangeSink):
+    // every change of its stored rows, made through this view (a posted edit
+    // or insert, a deleted row, a whole appended row, a stored value put in
+    // place) or by an operation on the table, is described by a TableChange
+    // and handed to the table's sink.
 
 signals:
     void activeChanged(bool active);

@@ -22,11 +22,6 @@ bool sameStored(const QVariant &a, const QVariant &b)
 
 }  // namespace
 
-void Dataset::recordChange(std::unique_ptr<TableChange> change)
-{
-    m_table->recordChange(std::move(change));
-}
-
 void Dataset::handOver(std::unique_ptr<TableChange> own)
 {
     m_table->handOver(std::move(own));
