@@ -28,15 +28,8 @@ const QString kCount = QStringLiteral("Count");
 // zero. Looked at in place, as every section of the file is.
 bool isSuitNumber(QStringView name)
 {
-    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == u'0'))
-        return false;
     qint64 n = 0;
-    for (const QChar c : name) {
-        if (c < u'0' || c > u'9')
-            return false;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n <= std::numeric_limits<int>::max();
+    return plainDecimal(name, n, 10) && n <= std::numeric_limits<int>::max();
 }
 
 QString cellText(const TableStore &table, int row, int c)

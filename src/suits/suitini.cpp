@@ -152,9 +152,9 @@ bool parseIniInteger(const QString &text, int &out)
     return true;
 }
 
-bool plainDecimal(QStringView text, qint64 &out)
+bool plainDecimal(QStringView text, qint64 &out, int maxDigits)
 {
-    if (text.isEmpty() || text.size() > 9 || (text.size() > 1 && text[0] == u'0'))
+    if (text.isEmpty() || text.size() > maxDigits || (text.size() > 1 && text[0] == u'0'))
         return false;
     qint64 v = 0;
     for (const QChar c : text) {

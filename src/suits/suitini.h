@@ -143,7 +143,7 @@ QStringView iniTrimmed(QStringView text);
 bool parseIniNumber(QStringView text, qint64 &out);
 // StrToIntDef over such a text; false when it is not a 32-bit integer.
 bool parseIniInteger(const QString &text, int &out);
-// Up to nine ASCII digits without a leading zero: a text that reads as its
+// Up to maxDigits ASCII digits without a leading zero: a text that reads as its
 // number and is shown as that number again (as QString::number writes it), so
 // the number stands for the text in value, in any message and in a lookup.
-bool plainDecimal(QStringView text, qint64 &out);
+bool plainDecimal(QStringView text, qint64 &out, int maxDigits = 9);
